@@ -59,6 +59,8 @@ class ISplashHooks {
   bool IsBusy() { return IsSplashShown() || IsLoadingActive(); }
   virtual void SetSplashWindow(uint32_t timeout_ms, bool show) { (void)timeout_ms, (void)show; }
   virtual void ShowLoading(uint32_t timeout_ms, int kind) { (void)timeout_ms, (void)kind; }
+  // The text of the indicator's message bar (kind 1).
+  virtual void SetLoadingMessage(const char* utf8) { (void)utf8; }
   virtual void HideLoading() {}
   virtual void DrawOverlay() {}
   virtual void Shutdown() {}
@@ -157,6 +159,10 @@ class INoticeHooks {
 };
 
 // The scenes shown over the modes, addressed by scene id (VXSceneId, app/VXSceneIds.h).
+// Global code shows and hides scenes and tells a scene that the data it shows changed
+// (Invalidate with a VXSceneChange reason); the scene then reads the shared data again.
+// Replies reach scenes through the packet listeners of the game logic, never through
+// this interface.
 class ISceneHooks {
  public:
   virtual ~ISceneHooks() = default;
@@ -165,20 +171,23 @@ class ISceneHooks {
   virtual int ScenePage(int id) { (void)id; return -1; }
   virtual void ShowScene(int id, int param) { (void)id, (void)param; }
   virtual void HideScene(int id) { (void)id; }
-  // Selects `page` of a shown scene again, requesting its list when it is stale.
-  virtual void ReloadScenePage(int id, int page) { (void)id, (void)page; }
-  // Redraws the scene's current page from the shared data.
-  virtual void RefreshScene(int id) { (void)id; }
-  // Hands a reply to the scene that handles it; returns the dispatch result.
-  virtual int PassPacket(int id, Packet* packet) { (void)id, (void)packet; return 1; }
-  // A changed tournament for the tournament list or details.
-  virtual void SetTournamentRecord(int id, const VXType_tournament_info& record) { (void)id, (void)record; }
-  // Opens the details of a tournament the player is seated in.
-  virtual void OpenTournament(int tournament_id) { (void)tournament_id; }
-  // Asks the room list to enter a room.
-  virtual void RequestRoom(const VXType_room_info& request) { (void)request; }
-  // The day-bonus record received at login.
-  virtual void SetDayBonus(const VXType_day_bonus& record) { (void)record; }
+  // The data scene `id` shows changed for `reason` (VXSceneChange).
+  virtual void Invalidate(int id, int reason) { (void)id, (void)reason; }
+};
+
+// The commands of the platform layer, by name.
+enum VXPlatformCommand : int {
+  kPlatformSplash = 0,          // the splash window was shown or hidden (nothing to do here)
+  kPlatformOpenPage = 1,        // open text1 in the user's browser
+  kPlatformClose = 2,
+  kPlatformQuit = 3,
+  kPlatformUpdate = 4,          // run the updater from text1 (option1: required)
+  kPlatformMessagePlayer = 9,   // write a message to the player whose account id is text1
+  kPlatformSocialLogin = 13,
+  kPlatformUploadFriends = 14,
+  kPlatformSocialInvite = 15,
+  kPlatformShare = 17,          // option1: 0 or 1, the reward box that asks
+  kPlatformSocialLogout = 18,
 };
 
 // Commands carried out by the platform layer (open a page, upload the social friends, ...).
@@ -190,14 +199,25 @@ class IPlatformHooks {
     (void)command, (void)option1, (void)option2, (void)text1, (void)text2, (void)option3;
     return 1;
   }
+  // Opens `url` in the user's browser.
+  int OpenPage(const char* url) { return Execute(kPlatformOpenPage, 0, 0, url, "", 0); }
 };
 
 // One-shot exchanges with the service server; a reply without its own handler comes
 // back through the global dispatch.
+//
+// A handler given with the exchange receives the reply, or null when the exchange
+// failed (no connection, no answer in time); it is always called on the main thread,
+// once.
 class IExchangeHooks {
  public:
+  using ReplyHandler = std::function<void(Packet* reply)>;
   virtual ~IExchangeHooks() = default;
   virtual int PostToServiceServer(const Packet& packet) { (void)packet; return 0; }
+  virtual int PostToServiceServer(const Packet& packet, ReplyHandler on_reply) {
+    (void)packet, (void)on_reply;
+    return 0;
+  }
 };
 
 // Effects of global messages on the table-play mode and the mini-game.

@@ -20,6 +20,9 @@
 int32_t GameLogic::s_connected_sessions = 0;
 
 namespace {
+
+// The loading indicator's text while a server is entered.
+constexpr int kMsgConnectingToServer = 211;
 // Do-nothing implementations used until the program installs the real ones.
 IScreenHooks g_null_screen;
 ISplashHooks g_null_splash;
@@ -373,9 +376,50 @@ void GameLogic::OnBackKey() {
 int GameLogic::ProcessPacket(Packet* packet) {
   if (!packet) return 0;
   int result = 1;
-  if (HandleGlobalPacket(packet, &result)) return result;
+  const bool handled = HandleGlobalPacket(packet, &result);
+  if (DeliverToListeners(packet)) return result;
+  if (handled) return result;
   if (!m_mode_current) return 1;
+  packet->read_pos = 0;
   return m_mode_current->OnPacket(packet);
+}
+
+int GameLogic::ApplyToModel(Packet* packet) {
+  if (!packet) return 0;
+  int result = 1;
+  HandleGlobalPacket(packet, &result);
+  packet->read_pos = 0;
+  return result;
+}
+
+void GameLogic::AddPacketListener(uint16_t id, GameMode* listener) {
+  if (!listener) return;
+  for (const PacketListener& l : m_listeners)
+    if (l.id == id && l.listener == listener) return;
+  m_listeners.push_back({id, listener});
+}
+
+void GameLogic::RemovePacketListeners(GameMode* listener) {
+  std::erase_if(m_listeners, [listener](const PacketListener& l) { return l.listener == listener; });
+}
+
+bool GameLogic::HasPacketListener(uint16_t id) const {
+  for (const PacketListener& l : m_listeners)
+    if (l.id == id) return true;
+  return false;
+}
+
+bool GameLogic::DeliverToListeners(Packet* packet) {
+  bool any = false;
+  // By index, re-reading the size: a listener may add or remove listeners meanwhile. A
+  // removal before the cursor skips one listener for this packet, never a freed one.
+  for (size_t i = 0; i < m_listeners.size(); ++i) {
+    if (m_listeners[i].id != packet->id) continue;
+    any = true;
+    packet->read_pos = 0;
+    m_listeners[i].listener->OnPacket(packet);
+  }
+  return any;
 }
 
 void GameLogic::OnSessionConnect(IGameSession* session) {
@@ -472,6 +516,8 @@ void GameLogic::RunEnterSequence(const ServerInfo& block, uint32_t serial) {
   {
     CSGuard g(&m_frame_lock);
     cur = CurrentSession();
+    // The message bar says what the wait is for: connecting to the server.
+    m_hooks.splash->SetLoadingMessage(LangMessage(kMsgConnectingToServer));
     m_hooks.splash->ShowLoading(30000, 1);
   }
   const int kind = block.Kind();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "app/GameHooks.h"
 #include "app/GameMode.h"
@@ -79,8 +80,21 @@ class GameLogic : public ZBObject, public ZBSingleton<GameLogic>, public ISessio
   int OnPointerWheel(int delta, int x, int y);
   void OnBackKey();
 
-  // ISessionOwner
+  // ISessionOwner. A packet goes first to its global handler (which updates the shared
+  // data), then to every listener of its id (scenes, see AddPacketListener); only a
+  // packet that neither kept goes on to the current mode.
   int ProcessPacket(Packet* packet) override;
+  // The global handler alone, for a reply that the code which asked for it handles
+  // next: the shared data is updated first, whatever comes after. 1 when none exists.
+  int ApplyToModel(Packet* packet);
+
+  // Listeners get every packet of their id after the global handler, read from its
+  // start, through their OnPacket. A listener removes itself before it goes away; a
+  // listener may add or remove listeners from inside its OnPacket. Main thread (or a
+  // worker holding the frame lock).
+  void AddPacketListener(uint16_t id, GameMode* listener);
+  void RemovePacketListeners(GameMode* listener);
+  bool HasPacketListener(uint16_t id) const;
   // Any thread (takes the frame lock).
   void OnSessionConnect(IGameSession* session) override;
   // Any thread, under the session's receive lock: logs only.
@@ -177,7 +191,15 @@ class GameLogic : public ZBObject, public ZBSingleton<GameLogic>, public ISessio
   // The line over the disconnected banner naming the next try or the one under way.
   void DrawReconnectStatus();
 
+  // Hands `packet` to its listeners; false when it has none.
+  bool DeliverToListeners(Packet* packet);
+
   GameHooks m_hooks;
+  struct PacketListener {
+    uint16_t id;
+    GameMode* listener;
+  };
+  std::vector<PacketListener> m_listeners;
   GameMode* m_login_mode = nullptr;
   GameMode* m_lobby_mode = nullptr;
   GameMode* m_play_mode = nullptr;

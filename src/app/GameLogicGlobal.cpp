@@ -22,7 +22,7 @@ using HandlerTable = std::array<GlobalHandler, kTableSize>;
 
 HandlerTable BuildTable() {
   HandlerTable table{};
-  for (auto rows : {AccountMessageRows(), NoticeMessageRows(), SocialMessageRows(), SceneMessageRows()}) {
+  for (auto rows : {AccountMessageRows(), NoticeMessageRows(), SocialMessageRows()}) {
     for (const GlobalMessageRow& row : rows) {
       if (row.id >= kTableSize || !row.handler) continue;
       if (table[row.id]) {
@@ -87,7 +87,7 @@ void GlobalContext::Box(int type, const std::string& text) const {
 
 void GlobalContext::ReloadFriendPage(int page) const {
   if (Scenes().IsSceneShown(kSceneFriend) && Scenes().ScenePage(kSceneFriend) == page)
-    Scenes().ReloadScenePage(kSceneFriend, page);
+    Scenes().Invalidate(kSceneFriend, page == kFriendPageMail ? kChangeMailList : kChangeGiftList);
 }
 
 void GlobalContext::MoneyBanners(int32_t rubies, int64_t chips, bool with_sound) const {

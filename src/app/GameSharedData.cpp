@@ -530,3 +530,37 @@ int GameSharedData::RequestFriendList(int kind, IExchangeHooks* exchanges) {
   if (exchanges) exchanges->PostToServiceServer(BuildFriendListRequest(kind));
   return 1;
 }
+
+// ---------------------------------------------------------------- missions
+
+namespace {
+
+constexpr size_t kMissionRecordSize = 20;     // period, 0, goal, two rewards
+constexpr size_t kMissionProgressAt = 468;    // per type: progress, start time
+
+bool SameLocalDay(int64_t a, int64_t b) {
+  const time_t ta = static_cast<time_t>(a), tb = static_cast<time_t>(b);
+  struct tm la {}, lb {};
+  if (!localtime_r(&ta, &la) || !localtime_r(&tb, &lb)) return false;
+  return la.tm_year == lb.tm_year && la.tm_mon == lb.tm_mon && la.tm_mday == lb.tm_mday;
+}
+
+}  // namespace
+
+GameSharedData::MissionState GameSharedData::Mission(int type, int64_t now) const {
+  MissionState m;
+  if (type < 0 || type >= kMissionCount) return m;
+  const uint8_t* rec = m_item_slots + kMissionRecordSize * static_cast<size_t>(type);
+  std::memcpy(&m.period, rec, 4);
+  std::memcpy(&m.goal, rec + 8, 4);
+  std::memcpy(m.rewards, rec + 12, 8);
+  int32_t progress = GetUser32(kMissionProgressAt + 8 * static_cast<size_t>(type));
+  const int64_t start = GetUser32(kMissionProgressAt + 8 * static_cast<size_t>(type) + 4);
+  bool valid = m.period == 0;
+  if (m.period == 86400) valid = SameLocalDay(start, now);
+  else if (m.period != 0) valid = now <= start || now - start <= m.period;
+  if (!valid || progress < 0) progress = 0;
+  if (m.goal < 0) m.goal = 0;
+  m.progress = progress < m.goal ? progress : m.goal;
+  return m;
+}

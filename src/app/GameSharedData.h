@@ -12,6 +12,7 @@
 #include "net/Packet.h"
 #include "net/ServerInfo.h"
 #include "net/messages/VXGlobalMessages.h"
+#include "net/messages/VXTableRecords.h"
 #include "net/messages/VXType_user_info.h"
 
 class IExchangeHooks;
@@ -109,6 +110,19 @@ class GameSharedData : public ZBObject, public ZBSingleton<GameSharedData> {
   int32_t AccountType() const { return GetUser32(kUserAccountType); }
   // Ownership count of inventory slot `index` (0 to 22); 0 outside.
   int32_t InventoryCount(int index) const;
+
+  // ---- missions ----
+  // The six missions of the login reply (types 0 to 5): the goal from the mission
+  // record, the progress from the account block kept within the goal (0 when the
+  // mission's period has run out at calendar time `now`, seconds).
+  static constexpr int kMissionCount = 6;
+  struct MissionState {
+    int32_t progress = 0, goal = 0;
+    int32_t period = 0;             // seconds a mission stays valid; 0 never expires
+    int32_t rewards[2] = {};        // the two reward amounts of the record
+    bool Complete() const { return goal > 0 && progress >= goal; }
+  };
+  MissionState Mission(int type, int64_t now) const;
 
   // ---- setters that store the setting at once ----
   void SetAutoLogin(int32_t on);
@@ -229,5 +243,11 @@ class GameSharedData : public ZBObject, public ZBSingleton<GameSharedData> {
   int32_t m_friend_requests = 0;
 
   int32_t m_notice_count = 0;
+
+  // Handed from global code to scenes (with ISceneHooks::Invalidate).
+  VXType_room_info m_rejoin_room;            // the table the login reply says we still sit at
+  VXType_tournament_info m_tournament_update;  // the last changed tournament the server pushed
+  int32_t m_room_tab = 0;                    // the room list's tab: 0 normal, 1 point game
+
   CriticalSection m_lock;
 };

@@ -89,7 +89,7 @@ void LoginFailed(const GlobalContext& ctx, int32_t result) {
   IGameSession* cur = logic->CurrentSession();
   if (result == VX_LOGIN_MAINTENANCE) {
     const std::string page = FormatString("%s/web_content/maintance.htm", d->m_web_base);
-    ctx.Platform().Execute(1, 0, 0, page.c_str(), "", 0);
+    ctx.Platform().OpenPage(page.c_str());
   } else if (result == VX_LOGIN_IN_USE) {
     if (cur && logic->m_session_index == 0) {
       cur->SetHelloOk(false);
@@ -149,23 +149,25 @@ bool MasterLogin(const GlobalContext& ctx, Packet& p, IGameSession* session) {
         ctx.Scenes().ShowScene(kSceneRegist, 0);
         return false;
       }
-      ctx.Platform().Execute(14, 0, 0, "", "", 0);
+      ctx.Platform().Execute(kPlatformUploadFriends, 0, 0, "", "", 0);
     }
   }
   d->CheckEmotionSelection();
-  ctx.Scenes().SetDayBonus(d->m_day_bonus);
+  ctx.Scenes().Invalidate(kSceneDayBonus, kChangeDayBonus);
   const int32_t seated = d->GetUser32(kUserSeatedKind);
   if (seated == 1 || seated == 2) {
     session->SetEnterTime(GetTickMs());
     logic->SetNextMode(logic->LobbyMode(), -1);
     if (seated == 2) {
-      ctx.Scenes().OpenTournament(d->GetUser32(kUserTournamentId));
+      // The details scene reads the tournament id from the account block.
+      ctx.Scenes().Invalidate(kSceneTournamentInfo, kChangeOpenTournament);
     } else {
       VXType_room_info request;
       request.SetTableNumber(d->GetUser32(kUserRoomSelector1));
       request.SetTableKey(d->GetUser32(kUserRoomSelector2));
       request.SetSeats(4);
-      ctx.Scenes().RequestRoom(request);
+      d->m_rejoin_room = request;
+      ctx.Scenes().Invalidate(kSceneGame, kChangeRejoinTable);
     }
     return false;
   }
@@ -316,7 +318,7 @@ GlobalOutcome OnServiceReply(const GlobalContext& ctx, Packet& p) {
       else
         ctx.Banner(0, LangMessage(137));
       for (int scene : {kSceneShop, kSceneTableShop}) {
-        if (ctx.Scenes().IsSceneShown(scene)) ctx.Scenes().RefreshScene(scene);
+        if (ctx.Scenes().IsSceneShown(scene)) ctx.Scenes().Invalidate(scene, kChangeModel);
       }
       ctx.Scenes().HideScene(kSceneItemBuy);
       ctx.Sync();

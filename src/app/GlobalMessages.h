@@ -71,7 +71,6 @@ struct GlobalMessageRow {
 std::span<const GlobalMessageRow> AccountMessageRows();  // connection, login, account, money
 std::span<const GlobalMessageRow> NoticeMessageRows();   // server notices, tournaments, bonuses
 std::span<const GlobalMessageRow> SocialMessageRows();   // mail, gifts and friends
-std::span<const GlobalMessageRow> SceneMessageRows();    // replies handed to their scenes
 
 // The handler of a global message id, null for an id the current mode handles.
 GlobalHandler FindGlobalHandler(uint16_t id);

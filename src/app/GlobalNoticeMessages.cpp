@@ -50,10 +50,11 @@ GlobalOutcome OnTournamentNotice(const GlobalContext& ctx, Packet& p) {
   m.Read(p);  // a missing lowest id keeps every registration
   GameSharedData* d = ctx.data;
   if (d->RemoveRegistrationsBelow(m.lowest_valid_id) > 0) d->SaveRegistrations();
-  if (ctx.Scenes().IsSceneShown(kSceneTournament)) ctx.Scenes().SetTournamentRecord(kSceneTournament, m.record);
+  d->m_tournament_update = m.record;
+  if (ctx.Scenes().IsSceneShown(kSceneTournament)) ctx.Scenes().Invalidate(kSceneTournament, kChangeTournamentRecord);
   if (d->FindRegistration(m.record.TournamentId())) {
     if (m.record.Status() == kTournamentSeating)
-      ctx.Scenes().SetTournamentRecord(kSceneTournamentInfo, m.record);
+      ctx.Scenes().Invalidate(kSceneTournamentInfo, kChangeTournamentRecord);
     else if (m.record.Status() == kTournamentCancelled)
       ctx.Banner(0, LangMessage(143));
   }

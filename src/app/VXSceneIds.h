@@ -31,6 +31,30 @@ enum VXSceneId : int {
 
 constexpr int kSceneCount = 23;
 
+// The scenes that cover the whole surface (the others are popups over what is under
+// them). The scene table checks its rows against this at compile time.
+constexpr bool IsFullScreenScene(int id) {
+  switch (id) {
+    case kSceneRegist: case kSceneMission: case kSceneRanking: case kSceneTournamentRanking:
+    case kSceneFriend: case kSceneShop: case kSceneGame: case kSceneTournament:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Why global code tells a scene that its data changed (ISceneHooks::Invalidate). The
+// scene reads the shared data again; a reason a scene does not know changes nothing.
+enum VXSceneChange : int {
+  kChangeModel = 0,             // the shared data the scene shows changed: read it again
+  kChangeMailList = 1,          // the server announced new mail: the list is stale
+  kChangeGiftList = 2,          // the same for the gifts
+  kChangeTournamentRecord = 3,  // GameSharedData::m_tournament_update holds a changed tournament
+  kChangeOpenTournament = 4,    // show the details of the tournament the player sits in
+  kChangeRejoinTable = 5,       // GameSharedData::m_rejoin_room: enter the table held for the player
+  kChangeDayBonus = 6,          // the day-bonus record of the login reply arrived
+};
+
 // Pages of the friend scene that the global handlers reload.
 enum VXFriendPage : int {
   kFriendPageMail = 2,

@@ -1,7 +1,7 @@
 #pragma once
 #include "framework/ZBObject.h"
 #include "framework/ZBSingleton.h"
-#include "ui/ZBEntity.h"
+#include "framework/ZBEntity.h"
 
 class GLFont;
 

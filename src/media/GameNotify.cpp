@@ -25,8 +25,6 @@ constexpr int kSoundClick = 2;
 constexpr int kSoundNotice = 4;
 constexpr int kSoundBox = 25;
 // Platform commands.
-constexpr int kCommandQuit = 3;
-constexpr int kCommandShare = 17;
 
 // Language entries.
 constexpr int kMsgTitle = 0;
@@ -118,7 +116,7 @@ void DrawText(GLFont* font, const char* text, float x, float y, int size, int fl
 void QuitConfirmed(void* context, int result) {
   (void)context;
   if (result == 0) return;
-  if (const GameHooks* hooks = LogicHooks()) hooks->platform->Execute(kCommandQuit, 0, 0, "", "", 0);
+  if (const GameHooks* hooks = LogicHooks()) hooks->platform->Execute(kPlatformQuit, 0, 0, "", "", 0);
 }
 
 }  // namespace
@@ -636,10 +634,15 @@ int GameNotify::OnTouchUp(int button, int x, int y) {
   const int kind = m_banner.type;
   if (kind >= 1 && kind < kBannerKinds) {
     ISceneHooks* scenes = logic->Hooks().scenes;
-    for (int id = 0; id < kSceneCount; ++id) {
-      if (scenes->IsSceneShown(id)) scenes->HideScene(id);
+    // A full-screen scene replaces what is shown; a popup opens over it (the room
+    // list stays under it).
+    constexpr int kTarget = kSceneFriend;
+    if (IsFullScreenScene(kTarget)) {
+      for (int id = 0; id < kSceneCount; ++id) {
+        if (scenes->IsSceneShown(id)) scenes->HideScene(id);
+      }
     }
-    scenes->ShowScene(kSceneFriend, kBannerScenePage[kind]);
+    scenes->ShowScene(kTarget, kBannerScenePage[kind]);
   }
   return 0;
 }
@@ -652,7 +655,7 @@ void GameNotify::OnEvent(ZBEventCtrl* sender) {
     StartClosingBox(kResultConfirm);
     if (m_box_type == 4 || m_box_type == 5) {
       if (const GameHooks* hooks = LogicHooks())
-        hooks->platform->Execute(kCommandShare, m_box_type == 4 ? 0 : 1, 0, "", "", 0);
+        hooks->platform->Execute(kPlatformShare, m_box_type == 4 ? 0 : 1, 0, "", "", 0);
     }
   } else if (sender == &m_scene_button) {
     StartClosingBox(kResultClosed);

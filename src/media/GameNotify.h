@@ -8,7 +8,7 @@
 #include "ui/EventCtrlGroup.h"
 #include "ui/GLButtonImage.h"
 #include "ui/GLScrollTextBox.h"
-#include "ui/ZBEntity.h"
+#include "framework/ZBEntity.h"
 #include "ui/ZBEventCtrl.h"
 
 class GLTexture;

@@ -40,6 +40,10 @@ void GameSplashHooks::SetSplashWindow(uint32_t timeout_ms, bool show) {
   if (GameSplash* s = m_splash.load()) s->SetSplashWindow(timeout_ms, show ? 1 : 0);
 }
 
+void GameSplashHooks::SetLoadingMessage(const char* utf8) {
+  if (GameSplash* s = m_splash.load()) s->SetMessage(utf8);
+}
+
 void GameSplashHooks::ShowLoading(uint32_t timeout_ms, int kind) {
   if (GameSplash* s = m_splash.load()) s->ShowLoading(timeout_ms, kind);
 }

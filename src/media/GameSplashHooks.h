@@ -18,6 +18,7 @@ class GameSplashHooks : public ISplashHooks, public IConnectingIndicator {
   bool IsLoadingActive() override;
   void SetSplashWindow(uint32_t timeout_ms, bool show) override;
   void ShowLoading(uint32_t timeout_ms, int kind) override;
+  void SetLoadingMessage(const char* utf8) override;
   // Ends the overlay and resets its kind.
   void HideLoading() override;
   void DrawOverlay() override;

@@ -88,13 +88,11 @@ int CGameSession::OnConnect() {
 int CGameSession::OnClose() {
   CSGuard rl(&m_recv_lock);
   Reset();
-  if (m_waiting.load() && !m_sync_wait.load()) {
-    // The outstanding asynchronous request is abandoned: no callback.
-    m_awaited_id.store(0);
-    m_waiting.store(0);
+  if (!m_async.empty()) {
+    // The outstanding asynchronous requests are abandoned: no callbacks.
+    m_async.clear();
+    UpdateWaiting();
     ConnectingIndicator().Stop();
-    m_reply_callback = nullptr;
-    m_reply_user_data = nullptr;
   }
   if (m_owner)
     m_owner->OnSessionClose(this);
@@ -104,51 +102,79 @@ int CGameSession::OnClose() {
   return 1;
 }
 
+void CGameSession::UpdateWaiting() {
+  const bool sync = m_sync_wait.load() != 0;
+  m_awaited_id.store(sync ? m_sync_id : (m_async.empty() ? 0 : m_async.front().id));
+  m_waiting.store(sync || !m_async.empty() ? 1 : 0);
+}
+
+void CGameSession::ExpireAsync() {
+  const uint32_t now = GetTickMs();
+  const size_t before = m_async.size();
+  std::erase_if(m_async, [now](const AsyncRequest& r) {
+    if (now - r.sent <= kAsyncExpiryMs) return false;
+    Log(LOG_WARNING, "[WARNING]: CGameSession::SendAsync| request %d unanswered for %u ms: given up", r.id,
+        kAsyncExpiryMs);
+    return true;
+  });
+  if (m_async.size() != before) UpdateWaiting();
+}
+
+size_t CGameSession::AsyncOutstanding() {
+  CSGuard rl(&m_recv_lock);
+  return m_async.size();
+}
+
 int CGameSession::OnAppPacket(Packet* packet) {
   CSGuard rl(&m_recv_lock);
-  if (m_waiting.load() && packet->id == m_awaited_id.load()) {
-    m_awaited_id.store(0);
-    if (m_sync_wait.load()) {
-      Packet& r = m_reply->packet;
-      r.length = packet->length < kPacketHeaderSize ? kPacketHeaderSize : packet->length;
-      r.id = packet->id;
-      std::memcpy(r.payload, packet->payload, sizeof(r.payload));
-      r.read_pos = packet->read_pos;
-      r.write_len = packet->write_len;
-      // Cleared last: the waiting thread reads the reply as soon as it sees this.
-      m_waiting.store(0);
+  if (m_sync_wait.load() && packet->id == m_sync_id) {
+    Packet& r = m_reply->packet;
+    r.length = packet->length < kPacketHeaderSize ? kPacketHeaderSize : packet->length;
+    r.id = packet->id;
+    std::memcpy(r.payload, packet->payload, sizeof(r.payload));
+    r.read_pos = packet->read_pos;
+    r.write_len = packet->write_len;
+    // Cleared last: the waiting thread reads the reply as soon as it sees this.
+    m_sync_wait.store(0);
+    UpdateWaiting();
+    return 1;
+  }
+  ExpireAsync();
+  for (size_t i = 0; i < m_async.size(); ++i) {
+    if (m_async[i].id != packet->id) continue;
+    const AsyncRequest request = m_async[i];
+    m_async.erase(m_async.begin() + static_cast<std::ptrdiff_t>(i));
+    UpdateWaiting();
+    if (m_async.empty()) ConnectingIndicator().Stop();
+    if (request.user_data && request.callback) {
+      request.callback(request.user_data, packet);
       return 1;
     }
-    m_waiting.store(0);
-    ConnectingIndicator().Stop();
-    if (m_reply_user_data && m_reply_callback) {
-      m_reply_callback(m_reply_user_data, packet);
-      return 1;
-    }
+    break;
   }
   if (m_busy.load()) return 1;  // a background sequence owns the session: dropped
   return m_owner ? m_owner->ProcessPacket(packet) : 1;
 }
 
 int CGameSession::SendAndWait(Packet& packet, uint32_t timeout_ms, bool show_indicator) {
-  if (!IsConnected()) {
-    m_waiting.store(0);
-    return 0;
-  }
+  if (!IsConnected()) return 0;
   uint32_t start;
   {
     // Registered and sent under the receive lock, so a thread pumping this session
     // cannot see the reply before the request is recorded.
     CSGuard rl(&m_recv_lock);
-    if (m_waiting.load()) return 0;
-    m_sync_wait.store(1);
-    m_awaited_id.store(packet.id);
+    // One waited-for request at a time, and none whose reply an asynchronous request of
+    // the same id would take.
+    if (m_sync_wait.load()) return 0;
+    for (const AsyncRequest& r : m_async)
+      if (r.id == packet.id) return 0;
+    m_sync_id = packet.id;
     m_reply->Clear();
-    m_reply_callback = nullptr;
-    m_reply_user_data = nullptr;
-    m_waiting.store(1);
+    m_sync_wait.store(1);
+    UpdateWaiting();
     if (SendPacket(&packet, 0) <= 0) {
-      m_waiting.store(0);
+      m_sync_wait.store(0);
+      UpdateWaiting();
       return 0;
     }
     start = GetTickMs();
@@ -159,9 +185,9 @@ int CGameSession::SendAndWait(Packet& packet, uint32_t timeout_ms, bool show_ind
   for (bool first = true;; first = false) {
     if (!IsConnected()) {
       CSGuard rl(&m_recv_lock);
-      result = m_waiting.load() ? 0 : 1;
-      m_awaited_id.store(0);
-      m_waiting.store(0);
+      result = m_sync_wait.load() ? 0 : 1;
+      m_sync_wait.store(0);
+      UpdateWaiting();
       break;
     }
     {
@@ -175,20 +201,20 @@ int CGameSession::SendAndWait(Packet& packet, uint32_t timeout_ms, bool show_ind
       shown = true;
     }
     // A reply taken in this pump wins over a time-out measured after it.
-    if (!m_waiting.load()) {
+    if (!m_sync_wait.load()) {
       result = 1;
       break;
     }
     // The thread's owner is shutting down: give up as if the time-out had passed.
     if (TicksSince(start) > timeout_ms || ZBThread::StopRequested()) {
       CSGuard rl(&m_recv_lock);
-      result = m_waiting.load() ? 0 : 1;
-      m_awaited_id.store(0);
-      m_waiting.store(0);
+      result = m_sync_wait.load() ? 0 : 1;
+      m_sync_wait.store(0);
+      UpdateWaiting();
       break;
     }
     SleepMs(10);
-    if (!m_waiting.load()) {
+    if (!m_sync_wait.load()) {
       result = 1;
       break;
     }
@@ -201,14 +227,19 @@ int CGameSession::SendAsync(Packet& packet, void* user_data, SessionReplyCallbac
   // The receive lock is held across the send and the registration, so the reply cannot
   // be dispatched by another thread before it is recognised as the reply.
   CSGuard rl(&m_recv_lock);
+  ExpireAsync();
+  if (m_async.size() >= kMaxAsync) {
+    Log(LOG_WARNING, "[WARNING]: CGameSession::SendAsync| %zu requests outstanding: %d refused", m_async.size(),
+        packet.id);
+    return 0;
+  }
+  // A waited-for request of the same id would take this one's reply.
+  if (m_sync_wait.load() && m_sync_id == packet.id) return 0;
   if (SendPacket(&packet, 0) <= 0) return 0;
-  m_sync_wait.store(0);
-  m_awaited_id.store(packet.id);
-  m_reply->Clear();
-  m_reply_callback = callback;
-  m_reply_user_data = user_data;
-  m_send_time.store(GetTickMs());
-  m_waiting.store(1);
+  const uint32_t now = GetTickMs();
+  m_async.push_back({packet.id, callback, user_data, now});
+  m_send_time.store(now);
+  UpdateWaiting();
   ConnectingIndicator().Show(kIndicatorTimeoutMs);
   return 1;
 }

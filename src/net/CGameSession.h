@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "framework/ZBObject.h"
 #include "net/IGameSession.h"
@@ -20,14 +21,26 @@ class VXType_async_send_token : public ZBObject {
   Packet packet;
 };
 
-// A connection to one of the game's servers. It pairs requests with replies (one
-// outstanding request per session, matched by message id), reports connects and closes
-// to its owner and hands every other packet to the owner's global dispatch.
+// A connection to one of the game's servers. It pairs requests with replies, matched by
+// message id, reports connects and closes to its owner and hands every other packet to
+// the owner's global dispatch.
+//
+// Requests: at most one SendAndWait at a time (its caller pumps until the reply); any
+// number of SendAsync requests, kept in the order they were sent, up to kMaxAsync. A
+// reply goes to the oldest outstanding asynchronous request of its id, so a second
+// request never takes the first one's callback; one that is still unanswered after
+// kAsyncExpiryMs is given up (no callback) when the next request is sent or a packet
+// arrives. Closing the session abandons them all, without callbacks.
+//
+// Threads: any thread may send; the pairing state is guarded by the receive lock, so
+// a reply is matched on whichever thread pumps the session.
 class CGameSession : public ZBClientSocket, public IGameSession {
  public:
   static constexpr uint32_t kIndicatorTimeoutMs = 30000;
   static constexpr uint32_t kConnectTimeoutSeconds = 10;
   static constexpr uint32_t kCloseWaitMs = 10000;
+  static constexpr size_t kMaxAsync = 16;
+  static constexpr uint32_t kAsyncExpiryMs = 60000;
 
   // `owner` may be null: the session then reports to nobody and drops unmatched packets.
   CGameSession(int index, ISessionOwner* owner);
@@ -67,8 +80,12 @@ class CGameSession : public ZBClientSocket, public IGameSession {
   void ResetKeepingServer();
 
   bool ConnectNotified() const { return m_connect_notified.load() != 0; }
+  // A request (waited for or asynchronous) is outstanding.
   bool IsWaiting() const { return m_waiting.load() != 0; }
+  // The id of the waited-for request, else of the oldest asynchronous one; 0 for none.
   uint16_t AwaitedId() const { return m_awaited_id.load(); }
+  // Asynchronous requests outstanding.
+  size_t AsyncOutstanding();
   uint32_t SendTime() const { return m_send_time.load(); }
 
   // ZBClientSocket handlers
@@ -88,11 +105,21 @@ class CGameSession : public ZBClientSocket, public IGameSession {
   int32_t m_reserved = 0;
   std::atomic<int32_t> m_sync_wait{0};
   std::atomic<uint16_t> m_awaited_id{0};
+  uint16_t m_sync_id = 0;  // the waited-for request's id (receive lock)
   std::atomic<int32_t> m_waiting{0};
   std::atomic<uint32_t> m_send_time{0};
   VXType_async_send_token* m_reply = nullptr;
-  SessionReplyCallback m_reply_callback = nullptr;
-  void* m_reply_user_data = nullptr;
+  struct AsyncRequest {
+    uint16_t id;
+    SessionReplyCallback callback;
+    void* user_data;
+    uint32_t sent;
+  };
+  std::vector<AsyncRequest> m_async;  // oldest first; receive lock
+  // Recomputes m_waiting and m_awaited_id from the outstanding requests (receive lock).
+  void UpdateWaiting();
+  // Gives up asynchronous requests older than kAsyncExpiryMs (receive lock).
+  void ExpireAsync();
   ServerInfo m_server_info;
   std::atomic<uint32_t> m_enter_time{0};
 };

@@ -1,6 +1,7 @@
 #include "net/GamePacketThread.h"
 
 #include <cstring>
+#include <memory>
 
 #include "framework/Clock.h"
 #include "framework/Log.h"
@@ -76,6 +77,24 @@ int GamePacketThread::PostToServiceServer(const Packet& packet, PacketTokenCallb
   char host[ServerInfo::kHostSize];
   info->CopyHost(host);
   return PostOneShot(host, info->Port(), packet, callback, object, show_indicator);
+}
+
+int GamePacketThread::PostToServiceServer(const Packet& packet, ReplyHandler on_reply, bool show_indicator) {
+  if (!on_reply) return PostToServiceServer(packet, nullptr, nullptr, show_indicator);
+  // The token carries the handler; the delivery (main thread, once, reply or failure)
+  // calls it and frees it.
+  auto* handler = new ReplyHandler(std::move(on_reply));
+  const int queued = PostToServiceServer(
+      packet,
+      +[](void* object, VXType_packet_thread_token* token) {
+        std::unique_ptr<ReplyHandler> h(static_cast<ReplyHandler*>(object));
+        const bool replied = token->state.load() == VXType_packet_thread_token::kReplied;
+        if (replied) token->packet.read_pos = 0;
+        (*h)(replied ? &token->packet : nullptr);
+      },
+      handler, show_indicator);
+  if (!queued) delete handler;
+  return queued;
 }
 
 int GamePacketThread::TokenCount() {

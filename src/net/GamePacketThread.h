@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "framework/CriticalSection.h"
@@ -54,6 +55,10 @@ class GamePacketThread : public ZBObject, public ZBSingleton<GamePacketThread> {
                   bool show_indicator);
   // The same with the service server's host and port.
   int PostToServiceServer(const Packet& packet, PacketTokenCallback callback, void* object, bool show_indicator);
+  // The same with a handler: called once on the main thread with the reply, or with
+  // null when the exchange failed.
+  using ReplyHandler = std::function<void(Packet* reply)>;
+  int PostToServiceServer(const Packet& packet, ReplyHandler on_reply, bool show_indicator);
 
   // The per-frame step (main thread): starts queued exchanges on the runner, delivers
   // replies (to the callback, or to the global dispatch when there is none) and failures

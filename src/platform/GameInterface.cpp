@@ -388,7 +388,7 @@ int Game_Interface_Execute(int command, int option1, int option2, const char* te
                            int option3) {
   (void)option1, (void)option2, (void)text2, (void)option3;
   switch (command) {
-    case 1:
+    case kPlatformOpenPage:
       // A text starting with "-" would reach xdg-open as an option.
       if (!text1 || !*text1 || text1[0] == '-') return 0;
       if (!SpawnProgram("xdg-open", text1, true)) {
@@ -396,11 +396,11 @@ int Game_Interface_Execute(int command, int option1, int option2, const char* te
         return 0;
       }
       return 1;
-    case 2:
-    case 3:
+    case kPlatformClose:
+    case kPlatformQuit:
       QuitGame();
       return 1;
-    case 4: {
+    case kPlatformUpdate: {
       const char* address = text1 ? text1 : "";
       CRegistry::WriteString("szDownAddress", address);
       if (!SpawnProgram("./Download", address, false)) {
@@ -410,12 +410,12 @@ int Game_Interface_Execute(int command, int option1, int option2, const char* te
       QuitGame();
       return 1;
     }
-    case 9:
+    case kPlatformMessagePlayer:
       if (!text1 || !*text1) return 1;
       g_message_target.assign(text1, strnlen(text1, 30));
       SetPending(Pending::kMessage);
       return 1;
-    case 13:
+    case kPlatformSocialLogin:
       if (!GtkModal::Init()) {
         Log(LOG_WARNING, "[WARNING]: Game_Interface_Execute| no web view on this machine, no social login");
         return 0;
@@ -427,10 +427,10 @@ int Game_Interface_Execute(int command, int option1, int option2, const char* te
       Log(LOG_TRACE, "Game_Interface_Execute| social login opens after this frame");
       SetPending(Pending::kLogin);
       return 1;
-    case 14:
+    case kPlatformUploadFriends:
       UploadFriends();
       return 1;
-    case 18:
+    case kPlatformSocialLogout:
       if (!GameConnected() || GameSharedData::Instance()->AccountType() == 1) return 1;
       SetPending(Pending::kLogout);
       return 1;

@@ -4,11 +4,17 @@
 
 #include "app/GameLogic.h"
 #include "app/GameSharedData.h"
+#include "app/LanguageMessages.h"
 #include "framework/Clock.h"
 #include "framework/Log.h"
+#include "framework/StringUtil.h"
+#include "gfx/GLFont.h"
+#include "gfx/GLSurface.h"
 #include "gfx/GLTexture.h"
 #include "gfx/GLWindowScreen.h"
 #include "media/GameSharedImage.h"
+#include "net/IGameSession.h"
+#include "ui/CImeBox.h"
 #include "ui/GLButtonImage.h"
 #include "ui/GLInputText.h"
 #include "ui/ImeFocusHolder.h"
@@ -18,18 +24,36 @@ namespace {
 constexpr int kButtonSound = 2;
 // The panel rises this many units into place while it fades in.
 constexpr float kRise = 100.0f;
+constexpr int kCentred = GLFont::kAlignCentre | GLFont::kAlignVCentre;
+constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr int kInputPadding = 10;
 
 // Used only for a scene built with an id outside the table.
-constexpr GameSceneInfo kUnknownScene = {"VXScene", 1, 0, 0, 0, 0, 0};
+constexpr GameSceneInfo kUnknownScene = {"VXScene", 1, 0, 0, 0, 0, 0, nullptr};
+
+// Light labels for buttons with dark art: white, and a muted white when disabled.
+void UseLightLabel(GLButton* b) {
+  for (int state = 0; state < 4; ++state) {
+    const float v = state == GLButton::kDisabled ? 0.7f : 1.0f;
+    b->m_label_colour[state][0] = v;
+    b->m_label_colour[state][1] = v;
+    b->m_label_colour[state][2] = v;
+    b->m_label_colour[state][3] = 1.0f;
+  }
+}
 
 }  // namespace
 
-GameScene::GameScene(int id) : m_info(SceneInfo(id) ? SceneInfo(id) : &kUnknownScene) {
+GameScene::GameScene(int id, std::span<const SceneWidget> layout)
+    : m_info(SceneInfo(id) ? SceneInfo(id) : &kUnknownScene), m_layout(layout) {
   scene_id = id;
   opaque = m_info->opaque;
 }
 
-GameScene::~GameScene() { GameScene::Cleanup(); }
+GameScene::~GameScene() {
+  GameScene::Cleanup();
+  SceneRequests::Cancel(this);
+}
 
 float GameScene::FadeProgress(uint32_t now) const {
   const int32_t elapsed = static_cast<int32_t>(now - state_time);
@@ -42,8 +66,9 @@ void GameScene::Start() { start_time = GetTickMs(); }
 
 void GameScene::OnInit_Process() {
   Log(LOG_TRACE, "%s::OnInit_Process ...", ClassName());
-  OnOpened();
+  // Set first: the opening work may close the scene again.
   init_processed = 1;
+  OnOpened();
 }
 
 void GameScene::Show(int show, int param) {
@@ -68,13 +93,17 @@ void GameScene::Close() {
   state_time = GetTickMs();
 }
 
+// ---------------------------------------------------------------- widgets
+
 int GameScene::Create(int id, int param) {
   (void)param;
   DropFocus();
   ReleaseWidgets();
+  if (GameLogic* logic = GameLogic::InstanceIfAny()) logic->RemovePacketListeners(this);
+  m_listeners.clear();
   scene_id = id;
   m_missing_image = nullptr;
-  const int built = BuildWidgets();
+  const int built = BuildLayout() && BuildWidgets();
   if (!built || m_missing_image) {
     if (m_missing_image)
       Log(LOG_FATAL, "[ERROR]: %s::Create| image ./raw/%s cannot be bound: scene not created", ClassName(),
@@ -89,34 +118,127 @@ int GameScene::Create(int id, int param) {
   return 1;
 }
 
+int GameScene::BuildLayout() {
+  for (const SceneWidget& row : m_layout) {
+    ZBEventCtrl* widget = nullptr;
+    switch (row.kind) {
+      case SceneWidgetKind::kPicture: {
+        GLTexture* t = BindImage(row.image);
+        if (!t) return 0;
+        m_decorations.push_back({&row, t});
+        continue;
+      }
+      case SceneWidgetKind::kTitle:
+        m_decorations.push_back({&row, nullptr});
+        continue;
+      case SceneWidgetKind::kButton:
+      case SceneWidgetKind::kClose: {
+        GLTexture* t = BindImage(row.image);
+        if (!t) return 0;
+        auto* button = new GLButtonImage();
+        button->SetImage(t, row.x, row.y);
+        if (row.message >= 0) button->SetLabel(LangMessage(row.message), row.font_size, 5);
+        if (row.label == LabelStyle::kLight) UseLightLabel(button);
+        if (row.kind == SceneWidgetKind::kClose) m_close_button = button;
+        widget = button;
+        break;
+      }
+      case SceneWidgetKind::kInput: {
+        auto* field = new GLInputText();
+        field->Setup(row.x, row.y, row.right, row.bottom, 0, kInputPadding, row.font_size, 5);
+        // A character is at most four bytes; the scene narrows the bytes to its wire field.
+        const int chars = row.limit > 0 ? row.limit : CImeBox::kBufferBytes;
+        field->SetCapacity(chars * 4 < CImeBox::kBufferBytes ? chars * 4 : CImeBox::kBufferBytes);
+        if (row.limit > 0) field->SetCharLimit(row.limit);
+        widget = field;
+        break;
+      }
+      case SceneWidgetKind::kList:
+        widget = new SceneList(row.id, row.x, row.y, row.right, row.bottom, row.limit != 0);
+        break;
+    }
+    widget->m_receiver = this;
+    m_children.Add(widget);
+    m_controls.push_back(Control{row.id, row.kind, std::unique_ptr<ZBEventCtrl>(widget)});
+  }
+  return 1;
+}
+
+ZBEventCtrl* GameScene::Find(int id, SceneWidgetKind kind) const {
+  for (const Control& c : m_controls)
+    if (c.id == id && c.kind == kind) return c.widget.get();
+  return nullptr;
+}
+
+GLButtonImage* GameScene::ButtonOf(int id) const {
+  return static_cast<GLButtonImage*>(Find(id, SceneWidgetKind::kButton));
+}
+
+GLInputText* GameScene::InputOf(int id) const { return static_cast<GLInputText*>(Find(id, SceneWidgetKind::kInput)); }
+
+SceneList* GameScene::ListOf(int id) const { return static_cast<SceneList*>(Find(id, SceneWidgetKind::kList)); }
+
 void GameScene::Cleanup() {
   DropFocus();
   created = 0;
   init_processed = 0;
+  if (GameLogic* logic = GameLogic::InstanceIfAny()) logic->RemovePacketListeners(this);
+  m_listeners.clear();
   ReleaseWidgets();
 }
 
 void GameScene::ReleaseWidgets() {
   m_children.ReleaseAll();
-  for (OwnedWidget& w : m_widgets) w.forget();
-  m_widgets.clear();
+  m_controls.clear();
+  m_decorations.clear();
   m_close_button = nullptr;
 }
+
+GLTexture* GameScene::BindImage(const char* name) {
+  GameSharedImage* images = GameSharedImage::InstanceIfAny();
+  for (int slot = 0; images && name && slot < GameSharedImage::kSlotCount; ++slot) {
+    const char* slot_name = GameSharedImage::SlotName(slot);
+    if (slot_name && std::strcmp(slot_name, name) == 0) {
+      GLTexture* t = images->Image(slot);
+      if (t && t->HasTexture()) return t;
+      break;
+    }
+  }
+  if (!m_missing_image) m_missing_image = name ? name : "(none)";
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- frame
 
 void GameScene::FinishFadeOut() {
   view_state = kHidden;
   init_processed = 0;
+  // Nobody looks at this scene's answers any more: they go to the global dispatch.
+  SceneRequests::CancelOnHide(this);
   OnHidden();
 }
 
 int GameScene::Update() {
-  const uint32_t elapsed = GetTickMs() - state_time;
+  const uint32_t now = GetTickMs();
+  const uint32_t elapsed = now - state_time;
   if (view_state == kShown) {
     if (elapsed >= kFadeMs && !init_processed) OnInit_Process();
   } else if (view_state == kFadingOut) {
     if (elapsed >= kFadeMs) FinishFadeOut();
   }
+  SceneRequests::Expire(this, now);
   return 1;
+}
+
+void GameScene::DrawDecorations() {
+  for (const Decoration& d : m_decorations) {
+    const SceneWidget& row = *d.row;
+    if (d.texture)
+      d.texture->Draw(row.frame, static_cast<float>(row.x), static_cast<float>(row.y), 0);
+    else
+      DrawText(LangMessage(row.message), static_cast<float>(row.x), static_cast<float>(row.y), row.font_size,
+               kCentred, kWhite);
+  }
 }
 
 int GameScene::Draw() {
@@ -133,11 +255,15 @@ int GameScene::Draw() {
   GLTexture* dim = images ? images->Image(GameSharedImage::kBgGray) : nullptr;
   if (dim && dim->HasTexture()) images->DrawDim(progress, leaving);
   screen->BeginTransition(progress, 0.0f, kRise, leaving ? 1 : 0, 0.0f);
+  DrawDecorations();
   DrawScene();
   m_children.DrawAll();
+  DrawOverWidgets();
   screen->EndTransition();
   return 1;
 }
+
+// ---------------------------------------------------------------- input
 
 int GameScene::OnTouchDown(int button, int x, int y) { return m_children.DispatchTouchDown(button, x, y); }
 
@@ -158,62 +284,148 @@ void GameScene::OnEvent(ZBEventCtrl* sender) {
   // A button that reports a click has played the button sound itself; other controls
   // (a list's row tap) get it here.
   if (!dynamic_cast<GLButton*>(sender)) PlayClickSound();
-  if (sender && sender == m_close_button) {
+  if (!sender) return;
+  if (sender == m_close_button) {
     Close();
     return;
   }
-  OnClick(sender);
+  for (const Control& c : m_controls) {
+    if (c.widget.get() != sender) continue;
+    // Copied before the reaction runs: it may rebuild the widgets.
+    const int id = c.id;
+    if (c.kind == SceneWidgetKind::kList) {
+      auto* list = static_cast<SceneList*>(sender);
+      const int index = list->RowIndex(list->m_selected);
+      if (index >= 0) OnRowClick(id, index);
+    } else {
+      OnClick(id);
+    }
+    return;
+  }
 }
 
 void GameScene::PlayClickSound() {
-  if (GameSharedData::Instance()->m_sound_on) GameLogic::Instance()->Hooks().sound->PlayEffect(kButtonSound);
+  GameLogic* logic = GameLogic::InstanceIfAny();
+  if (logic && GameSharedData::Instance()->m_sound_on) logic->Hooks().sound->PlayEffect(kButtonSound);
 }
 
 void GameScene::DropFocus() { ImeFocusHolder::SetFocus(nullptr); }
 
-GLTexture* GameScene::BindImage(const char* name) {
-  GameSharedImage* images = GameSharedImage::InstanceIfAny();
-  for (int slot = 0; images && slot < GameSharedImage::kSlotCount; ++slot) {
-    const char* slot_name = GameSharedImage::SlotName(slot);
-    if (slot_name && std::strcmp(slot_name, name) == 0) {
-      GLTexture* t = images->Image(slot);
-      if (t && t->HasTexture()) return t;
-      break;
+// ---------------------------------------------------------------- requests
+
+IGameSession* GameScene::GameConnection(bool needs_login) {
+  GameLogic* logic = GameLogic::InstanceIfAny();
+  if (!logic || logic->m_session_index.load() < 0) return nullptr;
+  IGameSession* s = logic->CurrentSession();
+  if (!s || !s->IsConnected()) return nullptr;
+  if (needs_login && !s->IsLoggedIn()) return nullptr;
+  return s;
+}
+
+bool GameScene::Send(Route route, Packet& packet, SceneReplyHandler on_reply, SceneTimeoutHandler on_timeout,
+                     const RequestOptions& options) {
+  GameLogic* logic = GameLogic::InstanceIfAny();
+  if (!logic) return false;
+  const int32_t kind = options.kind >= 0 ? options.kind : packet.id;
+  if (route != Route::kNoWait && Pending(kind)) {
+    Log(LOG_TRACE, "%s::Send| request %d is pending: not sent again", ClassName(), kind);
+    return false;
+  }
+  IGameSession* session = nullptr;
+  if (route != Route::kService) {
+    session = GameConnection(options.needs_login);
+    if (!session) {
+      Log(LOG_WARNING, "[WARNING]: %s::Send| no game connection: request %d not sent", ClassName(), packet.id);
+      if (options.offline_message >= 0) Notice(options.offline_message);
+      return false;
     }
   }
-  if (!m_missing_image) m_missing_image = name;
-  return nullptr;
+  if (route == Route::kNoWait) return session->SendNoWait(packet) == 1;
+
+  SceneRequests::Pending pending;
+  pending.scene = this;
+  pending.kind = kind;
+  pending.sent = GetTickMs();
+  pending.timeout_ms = options.timeout_ms;
+  pending.on_reply = std::move(on_reply);
+  pending.on_timeout = std::move(on_timeout);
+  pending.survives_hide = options.survives_hide;
+  const uint32_t serial = SceneRequests::Add(std::move(pending));
+  switch (route) {
+    case Route::kAsync:
+      if (session->SendAsync(packet, reinterpret_cast<void*>(static_cast<uintptr_t>(serial)),
+                             &SceneRequests::SessionCallback))
+        return true;
+      break;
+    case Route::kWait:
+      if (session->SendAndWait(packet, options.timeout_ms, true)) {
+        // Copied: delivering may send the next request, which reuses the reply buffer.
+        auto reply = std::make_unique<Packet>(session->ReplyBuffer());
+        reply->read_pos = 0;
+        SceneRequests::Deliver(serial, reply.get());
+      } else {
+        SceneRequests::Deliver(serial, nullptr);
+      }
+      return true;
+    case Route::kService:
+      if (logic->Hooks().exchanges->PostToServiceServer(
+              packet, [serial](Packet* reply) { SceneRequests::Deliver(serial, reply); }))
+        return true;
+      break;
+    case Route::kNoWait:
+      break;
+  }
+  SceneRequests::Forget(serial);
+  Log(LOG_WARNING, "[WARNING]: %s::Send| request %d could not be sent", ClassName(), packet.id);
+  return false;
 }
 
-template <class W>
-W* GameScene::Own(W** slot, W* widget) {
-  widget->m_receiver = this;
-  m_children.Add(widget);
-  if (slot) *slot = widget;
-  m_widgets.push_back(OwnedWidget{std::unique_ptr<ZBEventCtrl>(widget), [slot] {
-                                    if (slot) *slot = nullptr;
-                                  }});
-  return widget;
+void GameScene::Listen(uint16_t id, SceneReplyHandler handler) {
+  m_listeners.push_back({id, std::move(handler)});
+  if (GameLogic* logic = GameLogic::InstanceIfAny()) logic->AddPacketListener(id, this);
 }
 
-GLButtonImage* GameScene::AddButton(GLButtonImage** slot, const char* image, int x, int y, const char* caption,
-                                    int font_size) {
-  GLTexture* texture = BindImage(image);
-  if (!texture) return nullptr;
-  GLButtonImage* button = new GLButtonImage();
-  button->SetImage(texture, x, y);
-  if (caption) button->SetLabel(caption, font_size, 5);
-  return Own(slot, button);
+int GameScene::OnPacket(Packet* packet) {
+  if (!packet) return 0;
+  int handled = 0;
+  // By index: a handler may listen for more.
+  for (size_t i = 0; i < m_listeners.size(); ++i) {
+    if (m_listeners[i].id != packet->id) continue;
+    packet->read_pos = 0;
+    SceneReplyHandler handler = m_listeners[i].handler;  // a copy survives a Cleanup inside it
+    handler(*packet);
+    handled = 1;
+  }
+  return handled;
 }
 
-GLButtonImage* GameScene::AddCloseButton(const char* image, int x, int y) {
-  return AddButton(&m_close_button, image, x, y);
+// ---------------------------------------------------------------- helpers
+
+void GameScene::Notice(int message, int type) { NoticeText(LangMessage(message), type); }
+
+void GameScene::NoticeText(const std::string& text, int type) {
+  if (GameLogic* logic = GameLogic::InstanceIfAny())
+    logic->Hooks().notices->PushBox(LangMessage(0), type, text.c_str(), 1, 0);
 }
 
-GLInputText* GameScene::AddInput(GLInputText** slot, int l, int t, int r, int b, int padding, int font_size,
-                                 int max_bytes) {
-  GLInputText* field = new GLInputText();
-  field->Setup(l, t, r, b, 0, padding, font_size, 5);
-  field->SetCapacity(max_bytes);
-  return Own(slot, field);
+void GameScene::OpenWebPage(const char* page) {
+  GameLogic* logic = GameLogic::InstanceIfAny();
+  if (!logic) return;
+  const std::string url = FormatString("%s/web_content/%s", GameSharedData::Instance()->m_web_base, page);
+  logic->Hooks().platform->OpenPage(url.c_str());
+}
+
+void GameScene::ShowScene(int id, int param) {
+  if (GameLogic* logic = GameLogic::InstanceIfAny()) logic->Hooks().scenes->ShowScene(id, param);
+}
+
+GLFont* GameScene::Font(int size) {
+  GLSurface* surface = GLSurface::InstanceIfAny();
+  GLFont* font = surface ? surface->Font(0) : nullptr;
+  if (font) font->SetFaceSize(size);
+  return font;
+}
+
+void GameScene::DrawText(const char* text, float x, float y, int size, int flags, const float colour[4]) {
+  if (GLFont* font = Font(size)) font->DrawTextAt(x, y, text, flags, colour);
 }

@@ -1,36 +1,48 @@
 #pragma once
-// The base of every scene: a panel shown over a mode without replacing it. It carries
-// what all scenes share, so that a scene class adds only its widgets, its requests,
-// its drawing and its clicks:
+// The scene kit: the base of every scene, a panel shown over a mode without replacing
+// it. A scene is its layout (SceneLayout.h), its requests with their handlers, and its
+// reactions; the base does everything they share:
 //  - the id, the opaque flag and the popup area from the scene table;
 //  - Show (fade in, or fade out), Close, the per-frame Update with the 250 ms fade and
-//    OnInit_Process after the fade-in, Start;
-//  - Draw: the dim layer and the rise-and-fade transition around the scene's own
-//    drawing and its widgets;
-//  - pointer input to the widgets, the tap outside a popup (ignored in the first 250 ms
-//    so the release that opened it does not close it), the close button, the click
-//    sound;
-//  - widget creation with images bound from the shared image set: when one image cannot
-//    be bound the scene is not created (Create returns 0, every widget made so far is
-//    released and the missing image is logged);
-//  - the operations the scene manager forwards to a scene (pages, refresh, replies).
+//    OnInit_Process (OnOpened) after the fade-in, Start;
+//  - the widgets of the layout: created with images bound from the shared image set (a
+//    missing image fails Create: every widget made so far is released and the image is
+//    logged), owned, drawn and given the pointer; a click reaches OnClick (id), a row
+//    tap OnRowClick (list, index), the close button closes;
+//  - Draw: the dim layer and the rise-and-fade transition around the layout's pictures
+//    and titles, DrawScene, the widgets and DrawOverWidgets;
+//  - the tap outside a popup (ignored in the first 250 ms so the release that opened
+//    it does not close it), the click sound;
+//  - requests (Send): the connection check with its notice, one pending request of a
+//    kind, the reply to the handler given with it after the global handler updated the
+//    shared data, a time-out handler, and nothing for a scene that has faded out (its
+//    requests are forgotten then: late replies go to the global dispatch);
+//  - listening (Listen): replies and pushes that arrive unasked, after their global
+//    handler, for as long as the scene exists;
+//  - OnInvalidate (reason): global code says the shared data the scene shows changed.
 //
 // Scene life: created once (Create (id, 0), Start), then hidden -> shown (fade-in) ->
 // OnInit_Process -> shown -> fading out -> hidden, any number of times.
 //
-// Main thread only: scenes are driven by the game logic's frame and input routing.
+// Main thread only: scenes are driven by the game logic's frame, input routing and
+// packet dispatch (a worker dispatching holds the frame lock).
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "app/GameMode.h"
-#include "net/messages/VXGlobalMessages.h"
-#include "net/messages/VXTableRecords.h"
 #include "scenes/GameSceneTable.h"
+#include "scenes/SceneLayout.h"
+#include "scenes/SceneList.h"
+#include "scenes/SceneRequests.h"
 #include "ui/EventCtrlGroup.h"
 
 class GLButtonImage;
+class GLFont;
+class IGameSession;
 class GLInputText;
 class GLTexture;
 
@@ -39,7 +51,7 @@ class GameScene : public GameMode {
   enum ViewState { kHidden = 0, kShown = 1, kFadingOut = 2 };
   static constexpr uint32_t kFadeMs = 250;
 
-  explicit GameScene(int id);
+  explicit GameScene(int id, std::span<const SceneWidget> layout = {});
   ~GameScene() override;
 
   // Fade progress 0..1 at the tick `now` (0 when the clock reads before the change).
@@ -49,6 +61,13 @@ class GameScene : public GameMode {
   // The page the scene was last shown with.
   int32_t ShowParam() const { return show_param; }
 
+  // The widgets of the layout by their ids (null for an id the layout lacks).
+  GLButtonImage* ButtonOf(int id) const;
+  GLInputText* InputOf(int id) const;
+  SceneList* ListOf(int id) const;
+  GLButtonImage* CloseButton() const { return m_close_button; }
+  int WidgetCount() { return m_children.GetCount(); }
+
   // GameMode
   void Start() override;
   void OnInit_Process() override;
@@ -57,6 +76,8 @@ class GameScene : public GameMode {
   void Cleanup() override;
   int Update() override;
   void Close() override;
+  // A packet of an id the scene listens for (Listen).
+  int OnPacket(Packet* packet) override;
 
   // ZBEventCtrl
   int Draw() override;
@@ -66,21 +87,11 @@ class GameScene : public GameMode {
   int OnWheel(int delta, int x, int y) override;
 
   // ZBEventReceiver: the click sound for controls other than buttons (a button plays its
-  // own), then the close button, then OnClick.
+  // own), then the close button, a list's row, or OnClick.
   void OnEvent(ZBEventCtrl* sender) override;
 
-  // Operations the scene manager forwards; each scene overrides those it takes.
-  virtual void ReloadPage(int page) { (void)page; }
-  virtual void Refresh() {}
-  // A reply the dispatcher hands to this scene; the result goes back to the session.
-  virtual int HandleReply(Packet* packet) {
-    (void)packet;
-    return 1;
-  }
-  virtual void SetTournamentRecord(const VXType_tournament_info& record) { (void)record; }
-  virtual void OpenTournament(int tournament_id) { (void)tournament_id; }
-  virtual void RequestRoom(const VXType_room_info& request) { (void)request; }
-  virtual void SetDayBonus(const VXType_day_bonus& record) { (void)record; }
+  // Global code tells the scene the shared data it shows changed (VXSceneChange).
+  virtual void OnInvalidate(int reason) { (void)reason; }
 
   // Plays the button sound when sound effects are on.
   static void PlayClickSound();
@@ -90,12 +101,16 @@ class GameScene : public GameMode {
   int32_t show_param = 0;
 
  protected:
-  // Builds the widgets with the helpers below; 0 on failure.
-  virtual int BuildWidgets() = 0;
-  // Background, texts and pictures, drawn inside the transition before the widgets.
+  // Widgets the layout cannot describe, built after the layout's; 0 on failure.
+  virtual int BuildWidgets() { return 1; }
+  // Drawn inside the transition after the layout's pictures and titles, before the
+  // widgets; DrawOverWidgets after them.
   virtual void DrawScene() {}
-  // A widget other than the close button was activated.
-  virtual void OnClick(ZBEventCtrl* sender) { (void)sender; }
+  virtual void DrawOverWidgets() {}
+  // A layout control with this id was activated (not the close button).
+  virtual void OnClick(int id) { (void)id; }
+  // Row `index` of list `list` was tapped.
+  virtual void OnRowClick(int list, int index) { (void)list, (void)index; }
   // The first work after the fade-in (usually the opening request).
   virtual void OnOpened() {}
   // Right after Show (1) started the fade-in.
@@ -103,32 +118,85 @@ class GameScene : public GameMode {
   // The fade-out has ended and the scene is hidden.
   virtual void OnHidden() {}
 
+  // ---- requests ----
+  // Sends `packet` by `route`. The reply (after its global handler) goes to `on_reply`;
+  // `on_timeout` runs when no reply came within the time-out or the exchange failed.
+  // False, with nothing sent, when the connection is missing (the offline notice is
+  // shown when the options name one), when a request of the same kind is pending, or
+  // when the transport refuses it.
+  bool Send(Route route, Packet& packet, SceneReplyHandler on_reply = {}, SceneTimeoutHandler on_timeout = {},
+            const RequestOptions& options = {});
+  template <class S>
+  bool Send(Route route, Packet& packet, void (S::*on_reply)(Packet&), void (S::*on_timeout)() = nullptr,
+            const RequestOptions& options = {}) {
+    S* self = static_cast<S*>(this);
+    SceneReplyHandler reply = on_reply ? SceneReplyHandler([self, on_reply](Packet& p) { (self->*on_reply)(p); })
+                                       : SceneReplyHandler();
+    SceneTimeoutHandler late = on_timeout ? SceneTimeoutHandler([self, on_timeout] { (self->*on_timeout)(); })
+                                          : SceneTimeoutHandler();
+    return Send(route, packet, std::move(reply), std::move(late), options);
+  }
+  // A request of `kind` (a message id, or the kind the options named) is pending.
+  bool Pending(int32_t kind) const { return SceneRequests::IsPending(this, kind); }
+  // The game connection a request would go out on, or null (with `needs_login`, only a
+  // logged-in one).
+  static IGameSession* GameConnection(bool needs_login);
+
+  // ---- listening ----
+  // Packets of message `id` that arrive without a request of this scene waiting for
+  // them reach `handler`, after their global handler. Usually called in BuildWidgets.
+  void Listen(uint16_t id, SceneReplyHandler handler);
+  template <class S>
+  void Listen(uint16_t id, void (S::*handler)(Packet&)) {
+    S* self = static_cast<S*>(this);
+    Listen(id, [self, handler](Packet& p) { (self->*handler)(p); });
+  }
+
+  // ---- helpers ----
   // A shared image by its file name under "./raw/", or null when it is not loaded; a
   // null result makes Create fail.
   GLTexture* BindImage(const char* name);
-  // An image button at (x, y) with an optional caption, added to the widgets.
-  GLButtonImage* AddButton(GLButtonImage** slot, const char* image, int x, int y, const char* caption = nullptr,
-                           int font_size = 22);
-  // The close button: OnEvent closes the scene with it.
-  GLButtonImage* AddCloseButton(const char* image, int x, int y);
-  // A text field over (l, t)-(r, b) holding at most `max_bytes` bytes.
-  GLInputText* AddInput(GLInputText** slot, int l, int t, int r, int b, int padding, int font_size, int max_bytes);
+  // The message box of the notification layer with language message `message`.
+  static void Notice(int message, int type = 0);
+  static void NoticeText(const std::string& text, int type = 0);
+  // Opens page `page` of the web content ("<web base>/web_content/<page>") in the
+  // user's browser.
+  static void OpenWebPage(const char* page);
+  // Shows scene `id` on page `param` (through the mode's scene hooks).
+  static void ShowScene(int id, int param);
+  // Font slot 0 at `size`, or null without a drawing surface.
+  static GLFont* Font(int size);
+  // One line of text at (x, y) with the font's alignment flags.
+  static void DrawText(const char* text, float x, float y, int size, int flags, const float colour[4]);
 
   EventCtrlGroup m_children;
   GLButtonImage* m_close_button = nullptr;
 
  private:
-  struct OwnedWidget {
+  struct Control {
+    int id;
+    SceneWidgetKind kind;
     std::unique_ptr<ZBEventCtrl> widget;
-    std::function<void()> forget;  // nulls the scene's pointer to it
   };
-  template <class W>
-  W* Own(W** slot, W* widget);
+  struct Listener {
+    uint16_t id;
+    SceneReplyHandler handler;
+  };
+  struct Decoration {
+    const SceneWidget* row;
+    GLTexture* texture;  // pictures only
+  };
+  int BuildLayout();
+  void DrawDecorations();
+  ZBEventCtrl* Find(int id, SceneWidgetKind kind) const;
   void ReleaseWidgets();
   // The end of the fade-out, reached from Update or from Draw, whichever sees it first.
   void FinishFadeOut();
 
   const GameSceneInfo* m_info;
-  std::vector<OwnedWidget> m_widgets;
+  std::span<const SceneWidget> m_layout;
+  std::vector<Control> m_controls;
+  std::vector<Decoration> m_decorations;
+  std::vector<Listener> m_listeners;
   const char* m_missing_image = nullptr;
 };

@@ -1,15 +1,32 @@
 #include "scenes/GameSceneTable.h"
 
+#include <new>
+
+#include "scenes/VXScene_game.h"
+#include "scenes/VXScene_regist.h"
+#include "scenes/VXScene_setting_main.h"
+
 namespace {
 
-constexpr GameSceneInfo kFull(const char* name) { return {name, 1, 0, 0, 0, 0, 0}; }
-constexpr GameSceneInfo kPopupNoArea(const char* name) { return {name, 0, 0, 0, 0, 0, 0}; }
-constexpr GameSceneInfo kPopup(const char* name, int l, int t, int r, int b) { return {name, 0, 1, l, t, r, b}; }
+template <class S>
+GameScene* Make() {
+  return new (std::nothrow) S();
+}
+
+constexpr GameSceneInfo kFull(const char* name, GameSceneFactory make = nullptr) {
+  return {name, 1, 0, 0, 0, 0, 0, make};
+}
+constexpr GameSceneInfo kPopupNoArea(const char* name, GameSceneFactory make = nullptr) {
+  return {name, 0, 0, 0, 0, 0, 0, make};
+}
+constexpr GameSceneInfo kPopup(const char* name, int l, int t, int r, int b, GameSceneFactory make = nullptr) {
+  return {name, 0, 1, l, t, r, b, make};
+}
 
 constexpr GameSceneInfo kScenes[kSceneCount] = {
-    kFull("VXScene_regist"),
+    kFull("VXScene_regist", &Make<VXScene_regist>),
     kPopupNoArea("VXScene_day_bonus"),
-    kPopup("VXScene_setting_main", 660, 0, 1280, 720),
+    kPopup("VXScene_setting_main", 660, 0, 1280, 720, &Make<VXScene_setting_main>),
     kPopup("VXScene_setting_play", 660, 0, 1280, 720),
     kPopup("VXScene_profile_me", 660, 0, 1280, 720),
     kPopup("VXScene_profile_player", 660, 0, 1280, 720),
@@ -23,7 +40,7 @@ constexpr GameSceneInfo kScenes[kSceneCount] = {
     kPopup("VXScene_send_gift", 184, 31, 1096, 689),
     kFull("VXScene_shop"),
     kPopup("VXScene_item_buy", 283, 134, 996, 590),
-    kFull("VXScene_game"),
+    kFull("VXScene_game", &Make<VXScene_game>),
     kPopup("VXScene_table_shop", 0, 0, 620, 720),
     kPopup("VXScene_table_emotion", 0, 0, 620, 720),
     kFull("VXScene_tournament"),
@@ -31,6 +48,13 @@ constexpr GameSceneInfo kScenes[kSceneCount] = {
     kPopup("VXScene_prize_info", 286, 132, 998, 589),
     kPopupNoArea("VXScene_play_tournament"),
 };
+
+constexpr bool TableAgreesOnFullScreen() {
+  for (int id = 0; id < kSceneCount; ++id)
+    if ((kScenes[id].opaque != 0) != IsFullScreenScene(id)) return false;
+  return true;
+}
+static_assert(TableAgreesOnFullScreen(), "the table's full-screen rows and IsFullScreenScene disagree");
 
 }  // namespace
 

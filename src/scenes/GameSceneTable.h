@@ -1,14 +1,19 @@
 #pragma once
-// The fixed table of the 23 scenes: class name (also the prefix of each scene's log
-// lines), whether the scene covers the whole 1280 x 720 surface, and the popup area
-// outside which a release closes a popup (inclusive bounds). The id is the row.
+// The fixed table of the 23 scenes, one row a scene: class name (also the prefix of each
+// scene's log lines), whether the scene covers the whole 1280 x 720 surface, the popup
+// area outside which a release closes a popup (inclusive bounds), and the factory the
+// scene manager builds it with (null for a scene not built yet). The id is the row.
 #include "app/VXSceneIds.h"
+
+class GameScene;
+using GameSceneFactory = GameScene* (*)();
 
 struct GameSceneInfo {
   const char* class_name;
   int opaque;
   int has_popup_area;
   int left, top, right, bottom;
+  GameSceneFactory make;
 
   bool InPopupArea(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
 };

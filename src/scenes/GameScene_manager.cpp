@@ -3,24 +3,17 @@
 #include <new>
 
 #include "framework/Log.h"
-#include "scenes/GameSceneLayer.h"
+#include "modes/GameSceneLayer.h"
 #include "scenes/VXScene_game.h"
 #include "scenes/VXScene_regist.h"
 #include "scenes/VXScene_setting_main.h"
 
 namespace {
 
+// The program's scenes: the factory of each scene's row in the scene table.
 GameScene* BuildScene(int id) {
-  switch (id) {
-    case kSceneRegist:
-      return new (std::nothrow) VXScene_regist();
-    case kSceneSettingMain:
-      return new (std::nothrow) VXScene_setting_main();
-    case kSceneGame:
-      return new (std::nothrow) VXScene_game();
-    default:
-      return nullptr;  // not built yet: the slot stays empty
-  }
+  const GameSceneInfo* info = SceneInfo(id);
+  return info && info->make ? info->make() : nullptr;
 }
 
 GameScene_manager::SceneFactory g_factory = nullptr;
@@ -95,31 +88,6 @@ void GameScene_manager::HideScene(int id) {
   if (GameScene* s = Scene(id)) s->Show(0, 0);
 }
 
-void GameScene_manager::ReloadScenePage(int id, int page) {
-  if (GameScene* s = Scene(id)) s->ReloadPage(page);
-}
-
-void GameScene_manager::RefreshScene(int id) {
-  if (GameScene* s = Scene(id)) s->Refresh();
-}
-
-int GameScene_manager::PassPacket(int id, Packet* packet) {
-  GameScene* s = Scene(id);
-  return s && packet ? s->HandleReply(packet) : 1;
-}
-
-void GameScene_manager::SetTournamentRecord(int id, const VXType_tournament_info& record) {
-  if (GameScene* s = Scene(id)) s->SetTournamentRecord(record);
-}
-
-void GameScene_manager::OpenTournament(int tournament_id) {
-  if (GameScene* s = Scene(kSceneTournamentInfo)) s->OpenTournament(tournament_id);
-}
-
-void GameScene_manager::RequestRoom(const VXType_room_info& request) {
-  if (GameScene* s = Scene(kSceneGame)) s->RequestRoom(request);
-}
-
-void GameScene_manager::SetDayBonus(const VXType_day_bonus& record) {
-  if (GameScene* s = Scene(kSceneDayBonus)) s->SetDayBonus(record);
+void GameScene_manager::Invalidate(int id, int reason) {
+  if (GameScene* s = Scene(id)) s->OnInvalidate(reason);
 }

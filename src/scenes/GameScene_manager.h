@@ -4,9 +4,12 @@
 // built or whose creation failed, and every operation on an empty slot does nothing.
 // Ids outside 0 to 22 are refused (logged) wherever they come in.
 //
-// The manager is also the scene side of the game logic (ISceneHooks): the global
-// message handlers show, hide, refresh and feed scenes through it. And it is the
-// source the modes' scene layers (GameSceneLayer.h) take their scenes from.
+// The scenes are built from the scene table (GameSceneTable.cpp): each row names its
+// scene's factory, so adding a scene is its file pair and one row.
+//
+// The manager is also the scene side of the game logic (ISceneHooks): global code
+// shows and hides scenes and tells them their data changed through it. And it is the
+// source the modes' scene layers (modes/GameSceneLayer.h) take their scenes from.
 //
 // Main thread only.
 #include "app/GameHooks.h"
@@ -16,7 +19,7 @@
 
 class GameScene_manager : public ZBObject, public ZBSingleton<GameScene_manager>, public ISceneHooks {
  public:
-  // Builds the scene of an id, or returns null for a scene not built yet.
+  // Builds the scene of an id, or returns null for a scene not built yet (tests).
   using SceneFactory = GameScene* (*)(int id);
   // The order in which the scenes are constructed.
   static constexpr int kCreateOrder[kSceneCount] = {0,  1,  2,  4,  5,  8,  7,  6,  9,  10, 11, 12,
@@ -44,13 +47,7 @@ class GameScene_manager : public ZBObject, public ZBSingleton<GameScene_manager>
   int ScenePage(int id) override;
   void ShowScene(int id, int param) override;
   void HideScene(int id) override;
-  void ReloadScenePage(int id, int page) override;
-  void RefreshScene(int id) override;
-  int PassPacket(int id, Packet* packet) override;
-  void SetTournamentRecord(int id, const VXType_tournament_info& record) override;
-  void OpenTournament(int tournament_id) override;
-  void RequestRoom(const VXType_room_info& request) override;
-  void SetDayBonus(const VXType_day_bonus& record) override;
+  void Invalidate(int id, int reason) override;
 
   GameScene* m_scenes[kSceneCount] = {};
 

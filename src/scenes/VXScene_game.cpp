@@ -41,7 +41,22 @@ bool RoomsOfSession(IGameSession* session, VXRoomListData* out) {
 
 VXRoomSource g_room_source = &RoomsOfSession;
 VXTableHandoff g_table_handoff = nullptr;
-VXRoomTabListener g_tab_listener = nullptr;
+
+using S = VXScene_game;
+constexpr SceneWidget kLayout[] = {
+    Picture("sub_bg.png", 0, 0),
+    Picture("tm_list_bg.png", 0, S::kListTop),
+    // First, so it sees a drag's release before the buttons do.
+    List(S::kRooms, 0, S::kListTop, 1280, S::kListBottom, false),
+    Close("btn_back.png", 1167, 2),
+    Button(S::kBuyChips, "btn_add_c.png", 651, 8),
+    Button(S::kBuyRubies, "btn_add_c.png", 858, 8),
+    Button(S::kRules, "btn_help_c.png", 1088, 8),
+    Button(S::kRanking, "btn_mission_02.png", 644, 659),
+    Button(S::kMissions, "btn_mission_01.png", 14, 659),
+    Button(S::kNormalTab, "lb_btn_normal.png", 32, 145),
+    Button(S::kPointTab, "lb_btn_ptn.png", 287, 145),
+};
 
 constexpr int kCentred = GLFont::kAlignCentre | GLFont::kAlignVCentre;
 constexpr int kRightAligned = GLFont::kAlignRight | GLFont::kAlignVCentre;
@@ -75,10 +90,8 @@ constexpr Badge kBadges[] = {
 // The missions the room list shows: play, win, dark knocks, wins in a row.
 constexpr int kListMissions[4] = {0, 1, 3, 5};
 constexpr int kMissionTexts[6] = {98, 99, 101, 102, 104, 105};
-constexpr size_t kMissionRecordSize = 20;
-constexpr size_t kMissionProgressAt = 468;
 
-GLFont* Font() {
+GLFont* SurfaceFont() {
   GLSurface* surface = GLSurface::InstanceIfAny();
   return surface ? surface->Font(0) : nullptr;
 }
@@ -91,13 +104,6 @@ void DrawLine(GLFont* font, int size, float x, float y, const std::string& text,
 int ClampTab(int tab) { return tab == 1 ? 1 : 0; }
 
 int64_t NonNegative(int32_t v) { return v > 0 ? v : 0; }
-
-bool SameLocalDay(int64_t a, int64_t b) {
-  const time_t ta = static_cast<time_t>(a), tb = static_cast<time_t>(b);
-  struct tm la {}, lb {};
-  if (!localtime_r(&ta, &la) || !localtime_r(&tb, &lb)) return false;
-  return la.tm_year == lb.tm_year && la.tm_mon == lb.tm_mon && la.tm_mday == lb.tm_mday;
-}
 
 }  // namespace
 
@@ -131,9 +137,9 @@ int VXButton_room::Draw() {
     if (b.value != badge) continue;
     surface->DrawRoundRect(m_right - 80, m_top + 12, m_right - 12, m_top + 44, 8, 8, 0.0f, b.colour[0], b.colour[1],
                            b.colour[2], 1.0f, 0, 0, 0, 0);
-    if (GLFont* font = Font()) DrawLine(font, 18, m_right - 46.0f, m_top + 28.0f, b.text, kCentred, kWhite);
+    if (GLFont* font = SurfaceFont()) DrawLine(font, 18, m_right - 46.0f, m_top + 28.0f, b.text, kCentred, kWhite);
   }
-  GLFont* font = Font();
+  GLFont* font = SurfaceFont();
   if (!font) return 1;
   const float cx = (m_left + m_right) / 2.0f;
   DrawLine(font, 22, cx, m_top + 70.0f, LangMessage(tab ? 181 : 180), kCentred, kWhite);
@@ -151,15 +157,10 @@ int VXButton_room::Draw() {
 
 // ---------------------------------------------------------------- VXScene_game
 
-VXScene_game::VXScene_game() : GameScene(kSceneGame) {
-  m_list.Setup(0, kListTop, 1280, kListBottom);
-  m_list.SetVertical(0);
-  m_list.m_receiver = this;
-}
+VXScene_game::VXScene_game() : GameScene(kSceneGame, kLayout) {}
 
 void VXScene_game::SetRoomSource(VXRoomSource source) { g_room_source = source; }
 void VXScene_game::SetTableHandoff(VXTableHandoff handoff) { g_table_handoff = handoff; }
-void VXScene_game::SetTabListener(VXRoomTabListener listener) { g_tab_listener = listener; }
 
 bool VXScene_game::CanAfford(int64_t chips, int64_t stake) {
   if (stake <= 0 || chips <= 0) return false;
@@ -184,40 +185,14 @@ VXType_room_info VXScene_game::BuildRoomRequest(int tab, int32_t point_target, i
   return r;
 }
 
-VXScene_game::MissionState VXScene_game::Mission(int type, int64_t now) {
-  if (type < 0 || type >= 6) return {0, 0};
-  GameSharedData* d = GameSharedData::Instance();
-  const uint8_t* rec = d->m_item_slots + kMissionRecordSize * static_cast<size_t>(type);
-  int32_t period = 0, goal = 0;
-  std::memcpy(&period, rec, 4);
-  std::memcpy(&goal, rec + 8, 4);
-  int32_t progress = d->GetUser32(kMissionProgressAt + 8 * static_cast<size_t>(type));
-  const int64_t start = d->GetUser32(kMissionProgressAt + 8 * static_cast<size_t>(type) + 4);
-  bool valid = period == 0;
-  if (period == 86400) valid = SameLocalDay(start, now);
-  else if (period != 0) valid = now <= start || now - start <= period;
-  if (!valid || progress < 0) progress = 0;
-  if (goal < 0) goal = 0;
-  return {std::min(progress, goal), goal};
+VXScene_game::EntryState VXScene_game::Entry() const {
+  if (m_entering_server) return kEnteringServer;
+  return Pending(VX_PROTOCOL_ROOM_ENTER) ? kAwaitingReply : kIdle;
 }
 
 VXButton_room* VXScene_game::Room(int index) {
   if (index < 0 || index >= m_room_count) return nullptr;
-  return static_cast<VXButton_room*>(m_list.GetItem(index));
-}
-
-int VXScene_game::BuildWidgets() {
-  m_background = BindImage("sub_bg.png");
-  m_band = BindImage("tm_list_bg.png");
-  AddCloseButton("btn_back.png", 1167, 2);
-  AddButton(&m_buy_chips, "btn_add_c.png", 651, 8);
-  AddButton(&m_buy_rubies, "btn_add_c.png", 858, 8);
-  AddButton(&m_rules, "btn_help_c.png", 1088, 8);
-  AddButton(&m_ranking, "btn_mission_02.png", 644, 659);
-  AddButton(&m_missions, "btn_mission_01.png", 14, 659);
-  AddButton(&m_normal_tab, "lb_btn_normal.png", 32, 145);
-  AddButton(&m_point_tab, "lb_btn_ptn.png", 287, 145);
-  return 1;
+  return static_cast<VXButton_room*>(RoomList().Row(index));
 }
 
 void VXScene_game::OnShown() {
@@ -225,19 +200,19 @@ void VXScene_game::OnShown() {
   Layout();
 }
 
-void VXScene_game::OnOpened() { Layout(); }
-
 void VXScene_game::SelectTab(int tab) {
   m_tab = ClampTab(tab);
-  if (g_tab_listener) g_tab_listener(m_tab);
+  GameSharedData::Instance()->m_room_tab = m_tab;
   Layout();
 }
 
 void VXScene_game::Layout() {
   // The selected tab shows its third frame and takes no taps.
-  if (m_normal_tab) m_normal_tab->SetState(m_tab == 0 ? GLButton::kDisabled : GLButton::kNormal);
-  if (m_point_tab) m_point_tab->SetState(m_tab == 1 ? GLButton::kDisabled : GLButton::kNormal);
-  m_list.Clear();
+  if (GLButtonImage* b = ButtonOf(kNormalTab)) b->SetState(m_tab == 0 ? GLButton::kDisabled : GLButton::kNormal);
+  if (GLButtonImage* b = ButtonOf(kPointTab)) b->SetState(m_tab == 1 ? GLButton::kDisabled : GLButton::kNormal);
+  SceneList* list = ListOf(kRooms);
+  if (!list) return;
+  list->Clear();
   m_room_count = 0;
   IGameSession* session = GameLogic::Instance()->CurrentSession();
   if (!session || !session->IsConnected()) return;
@@ -247,28 +222,23 @@ void VXScene_game::Layout() {
   const int64_t chips = GameSharedData::Instance()->Chips();
   for (int i = 0; i < count; ++i) {
     const VXRoomEntry& r = rooms.rooms[i];
-    m_list.AddItem(new VXButton_room(m_tab, rooms.point_target, r, IsHighlighted(chips, r.min_chips)));
+    list->AddRow(new VXButton_room(m_tab, rooms.point_target, r, IsHighlighted(chips, r.min_chips)));
   }
   m_room_count = count;
-  if (count > 0) {
-    auto* end_space = new GLScrollBoxItem(kEndSpace);
-    end_space->m_state = GLScrollBoxItem::kDisabled;
-    m_list.AddItem(end_space);
-  }
-  m_list.m_scroller.m_offset = 0;
+  if (count > 0) list->AddSpacer(kEndSpace);
 }
 
 void VXScene_game::DrawScene() {
-  m_background->Draw(0, 0.0f, 0.0f, 0);
-  m_band->Draw(0, 0.0f, static_cast<float>(kListTop), 0);
-  m_list.Draw();
   DrawBalances();
   DrawMissions();
+}
+
+void VXScene_game::DrawOverWidgets() {
   if (GameWebContent* web = GameWebContent::InstanceIfAny()) web->Draw(kPlaceRoomList);
 }
 
 void VXScene_game::DrawBalances() {
-  GLFont* font = Font();
+  GLFont* font = SurfaceFont();
   if (!font) return;
   GameSharedData* d = GameSharedData::Instance();
   DrawLine(font, 22, 645.0f, 35.0f, FormatNumber(d->Chips()), kRightAligned, kWhite);
@@ -277,12 +247,13 @@ void VXScene_game::DrawBalances() {
 
 void VXScene_game::DrawMissions() {
   GLSurface* surface = GLSurface::InstanceIfAny();
-  GLFont* font = Font();
+  GLFont* font = SurfaceFont();
   if (!surface || !font) return;
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  const GameSharedData* d = GameSharedData::Instance();
   for (int i = 0; i < 4; ++i) {
     const int type = kListMissions[i];
-    const MissionState m = Mission(type, now);
+    const GameSharedData::MissionState m = d->Mission(type, now);
     const int left = 580 + (i % 2) * 345, top = 160 + (i / 2) * 60;
     const int right = left + 320;
     DrawLine(font, 16, static_cast<float>(left), top + 10.0f, FormatString(LangMessage(kMissionTexts[type]), m.goal),
@@ -295,74 +266,45 @@ void VXScene_game::DrawMissions() {
     if (fill_right > left + 2)
       surface->DrawRoundRect(left + 2, top + 26, fill_right, top + 42, 6, 8, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0, 0, 0,
                              0);
-    const bool done = m.goal > 0 && m.progress >= m.goal;
     DrawLine(font, 14, (left + right) / 2.0f, top + 34.0f,
-             done ? std::string("COMPLETE") : FormatString("%d / %d", m.progress, m.goal), kCentred, kWhite);
+             m.Complete() ? std::string("COMPLETE") : FormatString("%d / %d", m.progress, m.goal), kCentred, kWhite);
   }
 }
 
-int VXScene_game::OnTouchDown(int button, int x, int y) {
-  int r = GameScene::OnTouchDown(button, x, y);
-  r |= m_list.OnTouchDown(button, x, y);
-  return r;
-}
-
-int VXScene_game::OnTouchMove(int button, int x, int y) {
-  int r = GameScene::OnTouchMove(button, x, y);
-  r |= m_list.OnTouchMove(button, x, y);
-  return r;
-}
-
-int VXScene_game::OnTouchUp(int button, int x, int y) {
-  // The list first: a tap it reports may start an entry; the buttons see the release too.
-  int r = m_list.OnTouchUp(button, x, y);
-  r |= GameScene::OnTouchUp(button, x, y);
-  return r;
-}
-
-int VXScene_game::OnWheel(int delta, int x, int y) {
-  if (!m_list.HitTest(x, y)) return GameScene::OnWheel(delta, x, y);
-  // The wheel over the list scrolls it sideways straight away, without a press first.
-  ZBScrollMoving& s = m_list.m_scroller;
-  if (!s.m_has_anchor) {
-    s.m_last_x = x;
-    s.m_last_y = y;
-    s.m_has_anchor = 1;
+void VXScene_game::OnRowClick(int list, int index) {
+  if (list == kRooms) {
+    if (VXButton_room* room = Room(index)) OnRoomTapped(room);
   }
-  return m_list.OnWheel(delta, x, y);
 }
 
-void VXScene_game::OnClick(ZBEventCtrl* sender) {
-  GameLogic* logic = GameLogic::Instance();
-  ISceneHooks* scenes = logic->Hooks().scenes;
-  if (sender == &m_list) {
-    GLScrollBoxItem* item = m_list.m_selected;
-    for (int i = 0; i < m_room_count; ++i) {
-      if (Room(i) == item) {
-        OnRoomTapped(Room(i));
-        return;
-      }
-    }
-  } else if (sender == m_buy_chips) {
-    scenes->ShowScene(kSceneShop, 1);
-  } else if (sender == m_buy_rubies) {
-    scenes->ShowScene(kSceneShop, 0);
-  } else if (sender == m_rules) {
-    const std::string page = FormatString("%s/web_content/exp.htm", GameSharedData::Instance()->m_web_base);
-    logic->Hooks().platform->Execute(1, 0, 0, page.c_str(), "", 0);
-  } else if (sender == m_ranking) {
-    scenes->ShowScene(kSceneRanking, 1);
-  } else if (sender == m_missions) {
-    scenes->ShowScene(kSceneMission, 0);
-  } else if (sender == m_normal_tab) {
-    SelectTab(0);
-  } else if (sender == m_point_tab) {
-    SelectTab(1);
+void VXScene_game::OnClick(int id) {
+  switch (id) {
+    case kBuyChips:
+      ShowScene(kSceneShop, 1);
+      break;
+    case kBuyRubies:
+      ShowScene(kSceneShop, 0);
+      break;
+    case kRules:
+      OpenWebPage("exp.htm");
+      break;
+    case kRanking:
+      ShowScene(kSceneRanking, 1);
+      break;
+    case kMissions:
+      ShowScene(kSceneMission, 0);
+      break;
+    case kNormalTab:
+      SelectTab(0);
+      break;
+    case kPointTab:
+      SelectTab(1);
+      break;
   }
 }
 
 void VXScene_game::OnRoomTapped(VXButton_room* room) {
-  if (m_entry != kIdle) {
+  if (Entry() != kIdle) {
     Log(LOG_TRACE, "VXScene_game::OnRoomTapped| an entry is under way: tap ignored");
     return;
   }
@@ -373,15 +315,17 @@ void VXScene_game::OnRoomTapped(VXButton_room* room) {
   }
   const int64_t chips = GameSharedData::Instance()->Chips();
   if (!CanAfford(chips, room->stake)) {
-    GameLogic::Instance()->Hooks().notices->PushBox(LangMessage(0), kNotEnoughChipsBox, LangMessage(86), 1, 0);
+    Notice(86, kNotEnoughChipsBox);
     return;
   }
   m_request = BuildRoomRequest(room->tab, room->point_target, room->stake);
   StartEntry(-1);
 }
 
-void VXScene_game::RequestRoom(const VXType_room_info& request) {
-  if (m_entry != kIdle) {
+void VXScene_game::OnInvalidate(int reason) {
+  if (reason != kChangeRejoinTable) return;
+  const VXType_room_info& request = GameSharedData::Instance()->m_rejoin_room;
+  if (Entry() != kIdle) {
     Log(LOG_WARNING, "[WARNING]: VXScene_game::RequestRoom| an entry is under way: table %d not rejoined",
         request.TableNumber());
     return;
@@ -391,7 +335,7 @@ void VXScene_game::RequestRoom(const VXType_room_info& request) {
 }
 
 void VXScene_game::StartEntry(int param) {
-  m_entry = kEnteringServer;
+  m_entering_server = true;
   m_entry_time = GetTickMs();
   Log(LOG_TRACE, "VXScene_game::StartEntry| type %d stake %lld table %d", m_request.GameType(),
       static_cast<long long>(m_request.Stake()), param);
@@ -400,10 +344,11 @@ void VXScene_game::StartEntry(int param) {
 
 void VXScene_game::OnServerReady(void* user_data, IGameSession* session) {
   auto* scene = static_cast<VXScene_game*>(user_data);
-  if (scene->m_entry != kEnteringServer) {
+  if (!scene->m_entering_server) {
     Log(LOG_TRACE, "VXScene_game::OnServerReady| no entry waits for the server: ignored");
     return;
   }
+  scene->m_entering_server = false;
   scene->SendRequest(session);
 }
 
@@ -424,25 +369,27 @@ void VXScene_game::SendRequest(IGameSession* session) {
   msg.room = m_request;
   Packet packet(VXMsg_room_enter_request::kId);
   msg.Write(packet);
-  if (!session->SendAsync(packet, nullptr, nullptr)) {
+  RequestOptions options;
+  options.timeout_ms = kEntryTimeoutMs;
+  // A seat is a seat even when the list was closed meanwhile: the answer still counts.
+  options.survives_hide = true;
+  if (!Send(Route::kAsync, packet, &VXScene_game::OnEntered, &VXScene_game::OnNoAnswer, options)) {
     FailEntry("the request could not be sent");
     return;
   }
-  m_entry = kAwaitingReply;
-  m_entry_time = GetTickMs();
   Log(LOG_TRACE, "VXScene_game::SendRequest| 204 sent: type %d stake %lld", m_request.GameType(),
       static_cast<long long>(m_request.Stake()));
 }
 
 void VXScene_game::FailEntry(const char* why) {
   Log(LOG_WARNING, "[WARNING]: VXScene_game::Enter| table entry dropped: %s", why);
-  m_entry = kIdle;
-  GameLogic::Instance()->Hooks().notices->PushBox(LangMessage(0), 0, LangMessage(217), 1, 0);
+  m_entering_server = false;
+  Notice(217);
 }
 
 int VXScene_game::Update() {
   GameScene::Update();
-  if (m_entry != kIdle && GetTickMs() - m_entry_time > kEntryTimeoutMs) FailEntry("no answer within 15 s");
+  if (m_entering_server && GetTickMs() - m_entry_time > kEntryTimeoutMs) FailEntry("no answer within 15 s");
   if (m_return_to_master) {
     // Outside the dispatch that carried the refusal: the return closes that session.
     m_return_to_master = false;
@@ -452,19 +399,14 @@ int VXScene_game::Update() {
   return 1;
 }
 
-int VXScene_game::HandleReply(Packet* packet) {
-  if (m_entry != kAwaitingReply) {
-    Log(LOG_WARNING, "[WARNING]: VXScene_game::HandleReply| 204 nobody waits for: ignored");
-    return 1;
-  }
-  m_entry = kIdle;
+void VXScene_game::OnEntered(Packet& packet) {
   VXMsg_room_enter_reply reply;
-  const bool complete = reply.Read(*packet) == 1;
+  const bool complete = reply.Read(packet) == 1;
   if (reply.result == 0 || !complete) {
     Log(LOG_WARNING, "[WARNING]: VXScene_game::HandleReply| table entry %s", complete ? "refused" : "answer too short");
-    GameLogic::Instance()->Hooks().notices->PushBox(LangMessage(0), 0, LangMessage(142), 1, 0);
+    Notice(142);
     m_return_to_master = true;
-    return 1;
+    return;
   }
   GameLogic* logic = GameLogic::Instance();
   GameSharedData* d = GameSharedData::Instance();
@@ -476,5 +418,4 @@ int VXScene_game::HandleReply(Packet* packet) {
   if (g_table_handoff) g_table_handoff(reply.room, reply.ignored);
   if (GameMode* play = logic->PlayMode()) logic->SetNextMode(play, -1);
   else Log(LOG_WARNING, "[WARNING]: VXScene_game::HandleReply| no table play mode to go on to");
-  return 1;
 }

@@ -3,22 +3,25 @@
 // player is connected to, in two tabs (0 normal game, 1 point game), scrolled sideways.
 // A tap on a room checks that the player's chips are at least 20 times its stake
 // (otherwise the not-enough-chips box), fills the room request and enters: the game
-// logic makes sure the session is on a game server, then message 204 goes out and the
-// answer comes back through the central dispatch (HandleReply). A seat hands the room
-// and the table value on to table play; a refusal tells the player and returns to the
-// master server from the next frame, outside the packet dispatch.
+// logic makes sure the session is on a game server, then message 204 goes out and its
+// answer comes back to OnEntered. A seat hands the room and the table value on to table
+// play; a refusal tells the player and returns to the master server from the next
+// frame, outside the packet dispatch. The same entry rejoins the table the login reply
+// says the player still sits at (OnInvalidate with kChangeRejoinTable).
 //
 // One entry at a time: while one is under way (server being entered, or 204 sent and
 // unanswered) further taps do nothing; after 15 s without an answer the entry is
-// dropped with a notice, and a reply that comes later (or that nobody asked for) is
-// ignored.
+// dropped with a notice, and a reply that comes later (or that nobody asked for) goes
+// to the global dispatch, which seats nobody.
 //
-// The rooms come from the current game session through a room source (SetRoomSource);
-// without one the list is empty.
+// The tab the player picks is kept in the shared data (the lobby reopens the list on
+// it). The rooms come from the current game session through a room source
+// (SetRoomSource); without one the list is empty.
 //
 // Main thread only: driven by the lobby's frame and input, the answer by the session pump.
 #include <cstdint>
 
+#include "net/messages/VXTableRecords.h"
 #include "scenes/GameScene.h"
 #include "ui/GLScrollBox.h"
 #include "ui/GLScrollBoxItem.h"
@@ -45,8 +48,6 @@ struct VXRoomListData {
 using VXRoomSource = bool (*)(IGameSession* session, VXRoomListData* out);
 // Told when a table was entered: the room record and the value of the 204 answer.
 using VXTableHandoff = void (*)(const VXType_room_info& room, int32_t value);
-// Told when the player changes tab, so the lobby reopens the list on it.
-using VXRoomTabListener = void (*)(int tab);
 
 // One room in the list: a plate with its badge, stake and two figures. Its extent
 // along the list is one room step; the plate (and the hit area) starts 32 units in.
@@ -81,6 +82,7 @@ class VXButton_room : public GLScrollBoxItem {
 
 class VXScene_game : public GameScene {
  public:
+  enum Control { kRooms = 1, kBuyChips, kBuyRubies, kRules, kRanking, kMissions, kNormalTab, kPointTab };
   static constexpr int kMaxRoomButtons = 30;
   static constexpr int kListTop = 282, kListBottom = 590;
   static constexpr int64_t kStakeFactor = 20;
@@ -99,40 +101,29 @@ class VXScene_game : public GameScene {
   static bool IsHighlighted(int64_t chips, int32_t min_chips);
   // The 204 record for a room of `tab`.
   static VXType_room_info BuildRoomRequest(int tab, int32_t point_target, int64_t stake);
-  // Progress and goal of mission `type` as the lists show it (progress kept within
-  // the goal, 0 when the mission has expired), at calendar time `now`.
-  struct MissionState {
-    int32_t progress, goal;
-  };
-  static MissionState Mission(int type, int64_t now);
 
   static void SetRoomSource(VXRoomSource source);
   static void SetTableHandoff(VXTableHandoff handoff);
-  static void SetTabListener(VXRoomTabListener listener);
 
   int Tab() const { return m_tab; }
-  EntryState Entry() const { return m_entry; }
-  GLScrollBox& RoomList() { return m_list; }
+  EntryState Entry() const;
+  SceneList& RoomList() { return *ListOf(kRooms); }
   int RoomCount() const { return m_room_count; }
   VXButton_room* Room(int index);
-  GLButtonImage* TabButton(int tab) const { return tab ? m_point_tab : m_normal_tab; }
+  GLButtonImage* TabButton(int tab) const { return ButtonOf(tab ? kPointTab : kNormalTab); }
   // The last table entered: its room record and value.
   const VXType_room_info& EnteredRoom() const { return m_entered_room; }
 
   // GameScene
   int Update() override;
-  int OnTouchDown(int button, int x, int y) override;
-  int OnTouchUp(int button, int x, int y) override;
-  int OnTouchMove(int button, int x, int y) override;
-  int OnWheel(int delta, int x, int y) override;
-  int HandleReply(Packet* packet) override;
-  void RequestRoom(const VXType_room_info& request) override;
+  void OnInvalidate(int reason) override;
 
  protected:
-  int BuildWidgets() override;
   void DrawScene() override;
-  void OnClick(ZBEventCtrl* sender) override;
-  void OnOpened() override;
+  void DrawOverWidgets() override;
+  void OnClick(int id) override;
+  void OnRowClick(int list, int index) override;
+  void OnOpened() override { Layout(); }
   void OnShown() override;
 
  private:
@@ -143,24 +134,16 @@ class VXScene_game : public GameScene {
   void StartEntry(int param);
   void SendRequest(IGameSession* session);
   void FailEntry(const char* why);
+  void OnEntered(Packet& reply);
+  void OnNoAnswer() { FailEntry("no answer within 15 s"); }
   static void OnServerReady(void* user_data, IGameSession* session);
   void DrawMissions();
   void DrawBalances();
 
-  GLScrollBox m_list;
-  GLButtonImage* m_buy_chips = nullptr;
-  GLButtonImage* m_buy_rubies = nullptr;
-  GLButtonImage* m_rules = nullptr;
-  GLButtonImage* m_ranking = nullptr;
-  GLButtonImage* m_missions = nullptr;
-  GLButtonImage* m_normal_tab = nullptr;
-  GLButtonImage* m_point_tab = nullptr;
-  GLTexture* m_background = nullptr;
-  GLTexture* m_band = nullptr;
   int m_tab = 0;
   int m_room_count = 0;
 
-  EntryState m_entry = kIdle;
+  bool m_entering_server = false;
   uint32_t m_entry_time = 0;
   VXType_room_info m_request;
   VXType_room_info m_entered_room;

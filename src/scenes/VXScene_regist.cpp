@@ -4,27 +4,28 @@
 
 #include "app/GameLogic.h"
 #include "app/LanguageMessages.h"
-#include "framework/Clock.h"
 #include "framework/Log.h"
-#include "gfx/GLFont.h"
-#include "gfx/GLSurface.h"
 #include "gfx/GLTexture.h"
-#include "net/messages/VXProtocolTable.h"
-#include "ui/GLButtonImage.h"
 #include "ui/GLInputText.h"
 
 namespace {
 
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kNote[4] = {0.85f, 0.9f, 1.0f, 1.0f};
-constexpr int kCentred = GLFont::kAlignCentre | GLFont::kAlignVCentre;
+using S = VXScene_regist;
+constexpr SceneWidget kLayout[] = {
+    Picture("sub_bg.png", 0, 0),
+    Title(54, 640, 90, 40),
+    Title(50, 640, 150, 24),
+    Title(51, 640, 320, 24),
+    Title(52, 640, 535, 18),
+    Title(53, 640, 570, 18),
+    Input(S::kName, 454, 175, 825, 250, S::kNameMaxChars),
+    Button(S::kConfirm, "btn_b_y.png", 522, 611, 2, 26),
+};
+
 constexpr int kFrameChosen = 1;  // gold
 constexpr int kFramePlain = 6;   // faint
-
-void DrawLine(GLFont* font, int size, float y, const char* text, const float colour[4]) {
-  font->SetFaceSize(size);
-  font->DrawTextAt(640.0f, y, text, kCentred, colour);
-}
+constexpr int kNoConnection = 217;
+constexpr int kRefused = 142;
 
 // The name without leading and trailing blanks: a name of blanks only is no name.
 std::string TrimmedName(const char* text) {
@@ -37,21 +38,15 @@ std::string TrimmedName(const char* text) {
 
 }  // namespace
 
-VXScene_regist::VXScene_regist() : GameScene(kSceneRegist) {}
+VXScene_regist::VXScene_regist() : GameScene(kSceneRegist, kLayout) {}
 
 int VXScene_regist::BuildWidgets() {
-  m_background = BindImage("sub_bg.png");
   m_avatars = BindImage("item/item_icon_char.png");
   m_frames = BindImage("user_frame.png");
-  AddInput(&m_name, 454, 175, 825, 250, 10, 30, kNameMaxBytes);
-  AddButton(&m_confirm, "btn_b_y.png", 522, 611, LangMessage(2), 26);
+  // The wire field is 50 bytes with its terminator.
+  if (GLInputText* name = InputOf(kName)) name->SetCapacity(kNicknameField - 1);
   m_avatar = 0;
   return 1;
-}
-
-void VXScene_regist::OnShown() {
-  m_waiting = false;
-  m_accepted = false;
 }
 
 int VXScene_regist::AvatarAt(int x, int y) {
@@ -73,50 +68,33 @@ int VXScene_regist::OnTouchUp(int button, int x, int y) {
   return GameScene::OnTouchUp(button, x, y);
 }
 
-void VXScene_regist::OnClick(ZBEventCtrl* sender) {
-  if (sender == m_confirm) Confirm();
+void VXScene_regist::OnClick(int id) {
+  if (id == kConfirm) Confirm();
 }
 
 void VXScene_regist::Confirm() {
-  if (m_waiting || m_accepted || !m_name) return;
-  const std::string name = TrimmedName(m_name->GetText());
+  GLInputText* field = InputOf(kName);
+  if (m_accepted || !field) return;
+  const std::string name = TrimmedName(field->GetText());
   if (name.empty()) return;
-  GameLogic* logic = GameLogic::Instance();
-  IGameSession* session = logic->CurrentSession();
-  if (!session || !session->IsConnected()) {
-    logic->Hooks().notices->PushBox(LangMessage(0), 0, LangMessage(217), 3000, 0);
-    return;
-  }
   Packet request(VX_PROTOCOL_REGIST);
   request.WriteInt32(m_avatar);
   request.WriteFixedText(name.c_str(), kNicknameField);
-  if (!session->SendAsync(request, this, &VXScene_regist::OnRegistReply)) {
-    logic->Hooks().notices->PushBox(LangMessage(0), 0, LangMessage(217), 3000, 0);
-    return;
-  }
+  RequestOptions options;
+  options.needs_login = false;  // the login reply of a new account comes before it
+  options.offline_message = kNoConnection;
+  options.timeout_ms = kAnswerTimeoutMs;
+  if (!Send(Route::kAsync, request, &VXScene_regist::OnAnswer, &VXScene_regist::OnNoAnswer, options)) return;
   Log(LOG_TRACE, "VXScene_regist::Confirm avatar %d", m_avatar);
-  m_waiting = true;
-  m_sent_time = GetTickMs();
 }
 
-int VXScene_regist::OnRegistReply(void* user_data, Packet* reply) {
-  // The reply's account block is stored by the global dispatch, as for a reply nobody
-  // waits for; the scene only needs its verdict.
-  const uint32_t start = reply->read_pos;
+void VXScene_regist::OnAnswer(Packet& reply) {
   int32_t ok = 0;
-  reply->ReadInt32(&ok);
-  reply->read_pos = start;
-  const int result = GameLogic::Instance()->ProcessPacket(reply);
-  static_cast<VXScene_regist*>(user_data)->OnAnswer(ok != 0);
-  return result;
-}
-
-void VXScene_regist::OnAnswer(bool accepted) {
-  m_waiting = false;
+  reply.ReadInt32(&ok);
   if (view_state != kShown || m_accepted) return;
-  if (!accepted) {
+  if (!ok) {
     Log(LOG_WARNING, "[WARNING]: VXScene_regist::OnAnswer| registration refused");
-    GameLogic::Instance()->Hooks().notices->PushBox(LangMessage(0), 0, LangMessage(142), 3000, 0);
+    Notice(kRefused);
     return;
   }
   Log(LOG_TRACE, "VXScene_regist::OnAnswer| registration accepted");
@@ -124,18 +102,13 @@ void VXScene_regist::OnAnswer(bool accepted) {
   GameScene::Close();
 }
 
-void VXScene_regist::Close() {
-  if (m_accepted) GameScene::Close();
+void VXScene_regist::OnNoAnswer() {
+  Log(LOG_WARNING, "[WARNING]: VXScene_regist::Update| no answer to the registration");
+  Notice(kNoConnection);
 }
 
-int VXScene_regist::Update() {
-  GameScene::Update();
-  if (m_waiting && GetTickMs() - m_sent_time > kAnswerTimeoutMs) {
-    Log(LOG_WARNING, "[WARNING]: VXScene_regist::Update| no answer to the registration");
-    m_waiting = false;
-    GameLogic::Instance()->Hooks().notices->PushBox(LangMessage(0), 0, LangMessage(217), 3000, 0);
-  }
-  return 1;
+void VXScene_regist::Close() {
+  if (m_accepted) GameScene::Close();
 }
 
 void VXScene_regist::OnHidden() {
@@ -147,18 +120,9 @@ void VXScene_regist::OnHidden() {
 }
 
 void VXScene_regist::DrawScene() {
-  m_background->Draw(0, 0.0f, 0.0f, 0);
   for (int i = 0; i < 2; ++i) {
     const float x = static_cast<float>(kAvatarX[i]), y = static_cast<float>(kAvatarY);
     m_avatars->Draw(i, x, y, 1);
     m_frames->Draw(i == m_avatar ? kFrameChosen : kFramePlain, x, y, 1);
   }
-  GLSurface* surface = GLSurface::InstanceIfAny();
-  GLFont* font = surface ? surface->Font(0) : nullptr;
-  if (!font) return;
-  DrawLine(font, 40, 90.0f, LangMessage(54), kWhite);
-  DrawLine(font, 24, 150.0f, LangMessage(50), kWhite);
-  DrawLine(font, 24, 320.0f, LangMessage(51), kWhite);
-  DrawLine(font, 18, 535.0f, LangMessage(52), kNote);
-  DrawLine(font, 18, 570.0f, LangMessage(53), kNote);
 }

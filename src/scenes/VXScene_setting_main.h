@@ -15,44 +15,28 @@
 
 class VXScene_setting_main : public GameScene {
  public:
-  // Top-left corners of the controls on the 1280 x 720 surface.
-  static constexpr int kSwitchY = 108;
-  static constexpr int kSoundX = 768, kMusicX = 929, kVibrationX = 1089;
-  static constexpr int kCloseX = 1177, kCloseY = 10;
-  static constexpr int kPageX = 829, kHelpY = 263, kFaqY = 355, kCentreY = 448;
-  static constexpr int kLogoutX = 856, kLogoutY = 588;
-  // The platform commands the panel uses: open a web page, social logout.
-  static constexpr int kCommandOpenPage = 1;
-  static constexpr int kCommandSocialLogout = 18;
+  enum Control { kSound = 1, kMusic, kVibration, kHelp, kFaq, kCentre, kLogout };
 
   VXScene_setting_main();
 
-  // The switch buttons, for tests and the drawing of the pictures.
-  GLButtonImage* SoundSwitch() const { return m_sound; }
-  GLButtonImage* MusicSwitch() const { return m_music; }
-  GLButtonImage* VibrationSwitch() const { return m_vibration; }
-  GLButtonImage* PageButton(int i) const { return m_pages[i]; }
-  GLButtonImage* LogoutButton() const { return m_logout; }
+  GLButtonImage* SoundSwitch() const { return ButtonOf(kSound); }
+  GLButtonImage* MusicSwitch() const { return ButtonOf(kMusic); }
+  GLButtonImage* VibrationSwitch() const { return ButtonOf(kVibration); }
+  GLButtonImage* PageButton(int i) const { return ButtonOf(kHelp + i); }
+  GLButtonImage* LogoutButton() const { return ButtonOf(kLogout); }
   // Sets the three switch pictures from the shared data.
   void RefreshSwitches();
-  void Refresh() override { RefreshSwitches(); }
+  void OnInvalidate(int) override { RefreshSwitches(); }
 
  protected:
   int BuildWidgets() override;
   void DrawScene() override;
-  void OnClick(ZBEventCtrl* sender) override;
-  void OnShown() override;
+  void OnClick(int id) override;
+  void OnShown() override { RefreshSwitches(); }
 
  private:
-  void OpenPage(const char* page);
   void Logout();
 
-  GLButtonImage* m_sound = nullptr;
-  GLButtonImage* m_music = nullptr;
-  GLButtonImage* m_vibration = nullptr;
-  GLButtonImage* m_pages[3] = {};
-  GLButtonImage* m_logout = nullptr;
-  GLTexture* m_panel = nullptr;
   // Off and on pictures of the three switches: sound, music, vibration.
   GLTexture* m_switch_images[3][2] = {};
 };

@@ -9,6 +9,13 @@ namespace {
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
+// Characters in the first `n` bytes of a UTF-8 text: every byte that starts one.
+int Utf8Characters(const char* text, size_t n) {
+  int count = 0;
+  for (size_t i = 0; i < n; ++i) count += !IsContinuation(static_cast<unsigned char>(text[i]));
+  return count;
+}
+
 void DefaultCancelComposition() {
   // SDL has no call that only cancels the composition; restarting text input makes
   // the input method reset its state.
@@ -38,6 +45,8 @@ CImeBox::~CImeBox() {
   if (ImeFocusHolder::Focused() == this) ImeFocusHolder::SetFocus(nullptr);
 }
 
+int CImeBox::CharCount() const { return Utf8Characters(m_text, static_cast<size_t>(m_length)); }
+
 void CImeBox::SetCapacity(int bytes) {
   if (bytes < 1) bytes = 1;
   if (bytes > kBufferBytes) bytes = kBufferBytes;
@@ -54,6 +63,7 @@ void CImeBox::SetText(const char* text) {
   if (!text) return;
   size_t n = std::strlen(text);
   if (n > static_cast<size_t>(m_capacity)) return;
+  if (m_char_limit > 0 && Utf8Characters(text, n) > m_char_limit) return;
   std::memcpy(m_text, text, n);
   m_text[n] = 0;
   m_length = m_caret = static_cast<int>(n);
@@ -62,6 +72,7 @@ void CImeBox::SetText(const char* text) {
 
 int CImeBox::InsertChar(const char* bytes, int n) {
   if (n <= 0 || n > 4 || m_length + n > m_capacity) return 0;
+  if (m_char_limit > 0 && CharCount() >= m_char_limit) return 0;
   std::memmove(m_text + m_caret + n, m_text + m_caret, m_length - m_caret);
   std::memcpy(m_text + m_caret, bytes, n);
   m_caret += n;

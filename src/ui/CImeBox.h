@@ -33,6 +33,13 @@ class CImeBox : public ZBObject {
   // field). Existing text beyond a new, smaller limit is kept until edited.
   void SetCapacity(int bytes);
   int Capacity() const { return m_capacity; }
+  // The maximum length in characters (whole UTF-8 sequences), 0 for none; applies on
+  // top of the byte capacity, so a field can hold N Thai characters and still fit a
+  // fixed wire field.
+  void SetCharLimit(int chars) { m_char_limit = chars < 0 ? 0 : chars; }
+  int CharLimit() const { return m_char_limit; }
+  // Characters in the text (UTF-8 lead bytes).
+  int CharCount() const;
 
   // Buffer edits; each keeps the caret and the length consistent.
   // Inserts one whole character (1 to 4 bytes); ignored when it would exceed the
@@ -70,6 +77,7 @@ class CImeBox : public ZBObject {
   int m_caret = 0;
   unsigned char m_focused = 0;
   int m_capacity = kBufferBytes;
+  int m_char_limit = 0;
   int m_reserved = 0;
   int m_ime_off = 0;
   int m_field_state = 0;

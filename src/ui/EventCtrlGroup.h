@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "ui/ZBEntity.h"
+#include "framework/ZBEntity.h"
 #include "ui/ZBEventCtrl.h"
 
 // The ordered list of a screen's interactive controls. Members are drawn and offered

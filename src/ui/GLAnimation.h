@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "framework/ZBObject.h"
-#include "ui/ZBEntity.h"
+#include "framework/ZBEntity.h"
 
 class GLTexture;
 

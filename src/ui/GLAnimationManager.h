@@ -2,7 +2,7 @@
 #include "framework/ZBObject.h"
 #include "ui/GLAnimation.h"
 #include "ui/GLAnimationSet.h"
-#include "ui/ZBEntity.h"
+#include "framework/ZBEntity.h"
 
 // The owned members of an animation manager. The drawing walk follows the list's
 // nodes, so callbacks run during it may add members; a Purge asked for during the walk

@@ -1,7 +1,7 @@
 #pragma once
 #include "framework/ZBObject.h"
 #include "ui/GLAnimation.h"
-#include "ui/ZBEntity.h"
+#include "framework/ZBEntity.h"
 
 // Several animations (owned) played as one: started together, looped together once
 // every member has ended, stopped together. Main thread only; the same callback rules

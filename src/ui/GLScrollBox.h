@@ -1,7 +1,7 @@
 #pragma once
 #include "framework/ZBObject.h"
 #include "ui/GLScrollBoxItem.h"
-#include "ui/ZBEntity.h"
+#include "framework/ZBEntity.h"
 #include "ui/ZBEventCtrl.h"
 #include "ui/ZBScrollMoving.h"
 

@@ -27,7 +27,6 @@ constexpr float kDesignHeight = 720.0f;
 constexpr size_t kMaxNameBytes = 255;      // the name field holds 256 bytes
 constexpr size_t kMaxFileNameBytes = 250;  // room for ".png" in a file name
 constexpr size_t kMinLinkLength = 11;      // shorter links open nothing
-constexpr int kPlatformOpenPage = 1;
 constexpr int kShopScene = kSceneShop;
 constexpr char kMasterInfo[] = "master_info";
 

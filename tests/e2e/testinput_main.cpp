@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "app/GameLogic.h"
-#include "app/entry/ClientMain.h"
-#include "app/entry/ClientWiring.h"
+#include "entry/ClientMain.h"
+#include "entry/ClientWiring.h"
 #include "e2e/TestInputMode.h"
 
 int main(int, char**) {

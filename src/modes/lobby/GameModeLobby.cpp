@@ -38,8 +38,6 @@ constexpr int kMsgTitle = 0;
 constexpr int kMsgLeaveGame = 5;
 constexpr int kMsgNoServer = 217;
 constexpr int kBoxDim = 3000;
-constexpr int kPlatformOpenPage = 1;
-constexpr int kPlatformQuit = 3;
 constexpr int kEscapeAfterMiniGameMs = 250;
 constexpr uint32_t kPopupCloseMs = 249;
 
@@ -433,12 +431,15 @@ int GameModeLobby::OnPacket(Packet* packet) {
   GameLogic* logic = Logic();
   if (!logic) return 1;
   ISceneHooks* scenes = logic->Hooks().scenes;
-  if (packet->id == VX_PROTOCOL_TOURNAMENT_LIST) {
-    scenes->PassPacket(kSceneTournament, packet);
-  } else if (packet->id == VX_PROTOCOL_TOURNAMENT_TABLE) {
+  // The tournament list listens for its own replies; a changed tournament the server
+  // pushes is kept in the shared data and the list told.
+  if (packet->id == VX_PROTOCOL_TOURNAMENT_TABLE) {
     VXType_tournament_info record;
     const bool whole = packet->ReadBytes(record.raw, sizeof(record.raw));
-    if (whole && scenes->IsSceneShown(kSceneTournament)) scenes->SetTournamentRecord(kSceneTournament, record);
+    if (whole) {
+      GameSharedData::Instance()->m_tournament_update = record;
+      if (scenes->IsSceneShown(kSceneTournament)) scenes->Invalidate(kSceneTournament, kChangeTournamentRecord);
+    }
   }
   return 1;
 }
@@ -475,8 +476,9 @@ void GameModeLobby::OnServerReady() {
   IGameSession* session = logic ? logic->CurrentSession() : nullptr;
   if (!session || !session->IsConnected()) return;
   const int32_t kind = session->Info().Kind();
+  // The room list opens on the tab the player used last (it records a change of tab).
   if (kind == 1)
-    Show_Scene(kSceneGame, point_game);
+    Show_Scene(kSceneGame, GameSharedData::Instance()->m_room_tab);
   else if (kind == 2)
     Show_Scene(kSceneTournament, sng);
 }
@@ -550,6 +552,7 @@ void GameModeLobby::OnEvent(ZBEventCtrl* sender) {
       EnterGameServer(2);
     } else {
       point_game = sender == &btn_point ? 1 : 0;
+      GameSharedData::Instance()->m_room_tab = point_game;
       EnterGameServer(1);
     }
   }

@@ -4,7 +4,7 @@
 #include "app/GameMode.h"
 #include "framework/ZBSingleton.h"
 #include "net/Packet.h"
-#include "scenes/GameSceneLayer.h"
+#include "modes/GameSceneLayer.h"
 #include "ui/EventCtrlGroup.h"
 #include "ui/GLAnimationSet.h"
 #include "ui/GLButtonImage.h"

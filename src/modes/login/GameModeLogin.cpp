@@ -33,10 +33,6 @@ constexpr int kMsgTitle = 0;
 constexpr int kMsgLeaveGame = 5;
 constexpr int kMsgConnecting = 211;
 constexpr int kMsgNoServer = 217;
-constexpr int kPlatformOpenPage = 1;
-constexpr int kPlatformQuit = 3;
-constexpr int kPlatformUpdate = 4;
-constexpr int kPlatformSocialLogin = 13;
 
 // Texts the message table has no entry for, in the two editions.
 constexpr EditionText kOptionalUpdateText = {

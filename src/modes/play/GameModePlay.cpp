@@ -22,7 +22,6 @@ constexpr int kMsgChangeRoom = 177;
 constexpr int kMsgExit = 175;
 constexpr int kMsgStart = 202;
 constexpr int kMsgReady = 203;
-constexpr int kPlatformQuit = 3;
 constexpr uint32_t kEscapeAfterMiniGameMs = 250;
 
 // A button's place and the size of its picture's sheet (`columns` x `rows` frames over
@@ -185,11 +184,12 @@ void GameModePlay::Cleanup() {
   GameMode::Cleanup();
 }
 
-void GameModePlay::Enter_Room(const VXType_room_info& entered) {
+void GameModePlay::Enter_Room(const VXType_room_info& entered, int32_t value) {
   Reset(3);
   room = entered;
-  Log(LOG_TRACE, "GameModePlay::Enter_Room| table %d, turn limit %d s, state %d", room.TableNumber(),
-      room.TurnSeconds(), room.TableState());
+  m_table_value = value;
+  Log(LOG_TRACE, "GameModePlay::Enter_Room| table %d, turn limit %d s, state %d, value %d", room.TableNumber(),
+      room.TurnSeconds(), room.TableState(), value);
 }
 
 void GameModePlay::Enter_Tournament_Table(const VXType_room_info& entered, const VXType_tournament_info& info,

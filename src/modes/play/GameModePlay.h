@@ -7,7 +7,7 @@
 #include "net/messages/GameVXCardDeck.h"
 #include "net/messages/GameVXPlayer.h"
 #include "net/messages/VXTableRecords.h"
-#include "scenes/GameSceneLayer.h"
+#include "modes/GameSceneLayer.h"
 #include "ui/EventCtrlGroup.h"
 #include "ui/GLAnimation.h"
 #include "ui/GLAnimationSet.h"
@@ -25,12 +25,19 @@ class IGameSession;
 // Seat indexes are the server's (0 to 3); for drawing a seat becomes a relative position,
 // 0 for the own seat (see Relative).
 //
-// The class is split by concern over several source files:
-//   GameModePlay.cpp        life cycle, Update, Reset, panels, start buttons, leaving
-//   GameModePlayEvents.cpp  the table events from the server (OnPacket)
-//   GameModePlayDraw.cpp    drawing the table and storing each card's rectangle
-//   GameModePlayAnimations.cpp  the table animations
-//   GameModePlayMoves.cpp   the player's input, moves and their checks
+// The class is split by concern over several source files in modes/play/:
+//   GameModePlay.cpp            life cycle, Update, Reset, panels, start buttons, leaving
+//   GameModePlayEvents.cpp      the table events from the server (OnPacket)
+//   GameModePlayDraw.cpp        drawing the table and storing each card's rectangle
+//   GameModePlayAnimations.h/.cpp  the table animations (card flights, seat effects)
+//   GameModePlayMoves.cpp       the player's input, moves and their checks
+//   GameModePlayArt.h           the table's picture slots
+//   GameModePlay_virtual.h/.cpp the knock-mode sequencer: moves staged on a copy
+//   VXAniCard.h/.cpp            a drawn card's flight from the stock to a seat
+//   VXStartAni.h/.cpp           the deal's flight to one seat
+//   VXAniMissionCard.h/.cpp     the flash over a special or mission card
+//   VXAniMissionCardFinal.h/.cpp  the mission value's rising badge
+//   VXPlayerAttack.h/.cpp       an item thrown from one seat's avatar to another
 //
 // Threads: main thread only, like every mode. Packets reach OnPacket from the session's
 // dispatch on the main thread; the animations' end callbacks run inside Update.
@@ -89,6 +96,7 @@ class GameModePlay : public GameMode {
   int32_t my_seat = -1;
   int32_t table_ready = 0;
   VXType_room_info room;
+  int32_t m_table_value = 0;  // the value of the table entry answer
   VXType_turn_info turn;
   uint32_t turn_start = 0;
   int32_t stock_used = 0;
@@ -161,7 +169,9 @@ class GameModePlay : public GameMode {
 
   // The table the room list entered (its 204 answer): the room record, no tournament.
   // Called before the mode becomes current; the table is requested when it starts.
-  void Enter_Room(const VXType_room_info& entered);
+  // The table the room list's entry seated us at, with the value its answer carries.
+  void Enter_Room(const VXType_room_info& entered, int32_t value = 0);
+  int32_t TableValue() const { return m_table_value; }
   // The same for a tournament table.
   void Enter_Tournament_Table(const VXType_room_info& entered, const VXType_tournament_info& info,
                               const VXType_tournament_progress& progress_record);

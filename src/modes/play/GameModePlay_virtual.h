@@ -4,7 +4,7 @@
 #include "framework/ZBObject.h"
 #include "net/messages/GameVXCardDeck.h"
 #include "net/messages/GameVXPlayer.h"
-#include "ui/ZBEntity.h"
+#include "framework/ZBEntity.h"
 
 class GameModePlay;
 struct Packet;

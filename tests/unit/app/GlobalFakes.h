@@ -116,25 +116,8 @@ struct SceneRecorder : ISceneHooks {
   int ScenePage(int id) override { return id == shown_scene ? shown_page : -1; }
   void ShowScene(int id, int param) override { calls.push_back("Show(" + std::to_string(id) + "," + std::to_string(param) + ")"); }
   void HideScene(int id) override { calls.push_back("Hide(" + std::to_string(id) + ")"); }
-  void ReloadScenePage(int id, int page) override {
-    calls.push_back("Reload(" + std::to_string(id) + "," + std::to_string(page) + ")");
-  }
-  void RefreshScene(int id) override { calls.push_back("Refresh(" + std::to_string(id) + ")"); }
-  int PassPacket(int id, Packet* p) override {
-    calls.push_back("Pass(" + std::to_string(id) + "," + std::to_string(p->id) + ")");
-    return 5;
-  }
-  void SetTournamentRecord(int id, const VXType_tournament_info& r) override {
-    calls.push_back("Tournament(" + std::to_string(id) + "," + std::to_string(r.TournamentId()) + ")");
-  }
-  void OpenTournament(int tid) override { calls.push_back("OpenTournament(" + std::to_string(tid) + ")"); }
-  void RequestRoom(const VXType_room_info& r) override {
-    room_request = r;
-    calls.push_back("RequestRoom");
-  }
-  void SetDayBonus(const VXType_day_bonus& r) override {
-    day_bonus = r;
-    calls.push_back("DayBonus");
+  void Invalidate(int id, int reason) override {
+    calls.push_back("Invalidate(" + std::to_string(id) + "," + std::to_string(reason) + ")");
   }
   bool Has(const std::string& c) const {
     for (const auto& x : calls)
@@ -143,8 +126,6 @@ struct SceneRecorder : ISceneHooks {
   }
   int shown_scene = -1, shown_page = -1;
   std::vector<std::string> calls;
-  VXType_room_info room_request;
-  VXType_day_bonus day_bonus;
 };
 
 struct PlatformRecorder : IPlatformHooks {
@@ -160,7 +141,22 @@ struct ExchangeRecorder : IExchangeHooks {
     posted.push_back(p.id);
     return 1;
   }
+  // Keeps the handler: a test answers (or fails) the exchange with Complete.
+  int PostToServiceServer(const Packet& p, ReplyHandler on_reply) override {
+    posted.push_back(p.id);
+    handlers.push_back(std::move(on_reply));
+    return 1;
+  }
+  // Hands `reply` (null: a failed exchange) to the oldest waiting handler.
+  void Complete(Packet* reply) {
+    if (handlers.empty()) return;
+    ReplyHandler h = std::move(handlers.front());
+    handlers.erase(handlers.begin());
+    if (reply) reply->read_pos = 0;
+    h(reply);
+  }
   std::vector<int> posted;
+  std::vector<ReplyHandler> handlers;
 };
 
 struct PlayRecorder : IPlayHooks {

@@ -109,8 +109,8 @@ class GlobalMessagesTest : public ::testing::Test {
 // Which ids stay with the dispatcher, which it also passes on, and which only the
 // current mode sees: a lost or misplaced row shows here.
 TEST_F(GlobalMessagesTest, EveryIdReachesItsHandlerOrTheMode) {
-  const std::set<int> kept = {139, 143, 145, 149, 153, 157, 158, 160, 166, 168, 169, 172, 174, 175, 176,
-                              177, 180, 181, 184, 185, 187, 188, 189, 190, 191, 193, 200, 201, 202, 204};
+  const std::set<int> kept = {139, 143, 145, 149, 153, 158, 160, 166, 168, 172, 174, 175, 176,
+                              177, 180, 181, 185, 187, 188, 189, 190, 191, 193, 202};
   const std::set<int> passed_on = {152, 194, 203};
   for (int id = 101; id < 1100; ++id) {
     SCOPED_TRACE(id);
@@ -121,7 +121,7 @@ TEST_F(GlobalMessagesTest, EveryIdReachesItsHandlerOrTheMode) {
   }
   // No id is claimed by two families.
   std::map<int, int> claims;
-  for (auto rows : {AccountMessageRows(), NoticeMessageRows(), SocialMessageRows(), SceneMessageRows()})
+  for (auto rows : {AccountMessageRows(), NoticeMessageRows(), SocialMessageRows()})
     for (const GlobalMessageRow& row : rows) ++claims[row.id];
   for (auto [id, n] : claims) EXPECT_EQ(n, 1) << "message " << id;
   EXPECT_EQ(claims.size(), kept.size() + passed_on.size());
@@ -160,7 +160,7 @@ TEST_F(GlobalMessagesTest, StoresAndCounters) {
       {"185 mail sent", [] { return std::move(Msg(185).I32(1)); },
        [](GlobalMessagesTest& t) {
          EXPECT_EQ(t.data->m_mail_list_time, 0u);
-         EXPECT_TRUE(t.scenes.Has("Reload(11,2)"));
+         EXPECT_TRUE(t.scenes.Has("Invalidate(11,1)"));
        }},
       {"189 request accepted", [] { return std::move(Msg(189).I32(1).I32(1).Text("buddy", 30)); },
        [](GlobalMessagesTest& t) {
@@ -257,9 +257,9 @@ TEST_F(GlobalMessagesTest, ServiceReplies) {
       {"1 chip pack", [] { return std::move(Msg(175).I32(1).I32(1).I32(0).I64(5000).I32(9).I64(15000)); },
        {FormatString(LangMessage(97), "5,000")}, 1, {"Hide(15)"}, 9, 15000},
       {"2 item with chips", [&] { return std::move(Msg(175).I32(2).I32(1).I32(0).I64(2500).I32(8).I64(700).I32(4).Bytes(inventory.data(), inventory.size())); },
-       {std::string(LangMessage(137)) + " + 2,500 chip"}, 0, {"Refresh(14)", "Hide(15)"}, 8, 700},
+       {std::string(LangMessage(137)) + " + 2,500 chip"}, 0, {"Invalidate(14,0)", "Hide(15)"}, 8, 700},
       {"2 item alone", [&] { return std::move(Msg(175).I32(2).I32(1).I32(0).I64(0).I32(8).I64(700).I32(4).Bytes(inventory.data(), inventory.size())); },
-       {LangMessage(137)}, 0, {"Refresh(14)", "Hide(15)"}, 8, 700},
+       {LangMessage(137)}, 0, {"Invalidate(14,0)", "Hide(15)"}, 8, 700},
       {"11 rubies and chips", [&] { return std::move(Msg(175).I32(11).I32(1).I32(3).I64(40).I32(20).I64(140).Bytes(service_block.data(), service_block.size())); },
        {FormatString(LangMessage(97), "40"), FormatString(LangMessage(96), "3")}, 2, {}, 20, 140},
       {"14 coupon", [] { return std::move(Msg(175).I32(14).I32(1).Zeros(16).I32(0).I64(90).I32(1).I64(190)); },
@@ -316,7 +316,7 @@ TEST_F(GlobalMessagesTest, SocialNotices) {
       {"mail in the lobby", &lobby, [] { return std::move(Msg(180).I32(0).I32(0).I32(0).Text("sender", 50)); }, 2,
        FormatString(LangMessage(119), "sender"), {}},
       {"mail at the table", &play, [] { return std::move(Msg(180).I32(0).I32(0).I32(0).Text("sender", 50)); }, -1, "",
-       {"Reload(11,2)"}},
+       {"Invalidate(11,1)"}},
       {"ruby gift", &lobby, [&] { auto g = gift(2, 500, -1, 0); return std::move(Msg(180).I32(1).Bytes(g.data(), g.size())); }, 1,
        FormatString(LangMessage(121), "giver", "2"), {}},
       {"chip gift", &lobby, [&] { auto g = gift(0, 1500000, -1, 0); return std::move(Msg(180).I32(1).Bytes(g.data(), g.size())); }, 1,
@@ -364,26 +364,47 @@ TEST_F(GlobalMessagesTest, SocialNotices) {
   EXPECT_NE(data->FindFriend(0, "acc2"), nullptr);
 }
 
-TEST_F(GlobalMessagesTest, RepliesHandedToScenes) {
-  struct Case {
-    uint16_t id;
-    int session_kind;
-    const char* call;
-  } cases[] = {
-      {157, 0, "Pass(11,157)"}, {184, 0, "Pass(11,184)"}, {169, 0, "Pass(20,169)"}, {200, 0, "Pass(20,200)"},
-      {201, 0, "Pass(20,201)"}, {204, 1, "Pass(16,204)"}, {204, 2, "Pass(20,204)"}, {204, 0, nullptr},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.id);
-    scenes.calls.clear();
-    sessions[0]->connected = true;
-    sessions[0]->Info().SetKind(c.session_kind);
-    Msg m(c.id);
-    m.I32(1);
-    EXPECT_EQ(Dispatch(m), c.call ? 5 : 1);
-    EXPECT_EQ(scenes.calls, c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
-    EXPECT_EQ(lobby.Count("OnPacket(" + std::to_string(c.id) + ")"), 0);
+// Replies that scenes read have no global handler: a scene listening for the id gets
+// them (after any global handler), and without a listener they reach the current mode.
+TEST_F(GlobalMessagesTest, ScenesListenForTheirRepliesAndTheModeGetsTheRest) {
+  struct Listener : RecordingMode {
+    using RecordingMode::RecordingMode;
+    int OnPacket(Packet* p) override {
+      int32_t v = 0;
+      p->ReadInt32(&v);
+      heard.push_back({p->id, v});
+      return 1;
+    }
+    std::vector<std::pair<int, int32_t>> heard;
+  } listener{GameMode::kModeLobby, "listener"};
+  for (uint16_t id : {157, 184, 169, 200, 201, 204}) {
+    SCOPED_TRACE(id);
+    Msg m(id);
+    m.I32(7);
+    Dispatch(m);
+    EXPECT_EQ(lobby.Count("OnPacket(" + std::to_string(id) + ")"), 1);
   }
+  logic->AddPacketListener(204, &listener);
+  logic->AddPacketListener(204, &listener);  // once only
+  Msg entered(204);
+  entered.I32(9);
+  Dispatch(entered);
+  EXPECT_EQ(listener.heard, (std::vector<std::pair<int, int32_t>>{{204, 9}}));
+  EXPECT_EQ(lobby.Count("OnPacket(204)"), 1);  // not the mode's any more
+  // A message with a global handler reaches its listener after the handler ran,
+  // read from its start.
+  auto account = Block(kUserInfoSize, {{kUserChips, 4242}}, {});
+  logic->AddPacketListener(152, &listener);
+  Msg update = std::move(Msg(152).Bytes(account.data(), account.size()));
+  Dispatch(update);
+  EXPECT_EQ(data->Chips(), 4242);
+  ASSERT_EQ(listener.heard.size(), 2u);
+  EXPECT_EQ(listener.heard[1].first, 152);
+  logic->RemovePacketListeners(&listener);
+  EXPECT_FALSE(logic->HasPacketListener(204));
+  Dispatch(entered);
+  EXPECT_EQ(listener.heard.size(), 2u);
+  EXPECT_EQ(lobby.Count("OnPacket(204)"), 2);
 }
 
 TEST_F(GlobalMessagesTest, ForwardedMessages) {
@@ -469,7 +490,7 @@ TEST_F(GlobalMessagesTest, RewardAndGiftReplies) {
   EXPECT_EQ(notices.banners[0].text, LangMessage(128));
   EXPECT_EQ(data->Chips(), 111);
   EXPECT_EQ(data->m_gift_list_time, 0u);
-  EXPECT_EQ(scenes.calls, (std::vector<std::string>{"Hide(13)", "Reload(11,3)"}));
+  EXPECT_EQ(scenes.calls, (std::vector<std::string>{"Hide(13)", "Invalidate(11,2)"}));
 }
 
 TEST_F(GlobalMessagesTest, TournamentNoticesAndResults) {
@@ -483,7 +504,8 @@ TEST_F(GlobalMessagesTest, TournamentNoticesAndResults) {
   EXPECT_EQ(data->m_registrations.size(), 2u);  // 3 and 10 dropped
   ASSERT_EQ(notices.banners.size(), 1u);
   EXPECT_EQ(notices.banners[0].text, LangMessage(143));
-  EXPECT_EQ(scenes.calls, std::vector<std::string>{"Tournament(19,12)"});
+  EXPECT_EQ(scenes.calls, std::vector<std::string>{"Invalidate(19,3)"});
+  EXPECT_EQ(data->m_tournament_update.TournamentId(), 12);
   // The dropped registrations were saved.
   auto reread = std::make_unique<GameSharedData>();
   reread->SetAccount(2, "me_account");
@@ -494,7 +516,8 @@ TEST_F(GlobalMessagesTest, TournamentNoticesAndResults) {
   auto starting = record(20, 5);
   Msg start = std::move(Msg(168).Bytes(starting.data(), starting.size()).I32(0));
   Dispatch(start);
-  EXPECT_EQ(scenes.calls, std::vector<std::string>{"Tournament(20,20)"});
+  EXPECT_EQ(scenes.calls, std::vector<std::string>{"Invalidate(20,3)"});
+  EXPECT_EQ(data->m_tournament_update.TournamentId(), 20);
 
   // Registrations reply replaces the list; an inflated count reads only what arrived.
   Msg regs = std::move(Msg(172).I32(1000000).I32(77).Zeros(20).I32(78).Zeros(20));
@@ -532,7 +555,7 @@ TEST_F(GlobalMessagesTest, FriendListReplyReplacesTheListOfItsKind) {
   ASSERT_EQ(data->FriendList(1).size(), 2u);
   EXPECT_EQ(data->FriendList(1)[1].AccountId(), "b2");
   EXPECT_EQ(data->m_request_list_time, g_fake_now);
-  EXPECT_EQ(scenes.calls, std::vector<std::string>{"Refresh(11)"});
+  EXPECT_EQ(scenes.calls, std::vector<std::string>{"Invalidate(11,0)"});
   // A count larger than the payload, and a kind outside 0 to 2, read nothing past it.
   Msg big = std::move(Msg(188).I32(0x7FFFFFFF).I32(0).I32(0).I32(0).Bytes(a.raw, 108));
   Dispatch(big);
@@ -644,10 +667,10 @@ TEST_F(GlobalMessagesTest, LoginOnTheMasterReadsItsBlocksAndLoadsTheAccountFiles
   EXPECT_EQ(play_hooks.mini_game_resets, 1);
   ASSERT_EQ(data->m_reports.size(), 1u);  // loaded from the account file
   EXPECT_EQ(exchanges.posted, (std::vector<int>{181, 188, 194}));
-  EXPECT_TRUE(scenes.Has("DayBonus"));
-  EXPECT_EQ(scenes.day_bonus.Day(), 3);
-  EXPECT_EQ(scenes.day_bonus.Rubies(), 2);
-  EXPECT_EQ(scenes.day_bonus.Chips(), 5000);
+  EXPECT_TRUE(scenes.Has("Invalidate(1,6)"));
+  EXPECT_EQ(data->m_day_bonus.Day(), 3);
+  EXPECT_EQ(data->m_day_bonus.Rubies(), 2);
+  EXPECT_EQ(data->m_day_bonus.Chips(), 5000);
   EXPECT_EQ(completed.size(), 1u);
   EXPECT_EQ(logic->NextMode(), &lobby);
 }
@@ -664,8 +687,8 @@ TEST_F(GlobalMessagesTest, MasterLoginVariants) {
       {"registrations from the server", 1, 0, 2, 0, {172, 181, 188, 194}, {}, nullptr, true},
       {"new quick-start account", 0, 1, 1, 0, {}, {}, "Show(0,0)", false},
       {"new social account", 0, 1, 2, 0, {194}, {{14, ""}}, nullptr, true},
-      {"still in a tournament", 1, 1, 2, 2, {181, 188}, {}, "OpenTournament(31)", false},
-      {"still in a room", 1, 1, 2, 1, {181, 188}, {}, "RequestRoom", false},
+      {"still in a tournament", 1, 1, 2, 2, {181, 188}, {}, "Invalidate(20,4)", false},
+      {"still in a room", 1, 1, 2, 1, {181, 188}, {}, "Invalidate(16,5)", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -695,7 +718,7 @@ TEST_F(GlobalMessagesTest, MasterLoginVariants) {
     }
     if (c.seated == 1) {
       auto expected = Block(56, {}, {{4, sel1}, {8, sel2}, {28, 4}});
-      EXPECT_EQ(std::vector<uint8_t>(scenes.room_request.raw, scenes.room_request.raw + 56), expected);
+      EXPECT_EQ(std::vector<uint8_t>(data->m_rejoin_room.raw, data->m_rejoin_room.raw + 56), expected);
     }
   }
 }

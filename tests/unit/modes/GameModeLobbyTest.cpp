@@ -15,7 +15,7 @@
 #include "framework/Clock.h"
 #include "framework/StringUtil.h"
 #include "modes/lobby/GameModeLobby.h"
-#include "scenes/GameSceneLayer.h"
+#include "modes/GameSceneLayer.h"
 #include "unit/app/GameLogicFixture.h"
 #include "unit/app/GlobalFakes.h"
 #include "unit/app/TempFolders.h"
@@ -316,7 +316,7 @@ TEST_F(LobbyTest, ReachingTheLobbyStoresTheAccountAndSwitchesAutoLoginOn) {
 TEST_F(LobbyTest, ReturningOnAGameServerReopensTheRoomList) {
   LoggedInOn(1);
   sessions[1]->Info().SetKind(1);
-  lobby.point_game = 1;
+  data->m_room_tab = 1;  // the tab the player used last
   lobby.OnInit_Process();
   EXPECT_TRUE(Called("Show(16,1)"));
   scenes.calls.clear();

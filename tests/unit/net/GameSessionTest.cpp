@@ -304,6 +304,37 @@ TEST_F(GameSessionTest, SendAsyncReplyGoesToTheCallbackOrTheOwner) {
   EXPECT_FALSE(session->IsWaiting());
 }
 
+// A second asynchronous request while the first is unanswered keeps the first one's
+// callback: each reply reaches the request it answers, oldest first for one id.
+TEST_F(GameSessionTest, TwoOutstandingAsyncRequestsEachGetTheirOwnReply) {
+  ConnectTo(peer);
+  CallbackRecord first, second, other;
+  auto a = std::make_unique<Packet>(175);
+  auto b = std::make_unique<Packet>(175);
+  auto c = std::make_unique<Packet>(204);
+  ASSERT_EQ(session->SendAsync(*a, &first, &RecordReply), 1);
+  ASSERT_EQ(session->SendAsync(*b, &second, &RecordReply), 1);
+  ASSERT_EQ(session->SendAsync(*c, &other, &RecordReply), 1);
+  EXPECT_EQ(session->AsyncOutstanding(), 3u);
+  EXPECT_EQ(session->AwaitedId(), 175);
+  Bytes stream = Wire(204, Int32Payload(3));
+  for (int32_t v : {1, 2}) {
+    Bytes r = Wire(175, Int32Payload(v));
+    stream.insert(stream.end(), r.begin(), r.end());
+  }
+  ASSERT_TRUE(peer.Send(stream));
+  ASSERT_TRUE(PumpUntil([&] { Pump(); }, [&] { return first.calls + second.calls + other.calls == 3; }));
+  EXPECT_EQ(first.calls, 1);
+  EXPECT_EQ(first.value, 1);
+  EXPECT_EQ(second.calls, 1);
+  EXPECT_EQ(second.value, 2);
+  EXPECT_EQ(other.calls, 1);
+  EXPECT_EQ(other.value, 3);
+  EXPECT_FALSE(session->IsWaiting());
+  EXPECT_TRUE(owner.Ids().empty());
+  EXPECT_EQ(indicator.stops, 1) << "the indicator stops once nothing is outstanding";
+}
+
 TEST_F(GameSessionTest, ClosingAbandonsTheSendAsyncAndClearsTheConnectionState) {
   ConnectTo(peer);
   session->Info().SetHost("127.0.0.1");

@@ -211,6 +211,51 @@ TEST_F(PacketThreadTest, TokenOutlivesThePacketThreadWhileItsExchangeRuns) {
   EXPECT_EQ(rec.calls, 0);
 }
 
+// A handler given with a service exchange is called once, on the main thread, with the
+// reply, or with null when the exchange failed.
+TEST_F(PacketThreadTest, AServiceExchangeHandlerRunsOnceOnTheMainThread) {
+  static ServerInfo service;
+  GamePacketThread::SetServiceServerSource(+[]() -> const ServerInfo* { return &service; });
+  for (bool answered : {true, false}) {
+    SCOPED_TRACE(answered);
+    LoopbackPeer peer;
+    service.Clear();
+    service.SetHost("127.0.0.1");
+    service.SetPort(peer.Port());
+    std::thread server;
+    if (answered)
+      server = std::thread(ServeOneShot, &peer, 186, 55, true);
+    else
+      peer.StopListening();
+    struct Seen {
+      int calls = 0;
+      bool had_reply = false;
+      int32_t value = 0;
+      std::thread::id thread;
+    } seen;
+    auto req = std::make_unique<Packet>(186);
+    ASSERT_EQ(packets->PostToServiceServer(
+                  *req,
+                  [&seen](Packet* reply) {
+                    ++seen.calls;
+                    seen.thread = std::this_thread::get_id();
+                    seen.had_reply = reply != nullptr;
+                    if (reply) reply->ReadInt32(&seen.value);
+                  },
+                  false),
+              1);
+    ASSERT_TRUE(FramesUntil([&] { return packets->TokenCount() == 0; }));
+    if (server.joinable()) server.join();
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.thread, main_thread);
+    EXPECT_EQ(seen.had_reply, answered);
+    if (answered) EXPECT_EQ(seen.value, 55);
+    EXPECT_TRUE(dispatch.ids.empty()) << "a reply with a handler is not dispatched globally";
+  }
+  GamePacketThread::SetServiceServerSource(nullptr);
+}
+
 TEST_F(PacketThreadTest, ConnectionThreadConnectsOneQueuedSessionPerFrame) {
   LoopbackPeer peer, refusing;
   refusing.StopListening();

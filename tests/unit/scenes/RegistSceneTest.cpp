@@ -3,9 +3,12 @@
 // with a notice, an acceptance stores the account and leads on to the lobby.
 #include <SDL.h>
 
+#include <cstring>
+#include <string>
+
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXType_user_info.h"
-#include "scenes/GameSceneLayer.h"
+#include "modes/GameSceneLayer.h"
 #include "scenes/VXScene_regist.h"
 #include "ui/CImeBox.h"
 #include "ui/GLInputText.h"
@@ -113,10 +116,37 @@ TEST_F(RegistSceneTest, ANameAndAnAvatarGoOutAsTheRegistrationRecord) {
   ASSERT_EQ(p.PayloadLength(), want.size());
   EXPECT_EQ(std::vector<uint8_t>(p.payload, p.payload + p.PayloadLength()), want);
   EXPECT_TRUE(scene.IsWaiting());
-  EXPECT_EQ(session->reply_user_data, &scene);
+  EXPECT_NE(session->reply_callback, nullptr) << "the answer comes back to the scene";
 
   Confirm();
   EXPECT_EQ(SentRegistrations().size(), 1u) << "one request at a time";
+}
+
+// The name holds 24 characters, Thai ones too, as far as the 50-byte wire field (with
+// its terminator) allows.
+TEST_F(RegistSceneTest, TheNameHoldsTwentyFourCharactersWithinTheWireField) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    size_t chars_kept;
+  } cases[] = {
+      {"latin", std::string(30, 'a'), 24},
+      {"thai, bounded by the field", [] {
+         std::string s;
+         for (int i = 0; i < 30; ++i) s += "ก";
+         return s;
+       }(), 16},
+      {"mixed", "สมชาย" + std::string(25, 'b'), 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GLInputText* field = scene.InputOf(VXScene_regist::kName);
+    ASSERT_NE(field, nullptr);
+    field->SetText("");
+    field->InsertText(c.typed.c_str());  // what the window's text events do
+    EXPECT_EQ(static_cast<size_t>(field->CharCount()), c.chars_kept);
+    EXPECT_LE(std::strlen(field->GetText()), 49u);
+  }
 }
 
 TEST_F(RegistSceneTest, EscapeDoesNotDismissTheRegistration) {

@@ -38,9 +38,6 @@ void RecordHandoff(const VXType_room_info& room, int32_t value) {
   ++g_handoffs;
 }
 
-int g_tab_told = -1;
-void RecordTab(int tab) { g_tab_told = tab; }
-
 VXRoomEntry Room(int32_t stake, int32_t min_chips = 0, int32_t badge = 0) {
   VXRoomEntry r;
   r.stake = stake;
@@ -76,16 +73,13 @@ class RoomListTest : public SceneFixture {
     SetRooms({Room(1000), Room(5000), Room(0), Room(20000)});
     VXScene_game::SetRoomSource(&RoomsOfSession);
     VXScene_game::SetTableHandoff(&RecordHandoff);
-    VXScene_game::SetTabListener(&RecordTab);
     g_handoffs = 0;
-    g_tab_told = -1;
     ASSERT_EQ(scene.Create(kSceneGame, 0), 1);
     scene.Start();
   }
   void TearDown() override {
     VXScene_game::SetRoomSource(nullptr);
     VXScene_game::SetTableHandoff(nullptr);
-    VXScene_game::SetTabListener(nullptr);
     scene.Cleanup();
     SceneFixture::TearDown();
   }
@@ -114,6 +108,13 @@ class RoomListTest : public SceneFixture {
     for (const Packet& p : (s ? s : game)->sent)
       if (p.id == VX_PROTOCOL_ROOM_ENTER) r.push_back(p);
     return r;
+  }
+  // The game session answers the entry, as its pump does.
+  int Deliver(Packet& answer) { return game->Answer(answer); }
+  // A 204 that no request waits for reaches the global dispatch.
+  int Unasked(Packet& answer) {
+    answer.read_pos = 0;
+    return logic->ProcessPacket(&answer);
   }
   static Packet Answer(int32_t result, int32_t table, int32_t value = 77, bool whole = true) {
     Packet p(VX_PROTOCOL_ROOM_ENTER);
@@ -192,7 +193,7 @@ TEST_F(RoomListTest, TheRoomRecordGoesOutByteForByte) {
   want[49] = 2500 >> 8;
   ASSERT_EQ(sent[0].PayloadLength(), sizeof(want));
   EXPECT_EQ(std::memcmp(sent[0].payload, want, sizeof(want)), 0);
-  EXPECT_EQ(game->reply_callback, nullptr) << "the answer goes through the central dispatch";
+  EXPECT_NE(game->reply_callback, nullptr) << "the answer comes back to the list";
   EXPECT_EQ(scene.Entry(), VXScene_game::kAwaitingReply);
 }
 
@@ -234,14 +235,15 @@ TEST_F(RoomListTest, OneEntryAtATime) {
   VXScene_game other;
   ASSERT_EQ(other.Create(kSceneGame, 0), 1);
   logic->m_session_index = 0;  // on the master: entering the game server is a job
-  VXType_room_info rejoin;
-  rejoin.SetTableNumber(12);
-  rejoin.SetSeats(4);
-  other.RequestRoom(rejoin);
+  data->m_rejoin_room = VXType_room_info();
+  data->m_rejoin_room.SetTableNumber(12);
+  data->m_rejoin_room.SetSeats(4);
+  other.OnInvalidate(kChangeRejoinTable);
   EXPECT_EQ(other.Entry(), VXScene_game::kEnteringServer);
   EXPECT_EQ(workers.jobs, 1);
   EXPECT_EQ(logic->m_enter_block.Selector2(), 12) << "a rejoin names its table";
-  other.RequestRoom(rejoin);
+  other.OnInvalidate(kChangeRejoinTable);
+  other.OnInvalidate(kChangeModel);  // other reasons start nothing
   EXPECT_EQ(workers.jobs, 1) << "one server entry for one table entry";
   other.Cleanup();
 }
@@ -261,7 +263,7 @@ TEST_F(RoomListTest, WithoutAnAnswerIn15SecondsTheEntryEndsWithANoticeAndALateAn
 
   const std::vector<uint8_t> before(data->m_user_info, data->m_user_info + kUserInfoSize);
   Packet late = Answer(1, 9);
-  EXPECT_EQ(scene.HandleReply(&late), 1);
+  Deliver(late);
   EXPECT_EQ(logic->NextMode(), nullptr);
   EXPECT_EQ(g_handoffs, 0);
   EXPECT_EQ(std::vector<uint8_t>(data->m_user_info, data->m_user_info + kUserInfoSize), before);
@@ -273,9 +275,9 @@ TEST_F(RoomListTest, WithoutAnAnswerIn15SecondsTheEntryEndsWithANoticeAndALateAn
 TEST_F(RoomListTest, AnUnaskedForAnswerIsIgnored) {
   Open();
   Packet stray = Answer(1, 9);
-  EXPECT_EQ(scene.HandleReply(&stray), 1);
+  Unasked(stray);
   Packet refusal = Answer(0, 0);
-  EXPECT_EQ(scene.HandleReply(&refusal), 1);
+  Unasked(refusal);
   EXPECT_EQ(logic->NextMode(), nullptr);
   EXPECT_TRUE(notices.boxes.empty());
   scene.Update();
@@ -286,7 +288,7 @@ TEST_F(RoomListTest, ASeatStoresTheAccountAndHandsTheTableToTablePlay) {
   Open();
   TapRoom(0);
   Packet seat = Answer(1, 31, 5);
-  EXPECT_EQ(scene.HandleReply(&seat), 1);
+  Deliver(seat);
   EXPECT_STREQ(reinterpret_cast<const char*>(data->m_user_info) + kUserNickname, "Seated");
   EXPECT_EQ(g_handoffs, 1);
   EXPECT_EQ(g_handed_room.TableNumber(), 31);
@@ -304,7 +306,7 @@ TEST_F(RoomListTest, ARefusalOrAShortAnswerTellsThePlayerAndReturnsToTheMasterAf
     TapRoom(0);
     ASSERT_EQ(scene.Entry(), VXScene_game::kAwaitingReply);
     Packet answer = whole ? Answer(0, 0) : Answer(1, 3, 0, false);
-    EXPECT_EQ(scene.HandleReply(&answer), 1);
+    Deliver(answer);
     ASSERT_EQ(notices.boxes.size(), 1u);
     EXPECT_EQ(notices.boxes[0].text, LangMessage(142));
     EXPECT_EQ(workers.jobs, 0) << "nothing leaves from inside the dispatch";
@@ -408,7 +410,7 @@ TEST_F(RoomListTest, RoomDataIsClampedAndTheTabPicksItsCounts) {
   EXPECT_EQ(scene.Room(11)->stake, 1200);
   Tap(290, 150);
   EXPECT_EQ(scene.Tab(), 1);
-  EXPECT_EQ(g_tab_told, 1) << "the lobby hears of the tab";
+  EXPECT_EQ(data->m_room_tab, 1) << "the lobby reopens the list on this tab";
   EXPECT_EQ(scene.Room(0)->players, 7);
   EXPECT_EQ(scene.Room(0)->tab, 1);
 
@@ -417,6 +419,7 @@ TEST_F(RoomListTest, RoomDataIsClampedAndTheTabPicksItsCounts) {
   EXPECT_EQ(scene.Tab(), 0);
   EXPECT_EQ(scene.RoomCount(), 0);
   EXPECT_EQ(scene.RoomList().GetCount(), 0);
+  EXPECT_EQ(data->m_room_tab, 0);
 
   game->connected = false;
   g_rooms.count = 2;
@@ -437,6 +440,21 @@ TEST_F(RoomListTest, TheTopAndBottomButtons) {
   EXPECT_EQ(scenes.calls, (std::vector<std::string>{"Show(14,1)", "Show(14,0)", "Show(9,1)", "Show(6,0)"}));
   Tap(1170, 5);
   EXPECT_EQ(scene.view_state, 2) << "back closes the list";
+}
+
+// A seat answered after the player closed the list still takes the player to the
+// table: the server has seated them.
+TEST_F(RoomListTest, ASeatAnsweredAfterTheListClosedStillGoesToTheTable) {
+  Open();
+  TapRoom(0);
+  scene.Close();
+  Advance(300);
+  scene.Update();
+  ASSERT_EQ(scene.view_state, 0);
+  Packet seat = Answer(1, 8, 2);
+  Deliver(seat);
+  EXPECT_EQ(g_handoffs, 1);
+  EXPECT_EQ(logic->NextMode(), &play);
 }
 
 TEST_F(RoomListTest, TheManagerBuildsTheRoomListInItsSlot) {

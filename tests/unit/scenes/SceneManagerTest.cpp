@@ -4,7 +4,7 @@
 // takes the pointer and Escape).
 #include <algorithm>
 
-#include "scenes/GameSceneLayer.h"
+#include "modes/GameSceneLayer.h"
 #include "unit/scenes/SceneTestSupport.h"
 
 namespace scene_test {
@@ -128,10 +128,7 @@ TEST_F(SceneManagerTest, IdsOutsideTheTableAreRefused) {
     EXPECT_TRUE(log.Has("[WARNING]: GameScene_manager::Scene| scene id " + std::to_string(id) + " refused"));
     m->ShowScene(id, 0);
     m->HideScene(id);
-    m->ReloadScenePage(id, 1);
-    m->RefreshScene(id);
-    Packet p(157);
-    EXPECT_EQ(m->PassPacket(id, &p), 1);
+    m->Invalidate(id, kChangeModel);
     EXPECT_FALSE(m->IsSceneShown(id));
     EXPECT_EQ(m->ScenePage(id), -1);
     EXPECT_EQ(GameSceneLayer::Scene(id), nullptr);
@@ -351,8 +348,6 @@ TEST_F(SceneManagerTest, SceneHooksReachTheScenesOfTheirIds) {
   m->HideScene(kSceneRanking);
   EXPECT_FALSE(m->IsSceneShown(kSceneRanking));
   EXPECT_EQ(m->ScenePage(kSceneRanking), -1);
-  Packet p(157);
-  EXPECT_EQ(m->PassPacket(kSceneFriend, &p), 1);
   EXPECT_TRUE(GameSceneLayer::ShowScene(kSceneCoupon, 0));
   EXPECT_TRUE(m->IsSceneShown(kSceneCoupon));
 }

@@ -122,10 +122,16 @@ class SceneFixture : public ::testing::Test {
   GameSharedData* data = nullptr;
 };
 
-// A scene with a close button and one more button, recording its life.
+// A scene with a close button and one more button (its image chosen by the test),
+// recording its life.
 class ProbeScene : public GameScene {
  public:
-  explicit ProbeScene(int id, std::vector<std::string>* journal = nullptr) : GameScene(id), m_journal(journal) {}
+  enum { kOther = 1 };
+  explicit ProbeScene(int id, std::vector<std::string>* journal = nullptr)
+      : GameScene(id, std::span<const SceneWidget>(m_rows)), m_journal(journal) {
+    m_rows[0] = ::Close("btn_close_b.png", 1000, 40);
+    m_rows[1] = ::Button(kOther, "btn_n_y.png", 700, 400);
+  }
 
   int Draw() override {
     Note("Draw");
@@ -137,30 +143,26 @@ class ProbeScene : public GameScene {
   }
   int Create(int id, int param) override {
     Note("Create(" + std::to_string(id) + "," + std::to_string(param) + ")");
-    return GameScene::Create(id, param);
+    m_rows[1].image = extra_image.c_str();
+    const int r = GameScene::Create(id, param);
+    other = ButtonOf(kOther);
+    return r;
   }
-
-  GLButtonImage* CloseButton() const { return m_close_button; }
-  int WidgetCount() { return m_children.GetCount(); }
 
   GLButtonImage* other = nullptr;
   int opened = 0, hidden = 0, clicks = 0;
   std::string extra_image = "btn_n_y.png";
 
  protected:
-  int BuildWidgets() override {
-    AddCloseButton("btn_close_b.png", 1000, 40);
-    AddButton(&other, extra_image.c_str(), 700, 400, "other");
-    return 1;
-  }
   void OnOpened() override { ++opened; }
   void OnHidden() override { ++hidden; }
-  void OnClick(ZBEventCtrl* sender) override { clicks += sender == other; }
+  void OnClick(int id) override { clicks += id == kOther; }
 
  private:
   void Note(const std::string& what) {
     if (m_journal) m_journal->push_back(std::string(ClassName()) + " " + what);
   }
+  SceneWidget m_rows[2] = {::Close(nullptr, 0, 0), ::Close(nullptr, 0, 0)};
   std::vector<std::string>* m_journal;
 };
 

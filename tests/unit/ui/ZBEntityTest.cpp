@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "ui/ZBEntity.h"
+#include "framework/ZBEntity.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
 // The program's entry.
-#include "app/entry/ClientMain.h"
+#include "entry/ClientMain.h"
 
 int main(int, char**) { return RunClient(ClientEntryOptions{}); }

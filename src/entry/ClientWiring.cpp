@@ -1,4 +1,4 @@
-#include "app/entry/ClientWiring.h"
+#include "entry/ClientWiring.h"
 
 #include "app/GameLogic.h"
 #include "app/GameSharedData.h"
@@ -57,8 +57,10 @@ int WebContentLayer::OnTouchDown(int button, int x, int y) {
 int WebContentLayer::OnTouchUp(int button, int x, int y) {
   if (!InLobby()) return 0;
   // The lobby draws its banners under its scenes: a shown scene takes the release
-  // before them (an announcement, drawn over everything, still comes first).
-  const bool scene_over_banners = GameModeLobby::Instance()->TopmostScene() >= 0;
+  // before them (an announcement, drawn over everything, still comes first). The room
+  // list draws its own banners over itself: with the list on top, they come first.
+  const int top = GameModeLobby::Instance()->TopmostScene();
+  const bool scene_over_banners = top >= 0 && top != kSceneGame;
   return GameWebContent::Instance()->OnTouchUp(button, x, y, !scene_over_banners);
 }
 
@@ -70,6 +72,10 @@ void WebContentLayer::Shutdown() { GameWebContent::DestroyInstance(); }
 
 int ServiceExchangeHooks::PostToServiceServer(const Packet& packet) {
   return GamePacketThread::Instance()->PostToServiceServer(packet, nullptr, nullptr, false);
+}
+
+int ServiceExchangeHooks::PostToServiceServer(const Packet& packet, ReplyHandler on_reply) {
+  return GamePacketThread::Instance()->PostToServiceServer(packet, std::move(on_reply), true);
 }
 
 int ClientServiceHooks::PlatformInit() {
@@ -118,7 +124,8 @@ void ClientWiring::Install(GameLogic* logic) {
   logic->SetHooks(hooks);
   logic->SetModes(GameModeLogin::Instance(), GameModeLobby::Instance(), GameModePlay::Instance());
   // The room list's answer tells the table screen which room it sits in.
-  VXScene_game::SetTableHandoff(+[](const VXType_room_info& room, int32_t) { GameModePlay::Instance()->Enter_Room(room); });
+  VXScene_game::SetTableHandoff(
+      +[](const VXType_room_info& room, int32_t value) { GameModePlay::Instance()->Enter_Room(room, value); });
   GLButton::SetClickSoundHook(&GameSoundHooks::PlayButtonClick);
   // A failed clip is reported in the game's own (non-blocking) message box, so that a
   // start with nobody in front of the screen never waits for a click.

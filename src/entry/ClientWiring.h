@@ -41,10 +41,13 @@ class WebContentLayer : public ILayerHooks {
   void Shutdown() override;
 };
 
-// One-shot requests to the service server go through the packet thread.
+// One-shot requests to the service server go through the packet thread, which delivers
+// each reply (or failure) on the main thread: to the handler given with the request, or
+// to the global dispatch when there is none.
 class ServiceExchangeHooks : public IExchangeHooks {
  public:
   int PostToServiceServer(const Packet& packet) override;
+  int PostToServiceServer(const Packet& packet, ReplyHandler on_reply) override;
 };
 
 // Platform start-up (the device id), the scene manager's scenes at stage 2 and, at

@@ -1,7 +1,7 @@
 // The client's start-up and shutdown, shared by the program (main.cpp) and its test
 // build: single instance, logging, the window, the game logic and the main loop, then
 // the ordered shutdown.
-#include "app/entry/ClientMain.h"
+#include "entry/ClientMain.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include "app/GameAfterFrame.h"
 #include "app/GameLogic.h"
 #include "app/GameWindow.h"
-#include "app/entry/ClientWiring.h"
+#include "entry/ClientWiring.h"
 #include "framework/Log.h"
 #include "framework/Paths.h"
 #include "media/SplashWindow.h"

@@ -1,0 +1,74 @@
+#pragma once
+// A scene's layout as data: one constant array of widget rows that the scene base turns
+// into widgets when the scene is created, owns, draws and routes. A scene names its
+// controls with small ids of its own (an enum) and reacts to them in OnClick (id) and
+// OnRowClick (list, index); it draws by hand only what the rows cannot say.
+//
+//   enum { kRedeem = 1, kCode };
+//   constexpr SceneWidget kLayout[] = {
+//       Picture("popup_normal_b.png", 283, 134), Title(89, 640, 180),
+//       Input(kCode, 340, 300, 940, 360, 12), Button(kRedeem, "btn_b_y.png", 522, 480, 2),
+//       Close("btn_close_b.png", 940, 140)};
+//
+// Coordinates are design units (1280 x 720, y down); images are file names under
+// "./raw/" from the shared image set; labels and titles are language message numbers.
+#include <cstdint>
+
+enum class SceneWidgetKind : uint8_t {
+  kPicture,  // an image drawn under the widgets at (x, y), frame `frame`
+  kTitle,    // language message `message` centred on (x, y)
+  kButton,   // an image button at (x, y) with an optional label
+  kClose,    // the button that closes the scene
+  kInput,    // a text field over (x, y)-(right, bottom)
+  kList,     // a scroll list over (x, y)-(right, bottom)
+};
+
+// How a button's label is coloured: the toolkit's default, or light text with a dark
+// outline for buttons whose art is dark.
+enum class LabelStyle : uint8_t { kDefault, kLight };
+
+struct SceneWidget {
+  SceneWidgetKind kind;
+  int id = 0;                  // the scene's own id of the control (0 for none)
+  const char* image = nullptr;
+  int x = 0, y = 0;
+  int right = 0, bottom = 0;   // inputs and lists
+  int message = -1;            // label or title, -1 for none
+  int font_size = 22;
+  int limit = 0;               // inputs: characters; lists: 1 vertical, 0 sideways
+  int frame = 0;               // pictures
+  LabelStyle label = LabelStyle::kDefault;
+};
+
+constexpr SceneWidget Picture(const char* image, int x, int y, int frame = 0) {
+  SceneWidget w{SceneWidgetKind::kPicture};
+  w.image = image, w.x = x, w.y = y, w.frame = frame;
+  return w;
+}
+constexpr SceneWidget Title(int message, int x, int y, int font_size = 34) {
+  SceneWidget w{SceneWidgetKind::kTitle};
+  w.message = message, w.x = x, w.y = y, w.font_size = font_size;
+  return w;
+}
+constexpr SceneWidget Button(int id, const char* image, int x, int y, int message = -1, int font_size = 22,
+                             LabelStyle label = LabelStyle::kDefault) {
+  SceneWidget w{SceneWidgetKind::kButton};
+  w.id = id, w.image = image, w.x = x, w.y = y, w.message = message, w.font_size = font_size, w.label = label;
+  return w;
+}
+constexpr SceneWidget Close(const char* image, int x, int y) {
+  SceneWidget w{SceneWidgetKind::kClose};
+  w.image = image, w.x = x, w.y = y;
+  return w;
+}
+// A text field holding at most `max_chars` characters (whole UTF-8 sequences).
+constexpr SceneWidget Input(int id, int l, int t, int r, int b, int max_chars, int font_size = 30) {
+  SceneWidget w{SceneWidgetKind::kInput};
+  w.id = id, w.x = l, w.y = t, w.right = r, w.bottom = b, w.limit = max_chars, w.font_size = font_size;
+  return w;
+}
+constexpr SceneWidget List(int id, int l, int t, int r, int b, bool vertical = true) {
+  SceneWidget w{SceneWidgetKind::kList};
+  w.id = id, w.x = l, w.y = t, w.right = r, w.bottom = b, w.limit = vertical ? 1 : 0;
+  return w;
+}

@@ -1,0 +1,43 @@
+#include "scenes/SceneList.h"
+
+SceneList::SceneList(int id, int l, int t, int r, int b, bool vertical) : m_id(id) {
+  Setup(l, t, r, b);
+  SetVertical(vertical ? 1 : 0);
+}
+
+int SceneList::RowIndex(const GLScrollBoxItem* item) {
+  if (!item) return -1;
+  for (int i = 0; i < m_rows; ++i)
+    if (GetItem(i) == item) return i;
+  return -1;
+}
+
+void SceneList::Clear() {
+  GLScrollBox::Clear();
+  m_rows = 0;
+  m_scroller.m_offset = 0;
+}
+
+void SceneList::AddRow(GLScrollBoxItem* row) {
+  if (!row) return;
+  // Rows come before the spacer, if any. A full box drops its oldest item, so the count
+  // never exceeds what the box holds.
+  if (AddItem(row)) m_rows = GetCount() < m_rows + 1 ? GetCount() : m_rows + 1;
+}
+
+void SceneList::AddSpacer(int extent) {
+  auto* spacer = new GLScrollBoxItem(extent);
+  spacer->m_state = GLScrollBoxItem::kDisabled;
+  AddItem(spacer);
+}
+
+int SceneList::OnWheel(int delta, int x, int y) {
+  if (!HitTest(x, y)) return 0;
+  ZBScrollMoving& s = m_scroller;
+  if (!s.m_has_anchor) {
+    s.m_last_x = x;
+    s.m_last_y = y;
+    s.m_has_anchor = 1;
+  }
+  return GLScrollBox::OnWheel(delta, x, y);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// A scene's scroll list: one of the scene's widgets, so presses, drags, flings and the
+// wheel reach it through the scene's own routing. A tap on a row comes back to the
+// scene as OnRowClick (list id, row index). The scene fills it from its records with a
+// row class; Fill empties the list first (freeing the old rows).
+//
+//   list->Fill<VXSItem_rank>(rows);   // one `new VXSItem_rank(record)` per record
+//
+// Main thread only, like the scene that owns it.
+#include <span>
+
+#include "ui/GLScrollBox.h"
+#include "ui/GLScrollBoxItem.h"
+
+class SceneList : public GLScrollBox {
+ public:
+  SceneList(int id, int l, int t, int r, int b, bool vertical);
+
+  int Id() const { return m_id; }
+  // Rows the scene added (a trailing spacer is not one).
+  int RowCount() const { return m_rows; }
+  GLScrollBoxItem* Row(int index) { return index >= 0 && index < m_rows ? GetItem(index) : nullptr; }
+  // The row index of `item`, -1 when it is not one of the rows.
+  int RowIndex(const GLScrollBoxItem* item);
+
+  // Empties the list and scrolls back to its start.
+  void Clear() override;
+  // Appends a row the list then owns.
+  void AddRow(GLScrollBoxItem* row);
+  // Space after the last row that takes no taps (so the last row ends inside the view).
+  void AddSpacer(int extent);
+  template <class Row, class Record>
+  void Fill(std::span<const Record> records) {
+    Clear();
+    for (const Record& r : records) AddRow(new Row(r));
+  }
+
+  // The wheel over the list scrolls it at once, without a press first.
+  int OnWheel(int delta, int x, int y) override;
+
+ private:
+  int m_id;
+  int m_rows = 0;
+};

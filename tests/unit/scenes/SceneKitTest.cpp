@@ -1,0 +1,223 @@
+// The scene kit, through a scene written the way every scene is: a layout, a request
+// with its handler and its time-out, a listener. Shown and clicked like a player would,
+// answered through a fake game session and a fake service exchange.
+#include "net/messages/VXProtocolTable.h"
+#include "unit/scenes/SceneTestSupport.h"
+
+namespace scene_test {
+namespace {
+
+enum { kAsk = 1, kLookUp, kRows };
+constexpr SceneWidget kAskLayout[] = {
+    Title(90, 640, 180),
+    List(kRows, 300, 200, 900, 400),
+    Button(kAsk, "btn_b_y.png", 522, 480, 2),
+    Button(kLookUp, "btn_n_y.png", 700, 480, 3),
+    Close("btn_close_b.png", 940, 140),
+};
+
+struct Row : GLScrollBoxItem {
+  explicit Row(int v) : GLScrollBoxItem(50), value(v) {}
+  int value;
+};
+
+// The whole scene: a layout, two requests with their handlers, one listener.
+class AskScene : public GameScene {
+ public:
+  AskScene() : GameScene(kSceneCoupon, kAskLayout) {}
+  std::vector<int32_t> answers, pushes, service_answers;
+  int timeouts = 0, service_failures = 0, row_taps = -1;
+
+ protected:
+  int BuildWidgets() override {
+    Listen(VX_PROTOCOL_TOURNAMENT_TABLE, &AskScene::OnPush);
+    return 1;
+  }
+  void OnClick(int id) override {
+    Packet p(id == kAsk ? VX_PROTOCOL_SERVICE : VX_PROTOCOL_MAIL_READ);
+    p.WriteInt32(14);
+    if (id == kAsk)
+      Send(Route::kAsync, p, &AskScene::OnAnswer, &AskScene::OnNoAnswer);
+    else
+      Send(Route::kService, p, &AskScene::OnServiceAnswer, &AskScene::OnServiceFailed);
+  }
+  void OnRowClick(int list, int index) override { row_taps = list == kRows ? index : -100; }
+  void OnAnswer(Packet& r) { answers.push_back(Read(r)); }
+  void OnNoAnswer() { ++timeouts; }
+  void OnServiceAnswer(Packet& r) { service_answers.push_back(Read(r)); }
+  void OnServiceFailed() { ++service_failures; }
+  void OnPush(Packet& r) { pushes.push_back(Read(r)); }
+  static int32_t Read(Packet& r) {
+    int32_t v = -1;
+    r.ReadInt32(&v);
+    return v;
+  }
+};
+
+class SceneKitTest : public SceneFixture {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    GameHooks h = logic->Hooks();
+    h.exchanges = &exchanges;
+    logic->SetHooks(h);
+    sessions[0]->connected = true;
+    sessions[0]->logged_in = true;
+    ASSERT_EQ(scene.Create(kSceneCoupon, 0), 1);
+    scene.Show(1, 0);
+    Advance(250);
+    scene.Update();
+  }
+  void Click(int id) {
+    GLButtonImage* b = scene.ButtonOf(id);
+    ASSERT_NE(b, nullptr);
+    scene.OnTouchDown(0, b->m_left + 1, b->m_top + 1);
+    scene.OnTouchUp(0, b->m_left + 1, b->m_top + 1);
+    Advance(600);  // past the button's click interval
+  }
+  Packet Reply(uint16_t id, int32_t value) {
+    Packet p(id);
+    p.WriteInt32(value);
+    return p;
+  }
+
+  ExchangeRecorder exchanges;
+  AskScene scene;
+};
+
+TEST_F(SceneKitTest, TheLayoutBuildsItsWidgetsAndTheirIdsReachTheScene) {
+  EXPECT_EQ(scene.WidgetCount(), 4);  // the list, two buttons, the close button
+  ASSERT_NE(scene.ListOf(kRows), nullptr);
+  EXPECT_EQ(scene.ButtonOf(kRows), nullptr) << "an id names a widget of its own kind";
+  scene.ListOf(kRows)->Fill<Row>(std::span<const int>(std::vector<int>{7, 8, 9}));
+  EXPECT_EQ(scene.ListOf(kRows)->RowCount(), 3);
+  // A tap on the second row (rows are 50 high from the list's top).
+  scene.OnTouchDown(0, 400, 275);
+  scene.OnTouchUp(0, 400, 275);
+  EXPECT_EQ(scene.row_taps, 1);
+  scene.OnTouchDown(0, scene.CloseButton()->m_left + 1, scene.CloseButton()->m_top + 1);
+  scene.OnTouchUp(0, scene.CloseButton()->m_left + 1, scene.CloseButton()->m_top + 1);
+  EXPECT_EQ(scene.view_state, GameScene::kFadingOut);
+}
+
+TEST_F(SceneKitTest, AClickSendsTheRequestAndTheReplyReachesItsHandlerOnce) {
+  Click(kAsk);
+  ASSERT_EQ(sessions[0]->sent.size(), 1u);
+  EXPECT_EQ(sessions[0]->sent[0].id, VX_PROTOCOL_SERVICE);
+  // A second click while it is pending sends nothing.
+  Click(kAsk);
+  EXPECT_EQ(sessions[0]->sent.size(), 1u);
+  Packet reply = Reply(VX_PROTOCOL_SERVICE, 42);
+  sessions[0]->Answer(reply);
+  EXPECT_EQ(scene.answers, std::vector<int32_t>{42});
+  Advance(20000);
+  scene.Update();
+  EXPECT_EQ(scene.timeouts, 0) << "an answered request has no time-out";
+  // Answered: the next click sends again.
+  Click(kAsk);
+  EXPECT_EQ(sessions[0]->sent.size(), 2u);
+}
+
+TEST_F(SceneKitTest, WithoutAReplyTheTimeOutHandlerRunsAndALateReplyGoesToTheGlobalDispatch) {
+  Click(kAsk);
+  Advance(15001);
+  scene.Update();
+  EXPECT_EQ(scene.timeouts, 1);
+  scene.Update();
+  EXPECT_EQ(scene.timeouts, 1);
+  // The late reply updates the shared data through its global handler (175/1 carries
+  // the balances) and reaches no handler of the scene.
+  Packet late(VX_PROTOCOL_SERVICE);
+  for (int32_t v : {1, 1, 0}) late.WriteInt32(v);  // chip pack bought, then the balances
+  late.WriteInt64(10);
+  late.WriteInt32(77);
+  late.WriteInt64(123456);
+  sessions[0]->Answer(late);
+  EXPECT_TRUE(scene.answers.empty());
+  EXPECT_EQ(scene.timeouts, 1);
+  EXPECT_EQ(data->Rubies(), 77);
+  EXPECT_EQ(data->Chips(), 123456);
+}
+
+TEST_F(SceneKitTest, WithoutTheGameConnectionNothingIsSent) {
+  sessions[0]->logged_in = false;
+  Click(kAsk);
+  sessions[0]->connected = false;
+  Click(kAsk);
+  logic->m_session_index = -1;
+  Click(kAsk);
+  EXPECT_TRUE(sessions[0]->sent.empty());
+}
+
+TEST_F(SceneKitTest, AReplyAfterTheSceneFadedOutUpdatesTheModelAndReachesNoHandler) {
+  Click(kAsk);
+  scene.Close();
+  Advance(250);
+  scene.Update();
+  ASSERT_EQ(scene.view_state, GameScene::kHidden);
+  // The account update arrives as the late reply: its global handler stores it.
+  Packet reply(VX_PROTOCOL_SERVICE);
+  for (int32_t v : {1, 1, 0}) reply.WriteInt32(v);
+  reply.WriteInt64(0);
+  reply.WriteInt32(55);
+  reply.WriteInt64(98765);
+  sessions[0]->Answer(reply);
+  EXPECT_TRUE(scene.answers.empty());
+  EXPECT_EQ(scene.timeouts, 0);
+  EXPECT_EQ(data->Rubies(), 55);
+  EXPECT_EQ(data->Chips(), 98765);
+  Advance(20000);
+  scene.Update();
+  EXPECT_EQ(scene.timeouts, 0) << "a forgotten request has no time-out either";
+}
+
+TEST_F(SceneKitTest, AServiceExchangeAnswersItsHandlerOrItsFailureHandler) {
+  Click(kLookUp);
+  Click(kLookUp);  // pending: not posted twice
+  ASSERT_EQ(exchanges.posted, std::vector<int>{VX_PROTOCOL_MAIL_READ});
+  Packet reply = Reply(VX_PROTOCOL_MAIL_READ, 5);
+  exchanges.Complete(&reply);
+  EXPECT_EQ(scene.service_answers, std::vector<int32_t>{5});
+  Click(kLookUp);
+  exchanges.Complete(nullptr);
+  EXPECT_EQ(scene.service_failures, 1);
+  EXPECT_EQ(scene.service_answers.size(), 1u);
+  EXPECT_TRUE(sessions[0]->sent.empty()) << "a service exchange needs no game session";
+}
+
+TEST_F(SceneKitTest, AListenerGetsPushesAfterTheGlobalHandlerAndStopsWithTheScene) {
+  Packet push = Reply(VX_PROTOCOL_TOURNAMENT_TABLE, 31);
+  logic->ProcessPacket(&push);
+  EXPECT_EQ(scene.pushes, std::vector<int32_t>{31});
+  scene.Close();
+  Advance(250);
+  scene.Update();
+  logic->ProcessPacket(&push);
+  EXPECT_EQ(scene.pushes.size(), 2u) << "a hidden scene still hears what it listens for";
+  scene.Cleanup();
+  logic->ProcessPacket(&push);
+  EXPECT_EQ(scene.pushes.size(), 2u);
+  EXPECT_FALSE(logic->HasPacketListener(VX_PROTOCOL_TOURNAMENT_TABLE));
+}
+
+TEST_F(SceneKitTest, ADestroyedSceneLeavesNoRequestOrListenerBehind) {
+  auto other = std::make_unique<AskScene>();
+  ASSERT_EQ(other->Create(kSceneCoupon, 0), 1);
+  other->Show(1, 0);
+  Advance(250);
+  other->Update();
+  GLButtonImage* b = other->ButtonOf(kAsk);
+  other->OnTouchDown(0, b->m_left + 1, b->m_top + 1);
+  other->OnTouchUp(0, b->m_left + 1, b->m_top + 1);
+  ASSERT_EQ(SceneRequests::Count(other.get()), 1);
+  other.reset();
+  // Its reply and its pushes find nobody, and nothing crashes.
+  Packet reply = Reply(VX_PROTOCOL_SERVICE, 1);
+  sessions[0]->Answer(reply);
+  Packet push = Reply(VX_PROTOCOL_TOURNAMENT_TABLE, 1);
+  logic->ProcessPacket(&push);
+  EXPECT_EQ(scene.pushes.size(), 1u);  // the fixture's own scene still listens
+}
+
+}  // namespace
+}  // namespace scene_test
