@@ -387,7 +387,7 @@ int GameLogic::ProcessPacket(Packet* packet) {
 int GameLogic::ApplyToModel(Packet* packet) {
   if (!packet) return 0;
   int result = 1;
-  HandleGlobalPacket(packet, &result);
+  HandleGlobalPacket(packet, &result, true);
   packet->read_pos = 0;
   return result;
 }

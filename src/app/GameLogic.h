@@ -85,7 +85,8 @@ class GameLogic : public ZBObject, public ZBSingleton<GameLogic>, public ISessio
   // packet that neither kept goes on to the current mode.
   int ProcessPacket(Packet* packet) override;
   // The global handler alone, for a reply that the code which asked for it handles
-  // next: the shared data is updated first, whatever comes after. 1 when none exists.
+  // next: the shared data is updated first, and the asker tells the player (the
+  // handler's banners, boxes and reward sound stay silent). 1 when none exists.
   int ApplyToModel(Packet* packet);
 
   // Listeners get every packet of their id after the global handler, read from its
@@ -175,7 +176,8 @@ class GameLogic : public ZBObject, public ZBSingleton<GameLogic>, public ISessio
   void DrawDisconnectedBanner();
   // Handles the global messages this dispatcher keeps; returns true when the packet
   // was handled here and `*result` holds the answer for the session.
-  bool HandleGlobalPacket(Packet* packet, int* result);
+  // `asker_answers`: the reply goes on to its asker's handler, which tells the player.
+  bool HandleGlobalPacket(Packet* packet, int* result, bool asker_answers = false);
   // Drops the pending request when it is still request `serial`, hides the indicator.
   void DropEnterRequest(uint32_t serial);
   void RunEnterSequence(const ServerInfo& block, uint32_t serial);

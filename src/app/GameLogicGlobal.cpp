@@ -49,11 +49,11 @@ std::string global_read::Text(Packet& p, size_t width) {
   return ReadFixedText(field, width);
 }
 
-bool GameLogic::HandleGlobalPacket(Packet* packet, int* result) {
+bool GameLogic::HandleGlobalPacket(Packet* packet, int* result, bool asker_answers) {
   *result = 1;
   const GlobalHandler handler = FindGlobalHandler(packet->id);
   if (!handler) return false;
-  const GlobalContext ctx{this, m_hooks, GameSharedData::Instance()};
+  const GlobalContext ctx{this, m_hooks, GameSharedData::Instance(), asker_answers};
   const GlobalOutcome outcome = handler(ctx, *packet);
   if (outcome.forward) {
     packet->read_pos = 0;  // the current mode reads the packet from its start
@@ -74,15 +74,15 @@ void GlobalContext::Sync() const {
 }
 
 void GlobalContext::RewardSound() const {
-  if (data->m_sound_on) hooks.sound->PlayEffect(kRewardSound);
+  if (data->m_sound_on && !asker_answers) hooks.sound->PlayEffect(kRewardSound);
 }
 
 void GlobalContext::Banner(int kind, const std::string& text, const char* sender) const {
-  Notices().PushBanner(kind, text.c_str(), sender, kBannerAutoClose);
+  if (!asker_answers) Notices().PushBanner(kind, text.c_str(), sender, kBannerAutoClose);
 }
 
 void GlobalContext::Box(int type, const std::string& text) const {
-  Notices().PushBox(LangMessage(0), type, text.c_str(), kBoxDim, 0);
+  if (!asker_answers) Notices().PushBox(LangMessage(0), type, text.c_str(), kBoxDim, 0);
 }
 
 void GlobalContext::ReloadFriendPage(int page) const {

@@ -33,6 +33,10 @@ struct GlobalContext {
   GameLogic* logic;
   const GameHooks& hooks;
   GameSharedData* data;
+  // The reply goes on to the handler of the code that asked for it, which tells the
+  // player itself: the shared effects below (banners, boxes, the reward sound) stay
+  // silent, the shared data is updated all the same.
+  bool asker_answers = false;
 
   INoticeHooks& Notices() const { return *hooks.notices; }
   ISceneHooks& Scenes() const { return *hooks.scenes; }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "scenes/VXScene_coupon.h"
 #include "scenes/VXScene_game.h"
 #include "scenes/VXScene_regist.h"
 #include "scenes/VXScene_setting_main.h"
@@ -32,7 +33,7 @@ constexpr GameSceneInfo kScenes[kSceneCount] = {
     kPopup("VXScene_profile_player", 660, 0, 1280, 720),
     kFull("VXScene_mission"),
     kPopup("VXScene_item_me", 184, 31, 1096, 689),
-    kPopup("VXScene_coupon", 283, 134, 996, 590),
+    kPopup("VXScene_coupon", 283, 134, 996, 590, &Make<VXScene_coupon>),
     kFull("VXScene_ranking"),
     kFull("VXScene_tournament_ranking"),
     kFull("VXScene_friend"),
