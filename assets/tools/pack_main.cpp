@@ -101,7 +101,14 @@ int main(int argc, char** argv) {
     }
   }
   const std::string package = writer.Bytes();
-  if (!WriteFileAtomic(output, package)) {
+  // Written whole or not at all; readable by everyone like the rest of the art.
+  bool written = WriteFileAtomic(output, package);
+  if (written) {
+    fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                    ec);
+    written = !ec;
+  }
+  if (!written) {
     std::fprintf(stderr, "tolvan_pack: cannot write %s\n", output.c_str());
     return 1;
   }
