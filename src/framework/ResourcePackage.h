@@ -20,6 +20,8 @@
 //
 // The file is untrusted input (a damaged or altered install): every count and size is
 // checked against the file's size and a sane limit before it is used or allocated.
+// One package is read by one thread at a time (the main thread, which loads the art):
+// a lookup moves the file's position.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
