@@ -2,7 +2,8 @@
 #   bin/tolvan                          the program (finds its data in share/tolvan/)
 #   bin/tolvan-play                     the launcher: the local server, then the program
 #   lib/tolvan/tolvan-server, play-local.sh   the local server and the script that runs it
-#   share/tolvan/raw, snd, web_content  the art, sounds, font and local pages
+#   share/tolvan/raw, snd, web_content  the art, sounds, font and local pages (with
+#                                       TOLVAN_PACKAGE_ART: raw.pak in place of raw/)
 #   share/applications/tolvan.desktop   the menu entry (Categories=Game;CardGame;)
 #   share/icons/hicolor/SIZE/apps/tolvan.png  the icon: the kit's ace of spades
 # The program and the data rules are with their targets (src/, assets/); this file adds

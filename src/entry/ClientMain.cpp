@@ -6,12 +6,15 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "app/GameAfterFrame.h"
 #include "app/GameLogic.h"
 #include "app/GameWindow.h"
 #include "entry/ClientWiring.h"
 #include "framework/Log.h"
 #include "framework/Paths.h"
+#include "framework/ResourcePackage.h"
 #include "media/SplashWindow.h"
 #include "platform/CrashReporter.h"
 #include "platform/GameInterface.h"
@@ -63,6 +66,10 @@ int RunClient(const ClientEntryOptions& options) {
     return 0;
   }
 
+  // The art as one package file when the data folder has one; it is preferred to raw/.
+  // It outlives the game logic, which hands it to every texture and the font.
+  std::unique_ptr<ResourcePackage> package = ResourcePackage::OpenInFolder(program_dir);
+
   int exit_code = 0;
   {
     GameWindow window;
@@ -83,6 +90,7 @@ int RunClient(const ClientEntryOptions& options) {
     ClientWiring wiring;
     GameLogic* logic = GameLogic::Instance();
     wiring.Install(logic);
+    logic->m_package = package.get();
 
     if (options.before_initialize) options.before_initialize(logic, &wiring);
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "framework/ResourcePackage.h"
+
 namespace {
 std::mutex g_paths_mutex;
 std::string g_program_dir;
@@ -45,12 +47,20 @@ bool IsDir(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+bool IsFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+// The art is either the raw/ folder or the one package file that replaces it.
+bool HoldsArt(const std::string& dir) {
+  return IsDir(dir + "/raw") || IsFile(dir + "/" + ResourcePackage::kFileName);
+}
 }  // namespace
 
 std::string FindResourceDir(const std::string& exe_dir) {
-  if (IsDir(exe_dir + "/raw")) return exe_dir;
+  if (HoldsArt(exe_dir)) return exe_dir;
   const std::string installed = exe_dir + "/" + kInstalledDataFromBin;
-  if (IsDir(installed + "/raw")) {
+  if (HoldsArt(installed)) {
     // Without the "..": the log and the page addresses name a plain folder.
     char resolved[4096];
     if (realpath(installed.c_str(), resolved)) return resolved;

@@ -15,11 +15,11 @@ std::string ProgramDir();
 void SetProgramDir(const std::string& dir);
 // Folder of the running executable.
 std::string ExecutableDir();
-// Where the data of a program in `exe_dir` is: `exe_dir` itself when raw/ is next to the
-// program (the build folder, a copied install), else the installed data folder, found
-// from `exe_dir` by the relative path kInstalledDataFromBin (bin/ to share/tolvan/ in
-// an installed prefix). With neither holding raw/, `exe_dir` (the program then reports
-// each missing file as it goes).
+// Where the data of a program in `exe_dir` is: `exe_dir` itself when the art (raw/ or
+// its package file "raw.pak") is next to the program (the build folder, a copied
+// install), else the installed data folder, found from `exe_dir` by the relative path
+// kInstalledDataFromBin (bin/ to share/tolvan/ in an installed prefix). With neither
+// holding the art, `exe_dir` (the program then reports each missing file as it goes).
 std::string FindResourceDir(const std::string& exe_dir);
 extern const char* const kInstalledDataFromBin;
 

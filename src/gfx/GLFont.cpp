@@ -11,13 +11,12 @@
 #include <cwchar>
 
 #include "framework/Log.h"
+#include "framework/ResourcePackage.h"
 #include "framework/StringUtil.h"
 #include "gfx/GLWindowScreen.h"
 #include "gfx/ThaiShaper.h"
 
 namespace {
-
-GLFont::PackageReadFn g_package_reader = nullptr;
 
 const GLScreen* Screen() { return GLWindowScreen::Instance(); }
 
@@ -55,13 +54,11 @@ size_t Utf8ToWideFixed(const char* utf8, wchar_t* out) {
   return n;
 }
 
-void GLFont::SetPackageReader(PackageReadFn fn) { g_package_reader = fn; }
-
 GLFont::GLFont(int screen_width, int screen_height) : m_screen_width(screen_width), m_screen_height(screen_height) {}
 
 GLFont::~GLFont() {
   DeleteFaces();
-  std::free(m_package_buffer);
+  delete[] m_package_buffer;
   m_package_buffer = nullptr;
 }
 
@@ -107,15 +104,22 @@ void GLFont::Initialize(int type, void* from_package) {
   m_resolution = 88;
   if (!from_package) {
     Log(LOG_TRACE, "GLFont::Initialize ... file mode : %s", m_name);
+    DeleteFaces();  // faces made from package bytes go before the bytes do
+    delete[] m_package_buffer;
+    m_package_buffer = nullptr;
+    m_package_size = 0;
     char resolved[PATH_MAX];
     m_file_path = realpath(m_name, resolved) ? resolved : m_name;
   } else {
-    uint8_t* data = nullptr;
-    size_t size = 0;
-    if (!g_package_reader || !g_package_reader(from_package, m_name, &data, &size) || !data) return;
-    std::free(m_package_buffer);
+    // The package handle is the game logic's ResourcePackage; a missing entry leaves
+    // the font uninitialised.
+    int size = 0;
+    uint8_t* data = static_cast<ResourcePackage*>(from_package)->GetDataFromName(m_name, &size);
+    if (!data) return;
+    DeleteFaces();  // the faces made from the old bytes go with them
+    delete[] m_package_buffer;
     m_package_buffer = data;
-    m_package_size = static_cast<int>(size);
+    m_package_size = size;
   }
   ResetFaces(MakeFont(type));
   if (from_package) Log(LOG_TRACE, "GLFont::Initialize ... raw mode : %s", m_name);

@@ -72,11 +72,6 @@ class GLFont : public ZBObject {
   // FTGL fonts kept, one per applied size (and resolution).
   static constexpr int kSizedFaces = 8;
 
-  // Bytes of a resource package entry (malloc'd; the font keeps them). Installed by
-  // the resource package; without it package loads find nothing.
-  using PackageReadFn = int (*)(void* package, const char* name, uint8_t** data, size_t* size);
-  static void SetPackageReader(PackageReadFn fn);
-
   char m_name[255] = {};
   // The face file as found at Initialize, made absolute: faces for further sizes are
   // opened later, when the working folder may have changed.
@@ -88,6 +83,8 @@ class GLFont : public ZBObject {
   int m_screen_width = 0;
   int m_screen_height = 0;
   int m_initialised = 0;
+  // The face file's bytes when loaded from the resource package (new[]; kept for the
+  // reloads, FTGL reads the face from them).
   uint8_t* m_package_buffer = nullptr;
   int m_package_size = 0;
   int m_resolution = 72;

@@ -87,6 +87,9 @@ int DecodePngMemory(const uint8_t* data, size_t size, DecodedImage* out) {
   png_set_read_fn(j->png, &src, ReadDataMemory);
   png_set_user_limits(j->png, kMaxImageSide, kMaxImageSide);
   png_read_info(j->png, j->info);
+  if (static_cast<int64_t>(png_get_image_width(j->png, j->info)) * png_get_image_height(j->png, j->info) >
+      kMaxImagePixels)
+    png_error(j->png, "image too large");
 
   const int color_type = png_get_color_type(j->png, j->info);
   const int bit_depth = png_get_bit_depth(j->png, j->info);
@@ -224,6 +227,11 @@ int DecodeJpegMemory(const uint8_t* data, size_t size, int round_mask, DecodedIm
   j->cinfo.src = &j->src;
 
   jpeg_read_header(&j->cinfo, TRUE);
+  if (static_cast<int64_t>(j->cinfo.image_width) * j->cinfo.image_height > kMaxImagePixels) {
+    jpeg_destroy_decompress(&j->cinfo);
+    return 0;
+  }
+  j->cinfo.mem->max_memory_to_use = kMaxJpegWorkingMemory;
   const J_COLOR_SPACE space = j->cinfo.jpeg_color_space;
   if (space != JCS_GRAYSCALE && space != JCS_YCbCr && space != JCS_RGB) {
     // CMYK and YCCK would come out with four components per pixel, which the RGB

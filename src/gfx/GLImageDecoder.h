@@ -28,6 +28,12 @@ struct DecodedImage {
 // Largest side accepted from an image header; bigger images are refused before any
 // pixel memory is allocated.
 constexpr int kMaxImageSide = 16384;
+// Largest pixel count accepted (4096 x 4096): pictures come from the network, and a
+// header of a few bytes must not make the decoder allocate gigabytes.
+constexpr int64_t kMaxImagePixels = int64_t{1} << 24;
+// Working memory libjpeg may take for one image (progressive images keep all their
+// coefficients).
+constexpr long kMaxJpegWorkingMemory = 256L << 20;
 
 // 1 on success, 0 on failure (short data, bad signature, corrupt stream, too large).
 // tRNS becomes an alpha channel, 16-bit channels are stripped to 8, palettes expand to

@@ -6,19 +6,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "framework/Clock.h"
 #include "framework/Log.h"
+#include "framework/ResourcePackage.h"
 #include "gfx/GLImageDecoder.h"
 #include "gfx/GLWindowScreen.h"
 
 namespace {
 
-GLTexture::PackageReadFn g_package_reader = nullptr;
-
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
-// Reads a whole file into a malloc'd buffer; 0 when it cannot be opened or read.
+// Reads a whole file into a new[] buffer: 1, 0 when it cannot be read, -1 when it
+// cannot be opened.
 int ReadWholeFile(const char* path, uint8_t** data, size_t* size) {
   FILE* f = std::fopen(path, "rb");
   if (!f) return -1;
@@ -26,13 +27,13 @@ int ReadWholeFile(const char* path, uint8_t** data, size_t* size) {
   if (std::fseek(f, 0, SEEK_END) == 0) {
     long n = std::ftell(f);
     if (n >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-      auto* buf = static_cast<uint8_t*>(std::malloc(n > 0 ? static_cast<size_t>(n) : 1));
+      auto* buf = new (std::nothrow) uint8_t[n > 0 ? static_cast<size_t>(n) : 1];
       if (buf && std::fread(buf, 1, static_cast<size_t>(n), f) == static_cast<size_t>(n)) {
         *data = buf;
         *size = static_cast<size_t>(n);
         ok = 1;
       } else {
-        std::free(buf);
+        delete[] buf;
       }
     }
   }
@@ -41,9 +42,6 @@ int ReadWholeFile(const char* path, uint8_t** data, size_t* size) {
 }
 
 }  // namespace
-
-void GLTexture::SetPackageReader(PackageReadFn fn) { g_package_reader = fn; }
-GLTexture::PackageReadFn GLTexture::PackageReader() { return g_package_reader; }
 
 GLTexture::GLTexture() { ResetBaseQuad(); }
 
@@ -93,10 +91,14 @@ int GLTexture::Create(const char* name, void* from_package, int columns, int row
   uint8_t* bytes = nullptr;
   size_t size = 0;
   if (from_package) {
-    if (!g_package_reader || !g_package_reader(from_package, name, &bytes, &size)) {
+    // The package handle is the game logic's ResourcePackage.
+    int entry_size = 0;
+    bytes = static_cast<ResourcePackage*>(from_package)->GetDataFromName(name, &entry_size);
+    if (!bytes) {
       Log(LOG_WARNING, "GLTexture::Create ERROR GetDataFromName(%s) == null", name);
       return 0;
     }
+    size = static_cast<size_t>(entry_size);
   } else {
     int r = ReadWholeFile(name, &bytes, &size);
     if (r < 0) {
@@ -109,14 +111,14 @@ int GLTexture::Create(const char* name, void* from_package, int columns, int row
   GLuint id = kNoTexture;
   glGenTextures(1, &id);
   if (id == kNoTexture || id == 0) {
-    std::free(bytes);
+    delete[] bytes;
     return 0;
   }
   int width = 0, height = 0;
   int ok = format == kFormatPng ? LoadPngTexture(bytes, size, id, &width, &height)
                                 : LoadJpegTexture(bytes, size, id, &width, &height, 0);
   if (!ok && from_package) Log(LOG_WARNING, "GLTexture::Create ERROR code = %d", ok);
-  std::free(bytes);
+  delete[] bytes;
   return SetTexture(id, width, height, columns, rows);
 }
 

@@ -67,13 +67,6 @@ class GLTexture : public ZBObject, public SurfaceEntity {
   float FrameHeight() const { return m_frame_height; }
   int FrameCount() const { return m_frame_count; }
 
-  // Bytes of a resource package entry: fills *data (malloc'd, freed by the caller) and
-  // *size and returns 1, or 0 when the package has no such entry. Installed by the
-  // resource package; without it package loads fail as misses.
-  using PackageReadFn = int (*)(void* package, const char* name, uint8_t** data, size_t* size);
-  static void SetPackageReader(PackageReadFn fn);
-  static PackageReadFn PackageReader();
-
   int m_image_format = kFormatNone;
   char m_name[255] = {};
   int m_has_texture = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/GameLogic.h"
 #include "framework/Log.h"
 #include "gfx/GLFont.h"
 #include "gfx/GLSurface.h"
@@ -49,11 +50,13 @@ const char* GameSharedImage::SlotName(int slot) {
 
 int GameSharedImage::LoadRange(int first, int end) {
   char path[300];
+  // From the game logic's resource package when it has one, else the loose files.
+  GameLogic* logic = GameLogic::InstanceIfAny();
+  void* package = logic ? logic->m_package : nullptr;
   for (int i = first; i < end; ++i) {
     const SlotInfo& s = kSlots[i];
     std::snprintf(path, sizeof(path), "./raw/%s", s.name);
-    // The resource package handle of the game logic is never set: files only.
-    if (!m_images[i]->Create(path, nullptr, s.columns, s.rows)) {
+    if (!m_images[i]->Create(path, package, s.columns, s.rows)) {
       Log(LOG_FATAL, "[ERROR]: GameSharedImage::LoadImages| %s", path);
       return 0;
     }

@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/GameLogic.h"
 #include "framework/Clock.h"
 #include "framework/Log.h"
 #include "framework/Paths.h"
+#include "framework/ResourcePackage.h"
 #include "gfx/GLFont.h"
 #include "gfx/GLImageDecoder.h"
 #include "gfx/GLSurface.h"
@@ -19,13 +22,26 @@ namespace {
 constexpr char kBackgroundPng[] = "./raw/splash_bg.png";
 constexpr char kSpinnerPng[] = "./raw/splash_01.png";
 
-// A PNG file as an RGBA picture; false when missing or broken.
+// The game logic's resource package, null when the art is loose files.
+void* Package() {
+  GameLogic* logic = GameLogic::InstanceIfAny();
+  return logic ? logic->m_package : nullptr;
+}
+
+// A PNG file (or the package entry of that name) as an RGBA picture; false when
+// missing or broken.
 bool LoadPicture(const char* path, SplashWindow::Picture* out) {
   std::string bytes;
-  DecodedImage img;
-  if (!ReadWholeFile(path, &bytes) ||
-      !DecodePngMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &img))
+  if (void* package = Package()) {
+    int size = 0;
+    std::unique_ptr<uint8_t[]> data(static_cast<ResourcePackage*>(package)->GetDataFromName(path, &size));
+    if (!data) return false;
+    bytes.assign(reinterpret_cast<const char*>(data.get()), static_cast<size_t>(size));
+  } else if (!ReadWholeFile(path, &bytes)) {
     return false;
+  }
+  DecodedImage img;
+  if (!DecodePngMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &img)) return false;
   out->width = img.width;
   out->height = img.height;
   out->rgba.resize(static_cast<size_t>(img.width) * img.height * 4);
@@ -57,7 +73,7 @@ GameSplash::~GameSplash() {
 
 int GameSplash::LoadPictures() {
   if (!m_picture) m_picture = new GLTexture();
-  if (!m_picture->Create(kBackgroundPng, nullptr, 1, 1)) return 0;
+  if (!m_picture->Create(kBackgroundPng, Package(), 1, 1)) return 0;
   m_picture->SetSize(64.0f, 64.0f);
   if (!LoadWindowPictures(kBackgroundPng, kSpinnerPng))
     Log(LOG_WARNING, "[WARNING]: GameSplash::LoadPictures| no window pictures, the splash window stays hidden");

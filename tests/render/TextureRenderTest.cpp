@@ -7,6 +7,7 @@
 
 #include "framework/Clock.h"
 #include "framework/Log.h"
+#include "framework/ResourcePackage.h"
 #include "gfx/GLTexture.h"
 #include "render/TexRenderEnv.h"
 #include "unit/gfx/ImageEncode.h"
@@ -201,7 +202,9 @@ TEST_F(TextureRender, CreateFailuresReturnZeroAndDecodeFailureGivesAnEmptyTextur
   EXPECT_EQ(0, t.Create("/nonexistent/x.png", nullptr, 1, 1));
   EXPECT_NE(std::string::npos, seen.find("GLTexture::Create unknown image = /nonexistent/x.png"));
   EXPECT_FALSE(t.HasTexture());
-  EXPECT_EQ(0, t.Create("./raw/a.png", reinterpret_cast<void*>(1), 1, 1)) << "no package reader";
+  ResourcePackage closed;  // a package handle that finds nothing
+  EXPECT_EQ(0, t.Create("./raw/a.png", &closed, 1, 1));
+  EXPECT_NE(std::string::npos, seen.find("GLTexture::Create ERROR GetDataFromName(./raw/a.png) == null"));
   LogSetObserver(nullptr, nullptr);
   // A file that is not an image: a texture object with a 0 x 0 image that draws nothing.
   std::vector<uint8_t> junk(64, 7);

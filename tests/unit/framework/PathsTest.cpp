@@ -43,4 +43,19 @@ TEST_F(FindResourceDirTest, NextToTheProgramThenTheInstalledPrefixThenTheProgram
   EXPECT_EQ(FindResourceDir(root + "/other/bin"), root + "/other/bin");
 }
 
+TEST_F(FindResourceDirTest, ThePackageFileStandsForTheArtFolder) {
+  // An install that ships the art as one package has no raw/ folder.
+  Make("prefix/bin");
+  Make("prefix/share/tolvan/snd");
+  ASSERT_TRUE(WriteFileAtomic(root + "/prefix/share/tolvan/raw.pak", "package"));
+  EXPECT_EQ(FindResourceDir(root + "/prefix/bin"), root + "/prefix/share/tolvan");
+  ASSERT_TRUE(WriteFileAtomic(root + "/prefix/bin/raw.pak", "package"));
+  EXPECT_EQ(FindResourceDir(root + "/prefix/bin"), root + "/prefix/bin");
+  // A folder of that name is not a package.
+  Make("other/bin/raw.pak");
+  EXPECT_EQ(FindResourceDir(root + "/other/bin"), root + "/other/bin");
+  Make("other/share/tolvan/raw.pak");
+  EXPECT_EQ(FindResourceDir(root + "/other/bin"), root + "/other/bin");
+}
+
 }  // namespace

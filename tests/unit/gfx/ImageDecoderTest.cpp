@@ -65,6 +65,19 @@ TEST(PngDecode, RefusesHeadersLargerThanTheLimitWithoutAllocating) {
   EXPECT_EQ(0, DecodePngMemory(bytes.data(), bytes.size(), &img));
 }
 
+TEST(PngDecode, ACompleteImageAboveThePixelLimitIsRefused) {
+  // 4097 x 4096 grey pixels compress to a few kilobytes: the bytes alone say nothing
+  // about the memory the decode would take.
+  for (int width : {4096, 4097}) {
+    SCOPED_TRACE(width);
+    const std::vector<uint8_t> px(static_cast<size_t>(width) * 4096, 0x80);
+    auto bytes = testimg::EncodePng(px, width, 4096, 1);
+    ASSERT_LT(bytes.size(), 100000u);
+    DecodedImage img;
+    EXPECT_EQ(width == 4096 ? 1 : 0, DecodePngMemory(bytes.data(), bytes.size(), &img));
+  }
+}
+
 std::vector<uint8_t> Gradient(int w, int h) {
   std::vector<uint8_t> px(static_cast<size_t>(w) * h * 3);
   for (int y = 0; y < h; ++y)
@@ -115,6 +128,24 @@ TEST(JpegDecode, EmptyTruncatedAndGarbageInputFail) {
   EXPECT_EQ(0, DecodeJpegMemory(garbage.data(), garbage.size(), 0, &img));
   EXPECT_EQ(0, DecodeJpegMemory(bytes.data(), 20, 0, &img)) << "header cut";
   EXPECT_EQ(nullptr, img.pixels);
+}
+
+TEST(JpegDecode, AHeaderAboveThePixelLimitIsRefusedBeforeDecoding) {
+  // A small picture whose frame header claims 4097 x 4096: libjpeg would make up the
+  // missing data and decode 16 million pixels of it.
+  auto bytes = testimg::EncodeJpeg(std::vector<uint8_t>(16 * 16 * 3, 200), 16, 16, 3);
+  size_t sof = 0;
+  for (size_t i = 2; i + 9 < bytes.size() && !sof; ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) sof = i;
+  ASSERT_NE(sof, 0u);
+  DecodedImage img;
+  bytes[sof + 5] = 0x10, bytes[sof + 6] = 0x00;  // height 4096
+  bytes[sof + 7] = 0x01, bytes[sof + 8] = 0x00;  // width 256: within the limit
+  EXPECT_EQ(1, DecodeJpegMemory(bytes.data(), bytes.size(), 0, &img));
+  EXPECT_EQ(img.width, 256);
+  bytes[sof + 7] = 0x10, bytes[sof + 8] = 0x01;  // width 4097
+  EXPECT_EQ(0, DecodeJpegMemory(bytes.data(), bytes.size(), 0, &img));
+  EXPECT_EQ(img.pixels, nullptr);
 }
 
 TEST(JpegDecode, RoundMaskOn100x60ClearsCornersAndKeepsCentre) {
