@@ -56,12 +56,9 @@ int WebContentLayer::OnTouchDown(int button, int x, int y) {
 
 int WebContentLayer::OnTouchUp(int button, int x, int y) {
   if (!InLobby()) return 0;
-  // The lobby draws its banners under its scenes: a shown scene takes the release
-  // before them (an announcement, drawn over everything, still comes first). The room
-  // list draws its own banners over itself: with the list on top, they come first.
-  const int top = GameModeLobby::Instance()->TopmostScene();
-  const bool scene_over_banners = top >= 0 && top != kSceneGame;
-  return GameWebContent::Instance()->OnTouchUp(button, x, y, !scene_over_banners);
+  // The lobby draws its banners under its scenes (the room list draws its own over
+  // itself): the lobby says whether they come before the scene on top.
+  return GameWebContent::Instance()->OnTouchUp(button, x, y, GameModeLobby::Instance()->BannersTakePointer());
 }
 
 int WebContentLayer::OnTouchMove(int button, int x, int y) {

@@ -1,8 +1,8 @@
 #pragma once
 // A resource package: one file that holds the art and the font face as named entries,
 // read in place of the loose files under "./raw/". An entry is found by the last
-// component of a path, without regard to letter case, so "./raw/item/attack_01.png"
-// finds the entry "attack_01.png".
+// component of a path, without regard to letter case: "./raw/item/attack_01.png"
+// finds the entry named by the file name alone.
 //
 // File layout, integers little-endian:
 //   0     header, 284 bytes:

@@ -394,6 +394,11 @@ int GameModeLobby::TopmostScene() {
   return top ? top->scene_id : -1;
 }
 
+bool GameModeLobby::BannersTakePointer() {
+  const int top = TopmostScene();
+  return top < 0 || top == kSceneGame;
+}
+
 void GameModeLobby::CloseScenes() {
   GameLogic* logic = Logic();
   if (!logic) return;

@@ -109,6 +109,10 @@ class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
   // The id of the scene the Escape key closes and the pointer reaches: the topmost
   // shown scene of the lobby's layer (drawn last); -1 when none is shown.
   int TopmostScene();
+  // The banners of the banner document may take a release: none of the lobby's scenes
+  // is shown over them, or the top one is the room list, which draws its own banners
+  // over itself (an open announcement comes first either way).
+  bool BannersTakePointer();
 
   // Draw parts (public for the render tests).
   void DrawHeader();

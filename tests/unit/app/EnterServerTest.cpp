@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/LanguageMessages.h"
 #include "GameLogicFixture.h"
 #include "ScriptedServer.h"
 #include "TempFolders.h"
@@ -202,6 +203,10 @@ TEST_F(EnterServerTest, FromTheMasterToAGameServer) {
   EXPECT_EQ(logic->NextMode(), &lobby);
   EXPECT_GE(splash.show_loading, 1);
   EXPECT_GE(splash.hide_loading, 1);
+  // The indicator's message bar says what the wait is for.
+  EXPECT_EQ(splash.last_kind, 1);
+  EXPECT_EQ(splash.message_when_shown, LangMessage(211));
+  EXPECT_FALSE(splash.message_when_shown.empty());
 }
 
 TEST_F(EnterServerTest, ARefusedServerRequestDropsTheRequest) {

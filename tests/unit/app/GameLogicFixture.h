@@ -121,11 +121,17 @@ class RecordingSplash : public ISplashHooks {
   bool IsSplashShown() override { return splash_shown; }
   bool IsLoadingActive() override { return loading_active; }
   void SetSplashWindow(uint32_t, bool show) override { splash_shown = show; }
-  void ShowLoading(uint32_t, int) override { ++show_loading; }
+  void ShowLoading(uint32_t, int kind) override {
+    ++show_loading;
+    last_kind = kind;
+    message_when_shown = message;
+  }
+  void SetLoadingMessage(const char* utf8) override { message = utf8 ? utf8 : ""; }
   void HideLoading() override { ++hide_loading; }
   void DrawOverlay() override { ++overlays; }
   bool splash_shown = false, loading_active = false;
-  int show_loading = 0, hide_loading = 0, overlays = 0;
+  int show_loading = 0, hide_loading = 0, overlays = 0, last_kind = -1;
+  std::string message, message_when_shown;
 };
 
 class RecordingLayer : public ILayerHooks {

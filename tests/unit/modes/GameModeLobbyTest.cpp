@@ -289,6 +289,26 @@ TEST_F(LobbyTest, EscapeAndThePointerReachTheTopmostSceneOfTheLayer) {
   GameSceneLayer::SetSceneSource(nullptr);
 }
 
+// The banners take a release in the bare lobby and over the room list (which draws its
+// own banners over itself), never under another scene.
+TEST_F(LobbyTest, BannersTakeThePointerInTheBareLobbyAndOverTheRoomListOnly) {
+  for (int id = 0; id < kSceneCount; ++id) {
+    g_layer_scenes[id].scene_id = id;
+    g_layer_scenes[id].view_state = 0;
+    g_layer_scenes[id].init_processed = 1;
+  }
+  GameSceneLayer::SetSceneSource(+[](int id) -> GameMode* { return &g_layer_scenes[id]; });
+  lobby.OnInit_Process();
+  EXPECT_TRUE(lobby.BannersTakePointer());
+  g_layer_scenes[kSceneGame].view_state = 1;
+  EXPECT_TRUE(lobby.BannersTakePointer()) << "the room list on top";
+  g_layer_scenes[kSceneShop].view_state = 1;
+  EXPECT_FALSE(lobby.BannersTakePointer()) << "the shop over the room list";
+  g_layer_scenes[kSceneGame].view_state = 0;
+  EXPECT_FALSE(lobby.BannersTakePointer());
+  GameSceneLayer::SetSceneSource(nullptr);
+}
+
 TEST_F(LobbyTest, EscapeWithTheNoticePopupOpenOnlyClosesIt) {
   lobby.Show_Scene(kSceneFriend, 0);
   lobby.popup_state = 1;
