@@ -9,6 +9,7 @@
 //   ServiceHandlers.cpp     the one-shot exchanges of the service role
 //   GameHandlers.cpp        the game roles: rooms, tables, ready, moves
 //   Notices.cpp             server notices pushed to players
+//   ShopHandlers.cpp        the shop: purchases, top-up orders, the HTTPS side
 #include <asio.hpp>
 
 #include <condition_variable>
@@ -29,6 +30,10 @@
 
 namespace tsrv {
 
+class PaymentGateway;
+class SecureWebServer;
+class TlsCertificates;
+
 struct RoomDef {
   int64_t stake;
   int badge;
@@ -38,9 +43,9 @@ inline constexpr RoomDef kRooms[] = {{100, 0},     {500, 0},      {1000, 200},
                                      {5000, 300},  {10000, 400},  {50000, 0}};
 
 struct Server::Impl {
-  explicit Impl(ServerConfig c) : cfg(std::move(c)), sweep(io) {
-    rng.seed(cfg.seed ? cfg.seed : std::random_device{}());
-  }
+  // Out of line (Server.cpp): the shop's members are complete only there.
+  explicit Impl(ServerConfig c);
+  ~Impl();
 
   ServerConfig cfg;
   asio::io_context io;
@@ -55,6 +60,10 @@ struct Server::Impl {
   int next_bot = 1;
   asio::steady_timer sweep;
   std::unique_ptr<WebServer> web;  // null when the web side is off
+  // The HTTPS side with the payment gateway (null when off); stopped before the gateway goes.
+  std::unique_ptr<TlsCertificates> certs;
+  std::unique_ptr<PaymentGateway> gateway;
+  std::unique_ptr<SecureWebServer> secure_web;
 
   // A pass lets an account log in on another role by account id and user number alone:
   // the master leaves one for a game server when it answers a logged-in player's
@@ -161,6 +170,16 @@ struct Server::Impl {
   void SendNoticeTo(const ConnPtr& c, int style, const std::string& text);
   int BroadcastNotice(int style, const std::string& text);
   void ScheduleLoginNotice(const ConnPtr& c);
+
+  // The shop.
+  bool StartShop(std::string* error);
+  void StopShop();
+  void OnBilling(const ConnPtr& c, Packet& p);
+  void OnService(const ConnPtr& c, Packet& p);
+  void BuyChipPack(const ConnPtr& c, Packet& p);
+  void BuyItem(const ConnPtr& c, Packet& p);
+  // Sends a credited account's block to the player's connection.
+  void PushAccount(int64_t account);
 
   std::string host() const { return cfg.bind == "0.0.0.0" ? "127.0.0.1" : cfg.bind; }
 };

@@ -4,33 +4,14 @@
 
 #include <cstring>
 
+#include "StoreStatement.h"
 #include "framework/Log.h"
 
 namespace tsrv {
 
 namespace {
 
-// A prepared statement that finalises itself.
-class Stmt {
- public:
-  Stmt(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) {
-      Log(LOG_WARNING, "[WARNING]: Store | prepare failed: %s", sqlite3_errmsg(db));
-      st_ = nullptr;
-    }
-  }
-  ~Stmt() { sqlite3_finalize(st_); }
-  explicit operator bool() const { return st_ != nullptr; }
-  sqlite3_stmt* get() { return st_; }
-  void Text(int i, const std::string& s) {
-    sqlite3_bind_text(st_, i, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-  }
-  void Int(int i, int64_t v) { sqlite3_bind_int64(st_, i, v); }
-  int Step() { return sqlite3_step(st_); }
-
- private:
-  sqlite3_stmt* st_ = nullptr;
-};
+using Stmt = StoreStatement;
 
 // The accounts whose ids the statement's rows hold in their first column, in row order.
 std::vector<Account> AccountsOf(Store& store, Stmt& st) {
@@ -132,7 +113,8 @@ bool Store::Open(const std::string& path, int64_t start_chips, std::string* erro
   // WAL keeps the file consistent when the process dies at any point; a commit is
   // durable against a process crash with synchronous NORMAL.
   if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;") ||
-      !Exec(kSchema) || !AddColumn("accounts", "dark_knocks", "INTEGER NOT NULL DEFAULT 0")) {
+      !Exec(kSchema) || !AddColumn("accounts", "dark_knocks", "INTEGER NOT NULL DEFAULT 0") ||
+      !OpenShop()) {
     if (error) *error = sqlite3_errmsg(db_);
     Close();
     return false;
@@ -195,7 +177,7 @@ std::optional<Account> Store::Create(const std::string& account_id, const std::s
   if (!Exec("BEGIN IMMEDIATE")) return std::nullopt;
   Stmt st(db_,
           "INSERT INTO accounts(account_id, device, nickname, account_type, chips, is_bot, "
-          "created) VALUES(?, ?, ?, ?, ?, ?, strftime('%s','now'))");
+          "created, rubies) VALUES(?, ?, ?, ?, ?, ?, strftime('%s','now'), ?)");
   bool ok = static_cast<bool>(st);
   if (ok) {
     st.Text(1, account_id);
@@ -207,15 +189,17 @@ std::optional<Account> Store::Create(const std::string& account_id, const std::s
     st.Int(4, type);
     st.Int(5, start_chips_);
     st.Int(6, bot ? 1 : 0);
+    st.Int(7, bot ? 0 : start_rubies_);
     ok = st.Step() == SQLITE_DONE;
   }
   int64_t id = sqlite3_last_insert_rowid(db_);
   if (ok) {
-    Stmt led(db_, "INSERT INTO ledger(account, amount, reason) VALUES(?, ?, 'start')");
+    Stmt led(db_, "INSERT INTO ledger(account, amount, rubies, reason) VALUES(?, ?, ?, 'start')");
     ok = static_cast<bool>(led);
     if (ok) {
       led.Int(1, id);
       led.Int(2, start_chips_);
+      led.Int(3, bot ? 0 : start_rubies_);
       ok = led.Step() == SQLITE_DONE;
     }
   }

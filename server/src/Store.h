@@ -2,6 +2,7 @@
 // Accounts, chips, items and round settlements in one SQLite database file.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,21 @@ struct Account {
   bool is_new = false;         // created by this login
   std::array<int, kItemSlots> items{};
 };
+
+// A shop purchase: what it costs and what it grants, applied with its ledger row in one
+// transaction, or refused with nothing changed (StoreShop.cpp).
+struct Purchase {
+  int32_t rubies_cost = 0;
+  int64_t chips_cost = 0;
+  int64_t chips_granted = 0;
+  int item_slot = -1;  // the inventory slot it changes, -1 none
+  // The slot's count after the purchase, from the count before; nothing refuses it.
+  std::function<std::optional<int32_t>(int32_t before)> item_count;
+  std::string reason;  // the ledger row's text
+};
+
+// How a top-up credit ended: credited, or the gateway's reason code for a refusal.
+enum class TopUpResult { kCredited, kOrderUnknown, kCardUsed, kFailed };
 
 struct SeatSettlement {
   int64_t account = 0;
@@ -88,6 +104,26 @@ class Store {
   // Uses one item of `slot`: the account after, or nothing when it has none.
   std::optional<Account> UseItem(int64_t id, int slot);
 
+  // The shop (StoreShop.cpp). A new account's rubies, in its starting ledger row too.
+  void SetStartRubies(int32_t rubies) { start_rubies_ = rubies; }
+  // Judges and applies a purchase: the account after it, or nothing (and `*why`) when
+  // the balances do not cover it or the item refuses it.
+  std::optional<Account> Buy(int64_t id, const Purchase& purchase, std::string* why);
+  // A top-up order of the payment gateway, open until paid.
+  bool AddTopUpOrder(const std::string& mref_id, int64_t account);
+  // The account of an order; nothing when there is no such order.
+  std::optional<int64_t> TopUpOrderAccount(const std::string& mref_id);
+  // Pays order `mref_id` with card `card` (the test card's name, never its numbers):
+  // marks both used and credits the rubies with a ledger row, in one transaction.
+  TopUpResult CreditTopUp(const std::string& mref_id, const std::string& card, int32_t rubies,
+                          const std::string& reason);
+  // The value kept under `name`; `fresh` is stored first when there is none.
+  std::string KeepSecret(const std::string& name, const std::string& fresh);
+  int64_t TotalRubies();
+  int64_t LedgerRubies();
+  // Called between the steps of a purchase's transaction (tests stop the process there).
+  void SetStepHook(std::function<void(const char* step)> hook) { step_hook_ = std::move(hook); }
+
   int64_t TotalChips();
   // Chips ever put into the system (starting balances); equals TotalChips() while every
   // settlement is zero-sum.
@@ -102,9 +138,15 @@ class Store {
                                 const std::string& nickname, int type, bool bot);
   bool Exec(const char* sql);
   bool AddColumn(const char* table, const char* column, const char* decl);
+  bool OpenShop();
+  void Step(const char* step) {
+    if (step_hook_) step_hook_(step);
+  }
 
   sqlite3* db_ = nullptr;
   int64_t start_chips_ = 0;
+  int32_t start_rubies_ = 0;
+  std::function<void(const char*)> step_hook_;
 };
 
 }  // namespace tsrv
