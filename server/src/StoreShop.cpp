@@ -152,7 +152,7 @@ TopUpResult Store::CreditTopUp(const std::string& mref_id, const std::string& ca
     // An order is paid once, within its time.
     Stmt st(db_,
             "SELECT account FROM topup_orders WHERE mref_id = ? AND paid IS NULL "
-            "AND created + ? >= strftime('%s','now')");
+            "AND created + ? >= CAST(strftime('%s','now') AS INTEGER)");
     if (!st) {
       result = TopUpResult::kFailed;
     } else {

@@ -1,0 +1,406 @@
+// The shop: the catalogue in the master's login reply as the client reads it, chip packs
+// and items judged and applied in one transaction with the ledger (a refused purchase
+// changes nothing), the inventory rules of items, packs and characters, and a process
+// killed in the middle of a purchase leaving balances and ledger agreeing.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "LiveServer.h"
+#include "PaymentGateway.h"
+#include "ProtocolClient.h"
+#include "ServerProcess.h"
+#include "Session.h"
+#include "ShopCatalogue.h"
+#include "ShopSession.h"
+#include "Store.h"
+
+using tsrv::ShopCatalogue;
+
+namespace {
+
+int32_t Int32(Packet& p) {
+  int32_t v = INT32_MIN;
+  p.ReadInt32(&v);
+  return v;
+}
+int64_t Int64(Packet& p) {
+  int64_t v = INT64_MIN;
+  p.ReadInt64(&v);
+  return v;
+}
+
+// The ledger agrees with the balances: every chip and ruby in an account came through a
+// ledger row (no rounds are played in these tests, so per account too).
+void ExpectLedgerAgrees(const std::string& db, int64_t account, const char* when) {
+  SCOPED_TRACE(when);
+  const std::string a = std::to_string(account);
+  EXPECT_EQ(QueryNumber(db, "SELECT chips FROM accounts WHERE id = " + a),
+            QueryNumber(db, "SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE account = " + a));
+  EXPECT_EQ(QueryNumber(db, "SELECT rubies FROM accounts WHERE id = " + a),
+            QueryNumber(db, "SELECT COALESCE(SUM(rubies), 0) FROM ledger WHERE account = " + a));
+  for (int slot : {0, 3, 5, 6}) {
+    const std::string s = std::to_string(slot);
+    EXPECT_EQ(QueryNumber(db, "SELECT COALESCE(SUM(count), 0) FROM items WHERE account = " + a + " AND slot = " + s),
+              QueryNumber(db, "SELECT COALESCE(SUM(item_count), 0) FROM ledger WHERE account = " + a + " AND item = " + s))
+        << "slot " << slot;
+  }
+}
+
+}  // namespace
+
+// The master's login reply carries the catalogue where RULES.md puts it: the five card
+// price lists as the bonus records, the item table as the 556-byte block, the chip packs
+// after the last block. Every test card's amount is on its channel's list.
+TEST(Shop, LoginReplyCarriesTheCatalogue) {
+  LiveServer live(QuickConfig("shop_catalogue"));
+  ProtocolClient c;
+  std::unique_ptr<Packet> r;
+  ASSERT_TRUE(LoginOnMaster(c, live.master(), "catalogue", nullptr, &r));
+  ASSERT_EQ(Int32(*r), 0);  // status
+  std::vector<uint8_t> skip(4 + 4 + 28 + 492 + 452 + 4);
+  ASSERT_TRUE(r->ReadBytes(skip.data(), skip.size()));
+
+  ASSERT_EQ(Int32(*r), 5) << "one price list per card channel";
+  std::vector<std::vector<int32_t>> baht(5);
+  for (int ch = 0; ch < 5; ++ch) {
+    SCOPED_TRACE(ShopCatalogue::ChannelName(ch));
+    const int32_t n = Int32(*r);
+    ASSERT_GE(n, 1);
+    ASSERT_LE(n, 20);
+    int32_t cols[3][20];
+    for (auto& col : cols)
+      for (int32_t& v : col) v = Int32(*r);
+    for (int i = 0; i < 20; ++i) {
+      if (i < n) {
+        EXPECT_GT(cols[0][i], 0);
+        EXPECT_GT(cols[1][i], 0);
+        EXPECT_GE(cols[2][i], 0);
+        if (i > 0) {
+          EXPECT_GT(cols[0][i], cols[0][i - 1]) << "prices ascend";
+        }
+        baht[ch].push_back(cols[0][i]);
+      } else {
+        EXPECT_EQ(cols[0][i] | cols[1][i] | cols[2][i], 0) << "entry " << i << " past the count";
+      }
+    }
+  }
+  const int32_t slots = Int32(*r);
+  std::vector<uint8_t> slot_bytes(static_cast<size_t>(slots) * 20);
+  ASSERT_TRUE(r->ReadBytes(slot_bytes.data(), slot_bytes.size()));
+
+  ASSERT_EQ(Int32(*r), 23) << "the item table's count";
+  for (int i = 0; i < 23; ++i) {
+    SCOPED_TRACE(i);
+    const int32_t rubies = Int32(*r);
+    Int32(*r);
+    const int64_t chips = Int64(*r);
+    const int32_t quantity = Int32(*r);
+    Int32(*r);
+    if (i == 1) {
+      EXPECT_EQ(rubies, 0) << "the card change is never sold";
+      EXPECT_EQ(chips, 0);
+    } else if (i <= 5) {
+      EXPECT_EQ(rubies, 0) << "game items cost chips";
+      EXPECT_GT(chips, 0);
+    } else {
+      EXPECT_GT(rubies, 0) << "packs and characters cost rubies";
+      EXPECT_EQ(chips, 0);
+    }
+    if (i != 1) {
+      EXPECT_GT(quantity, 0);
+    }
+    if (i >= 11) {
+      EXPECT_EQ(quantity, 30) << "characters are sold for 30 days";
+    }
+  }
+  uint8_t block52[52];
+  ASSERT_TRUE(r->ReadBytes(block52, sizeof(block52)));
+
+  const int32_t packs = Int32(*r);
+  ASSERT_GE(packs, 1);
+  ASSERT_LE(packs, 10);
+  int32_t prices[10];
+  int64_t chips[10], bonus[10];
+  for (auto& v : prices) v = Int32(*r);
+  for (auto& v : chips) v = Int64(*r);
+  for (auto& v : bonus) v = Int64(*r);
+  for (int i = 0; i < packs; ++i) {
+    EXPECT_GT(prices[i], 0) << i;
+    EXPECT_GT(chips[i], 0) << i;
+    EXPECT_GE(bonus[i], 0) << i;
+  }
+  EXPECT_EQ(r->read_pos, r->PayloadLength()) << "the chip packs end the reply";
+
+  size_t n = 0;
+  const tsrv::TestCard* cards = tsrv::PaymentGateway::TestCards(&n);
+  for (size_t i = 0; i < n; ++i) {
+    const int ch = ShopCatalogue::ChannelByName(cards[i].channel);
+    ASSERT_GE(ch, 0) << cards[i].name;
+    EXPECT_NE(std::find(baht[ch].begin(), baht[ch].end(), cards[i].baht), baht[ch].end()) << cards[i].name;
+  }
+}
+
+// Purchases one after another on the game server, each judged against the balances of
+// the moment: the reply's balances are the database's, a refused purchase changes
+// nothing, and the ledger accounts for every chip, ruby and item.
+TEST(Shop, PurchasesAreJudgedAndAppliedAtomically) {
+  auto cfg = QuickConfig("shop_buy");
+  cfg.start_chips = 20000;
+  cfg.start_rubies = 100;
+  LiveServer live(cfg);
+  ProtocolClient game;
+  MasterAccount who;
+  ASSERT_TRUE(EnterThroughMaster(live.master(), "buyer", game, &who));
+  tsrv::Store db;
+  ASSERT_TRUE(db.Open(cfg.db_path, 0, nullptr));
+  const int64_t now = std::time(nullptr);
+
+  struct Case {
+    const char* what;
+    int32_t sub, index;
+    bool ok;
+    int32_t rubies_after;
+    int64_t chips_after;
+  } cases[] = {
+      {"a kick item for exactly the 20 000 chips held", 2, 3, true, 100, 0},
+      {"an auto arrow for 5 000 chips with none left", 2, 0, false, 100, 0},
+      {"chip pack 0: 10 rubies for 100 000 chips", 1, 0, true, 90, 100000},
+      {"chip pack 5 costs 500 rubies", 1, 5, false, 90, 100000},
+      {"chip pack past the last", 1, ShopCatalogue::ChipPackCount(), false, 90, 100000},
+      {"chip pack -1", 1, -1, false, 90, 100000},
+      {"the card change is not for sale", 2, 1, false, 90, 100000},
+      {"item 23 does not exist", 2, 23, false, 90, 100000},
+      {"item -1 does not exist", 2, -1, false, 90, 100000},
+      {"emoticon pack 6 for 30 rubies", 2, 6, true, 60, 100000},
+      {"emoticon pack 6 is owned already", 2, 6, false, 60, 100000},
+      {"character 0 for 50 rubies", 2, 11, true, 10, 100000},
+      {"character 1 for 50 rubies with 10 left", 2, 12, false, 10, 100000},
+      {"an auto arrow for 5 000 chips", 2, 0, true, 10, 95000},
+  };
+  int64_t ledger_rows = QueryNumber(cfg.db_path, "SELECT COUNT(*) FROM ledger");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = db.FindByAccountId(who.account_id);
+    ASSERT_TRUE(before);
+    const PurchaseReply r = Buy(game, c.sub, c.index);
+    ASSERT_TRUE(r.arrived);
+    EXPECT_EQ(r.sub, c.sub);
+    EXPECT_EQ(r.ok != 0, c.ok);
+    const auto after = db.FindByAccountId(who.account_id);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->rubies, c.rubies_after);
+    EXPECT_EQ(after->chips, c.chips_after);
+    if (!c.ok) {
+      EXPECT_EQ(after->items, before->items) << "a refused purchase changes nothing";
+      EXPECT_EQ(QueryNumber(cfg.db_path, "SELECT COUNT(*) FROM ledger"), ledger_rows);
+      continue;
+    }
+    ++ledger_rows;
+    EXPECT_EQ(QueryNumber(cfg.db_path, "SELECT COUNT(*) FROM ledger"), ledger_rows) << "one ledger row";
+    EXPECT_EQ(r.rubies, after->rubies) << "the reply carries the balances stored";
+    EXPECT_EQ(r.chips, after->chips);
+    if (c.sub == 1) {
+      const auto pack = ShopCatalogue::FindChipPack(c.index);
+      EXPECT_EQ(r.granted, pack->chips + pack->bonus);
+    } else {
+      EXPECT_EQ(r.granted, 0);
+      EXPECT_TRUE(std::equal(std::begin(r.items), std::end(r.items), after->items.begin()))
+          << "the reply carries the inventory stored";
+    }
+  }
+  const auto end = db.FindByAccountId(who.account_id);
+  EXPECT_EQ(end->items[3], 3) << "kick: 3 uses";
+  EXPECT_EQ(end->items[0], 5) << "auto arrow: 5 uses";
+  EXPECT_EQ(end->items[6], 1) << "the pack is owned";
+  EXPECT_GE(end->items[11], now) << "character 0: bought now, owned 30 days from its stamp";
+  EXPECT_LE(end->items[11], now + 60);
+  EXPECT_EQ(db.TotalChips(), db.LedgerTotal());
+  EXPECT_EQ(db.TotalRubies(), db.LedgerRubies());
+  ExpectLedgerAgrees(cfg.db_path, who.user_number, "after the purchases");
+}
+
+// The inventory a purchase leaves, by kind: uses add up, a pack is owned once, a
+// character's stamp makes it owned 30 days (a purchase while owned adds 30 more days).
+TEST(Shop, InventoryRulesOfItemsPacksAndCharacters) {
+  constexpr int64_t kNow = 1700000000;
+  constexpr int64_t kDay = 86400;
+  struct Case {
+    const char* what;
+    int index;
+    int32_t before;
+    bool ok;
+    int64_t after;
+  } cases[] = {
+      {"auto arrow: 5 more uses", 0, 2, true, 7},
+      {"a negative count counts as none", 0, -4, true, 5},
+      {"uses past the 32-bit count", 5, INT32_MAX - 10, false, 0},
+      {"a pack not owned", 6, 0, true, 1},
+      {"a pack owned", 10, 1, false, 0},
+      {"a character never owned: owned from now", 11, 0, true, kNow},
+      {"a character owned 10 more days: 30 days after those", 12, static_cast<int32_t>(kNow - 20 * kDay), true,
+       kNow + 10 * kDay},
+      {"a character lapsed 10 days ago: from now", 13, static_cast<int32_t>(kNow - 40 * kDay), true, kNow},
+      {"the card change", 1, 0, false, 0},
+      {"no such item", 23, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto n = ShopCatalogue::CountAfterPurchase(c.index, c.before, kNow);
+    ASSERT_EQ(n.has_value(), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(*n, c.after);
+    }
+  }
+}
+
+namespace {
+
+// Runs `work` in a child process whose Store stops dead (SIGKILL) at `step`; true when
+// the child died there.
+template <class Work>
+bool KilledAt(const std::string& db, const char* step, Work work) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    tsrv::Store st;
+    if (!st.Open(db, 0, nullptr)) _exit(2);
+    st.SetStepHook([step](const char* at) {
+      if (std::strcmp(at, step) == 0) raise(SIGKILL);
+    });
+    work(st);
+    _exit(3);  // the step was never reached
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+}  // namespace
+
+// A process killed between the steps of a purchase or a top-up credit: the database
+// holds either all of it or none, and the next one goes through.
+TEST(Shop, KilledBetweenTheStepsOfAPurchaseLeavesNothingHalfDone) {
+  const std::string db = TempDb("shop_killed_steps");
+  int64_t account = 0;
+  {
+    tsrv::Store st;
+    st.SetStartRubies(500);
+    ASSERT_TRUE(st.Open(db, 50000, nullptr));
+    auto a = st.LoginDevice("killed", "K");
+    ASSERT_TRUE(a);
+    account = a->id;
+    ASSERT_TRUE(st.AddTopUpOrder("order-1", account));
+  }
+  auto item_purchase = [account](tsrv::Store& st) {
+    tsrv::Purchase buy;
+    buy.chips_cost = 5000;
+    buy.item_slot = 0;
+    buy.item_count = [](int32_t before) { return std::optional<int32_t>(before + 5); };
+    buy.reason = "item 0";
+    st.Buy(account, buy, nullptr);
+  };
+  auto pack_purchase = [account](tsrv::Store& st) {
+    tsrv::Purchase buy;
+    buy.rubies_cost = 10;
+    buy.chips_granted = 100000;
+    buy.reason = "chip pack 0";
+    st.Buy(account, buy, nullptr);
+  };
+  auto top_up = [](tsrv::Store& st) { st.CreditTopUp("order-1", "zest-1", 345, "topup zest 300 THB"); };
+  struct Case {
+    const char* step;
+    std::function<void(tsrv::Store&)> work;
+  } cases[] = {
+      {"balances written", item_purchase},
+      {"item written", item_purchase},
+      {"ledger written", item_purchase},
+      {"balances written", pack_purchase},
+      {"ledger written", pack_purchase},
+      {"rubies written", top_up},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    ASSERT_TRUE(KilledAt(db, c.step, c.work)) << "the child did not stop at the step";
+    tsrv::Store st;
+    ASSERT_TRUE(st.Open(db, 0, nullptr));
+    EXPECT_TRUE(st.IntegrityOk());
+    auto a = st.FindById(account);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->chips, 50000) << "nothing of the purchase was kept";
+    EXPECT_EQ(a->rubies, 500);
+    EXPECT_EQ(a->items[0], 0);
+    EXPECT_EQ(st.TotalChips(), st.LedgerTotal());
+    EXPECT_EQ(st.TotalRubies(), st.LedgerRubies());
+  }
+  // Nothing was left locked or marked: the purchase and the card go through now.
+  tsrv::Store st;
+  ASSERT_TRUE(st.Open(db, 0, nullptr));
+  tsrv::Purchase buy;
+  buy.chips_cost = 5000;
+  buy.item_slot = 0;
+  buy.item_count = [](int32_t before) { return std::optional<int32_t>(before + 5); };
+  buy.reason = "item 0";
+  auto a = st.Buy(account, buy, nullptr);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->chips, 45000);
+  EXPECT_EQ(a->items[0], 5);
+  EXPECT_EQ(st.CreditTopUp("order-1", "zest-1", 345, "topup zest 300 THB"), tsrv::TopUpResult::kCredited);
+  EXPECT_EQ(st.FindById(account)->rubies, 845);
+  ExpectLedgerAgrees(db, account, "after the purchase and the credit");
+}
+
+// The real server, killed with SIGKILL while a player's purchases stream in: on the same
+// file afterwards every purchase the player was told of is there, and the ledger agrees
+// with the balances and the inventory.
+TEST(Shop, ServerKilledMidPurchasesKeepsLedgerAndBalancesAgreeing) {
+  const std::string db = TempDb("shop_killed_server");
+  ServerProcess srv;
+  ASSERT_TRUE(srv.Start({"--db", db, "--master-port", "0", "--game-port", "0", "--no-http", "--no-https",
+                         "--start-rubies", "100000", "--start-chips", "0", "--log-level", "1"}));
+  const std::string line = srv.WaitLine("tolvan-server: master", 10000);
+  int master = 0, game_port = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "tolvan-server: master 127.0.0.1:%d, game 127.0.0.1:%d", &master, &game_port), 2)
+      << line;
+  ProtocolClient game;
+  MasterAccount who;
+  ASSERT_TRUE(EnterThroughMaster(master, "streaming-buyer", game, &who));
+  // Chip packs and items for chips, sent without waiting for the answers.
+  constexpr int kRequests = 400;
+  for (int i = 0; i < kRequests; ++i) {
+    Packet p(VX_PROTOCOL_SERVICE);
+    p.WriteInt32(i % 3 == 0 ? 1 : 2);
+    p.WriteInt32(i % 3 == 0 ? 0 : (i % 3 == 1 ? 0 : 5));
+    game.Send(p);
+  }
+  int confirmed = 0;
+  while (confirmed < 40) {
+    auto r = game.RecvId(VX_PROTOCOL_SERVICE, 5000);
+    ASSERT_TRUE(r);
+    int32_t sub = 0, ok = 0;
+    r->ReadInt32(&sub);
+    r->ReadInt32(&ok);
+    if (ok) ++confirmed;
+  }
+  srv.Signal(SIGKILL);
+  srv.Stop();
+
+  tsrv::Store st;
+  ASSERT_TRUE(st.Open(db, 0, nullptr));
+  EXPECT_TRUE(st.IntegrityOk());
+  const std::string a = std::to_string(who.user_number);
+  EXPECT_GE(QueryNumber(db, "SELECT COUNT(*) FROM ledger WHERE account = " + a), 1 + confirmed)
+      << "every purchase answered was committed first";
+  EXPECT_EQ(st.TotalChips(), st.LedgerTotal());
+  EXPECT_EQ(st.TotalRubies(), st.LedgerRubies());
+  ExpectLedgerAgrees(db, who.user_number, "after the kill");
+}
