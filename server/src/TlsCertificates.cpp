@@ -9,6 +9,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -156,6 +157,23 @@ bool NamesHost(X509* cert, const std::string& host) {
   return X509_check_host(cert, host.c_str(), host.size(), 0, nullptr) == 1;
 }
 
+// Holds an exclusive lock on a file while it lives: two servers starting on one database
+// do not write each other's halves of a key pair.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT, 0600)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 TlsCertificates::TlsCertificates(std::string base) : base_(std::move(base)) {}
@@ -185,6 +203,7 @@ bool TlsCertificates::Prepare(const std::string& host, std::string* error) {
     Clear();
     return false;
   };
+  FileLock lock(base_ + "-tls.lock");
   const std::string ca_key_file = base_ + "-ca-key.pem";
   const std::string leaf_file = base_ + "-tls.pem";
   const std::string leaf_key_file = base_ + "-tls-key.pem";

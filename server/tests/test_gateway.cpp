@@ -33,7 +33,7 @@ class CertFiles {
   explicit CertFiles(const std::string& db) : base_(tsrv::TlsCertificates::BaseForDatabase(db)) { Remove(); }
   ~CertFiles() { Remove(); }
   void Remove() {
-    for (const char* end : {"-ca.pem", "-ca-key.pem", "-tls.pem", "-tls-key.pem"}) fs::remove(base_ + end);
+    for (const char* end : {"-ca.pem", "-ca-key.pem", "-tls.pem", "-tls-key.pem", "-tls.lock"}) fs::remove(base_ + end);
   }
   std::string ca() const { return base_ + "-ca.pem"; }
 
