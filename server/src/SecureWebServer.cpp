@@ -70,8 +70,9 @@ bool SecureWebServer::Bind(const std::string& bind, int port, const TlsCertifica
   https_->set_write_timeout(std::chrono::seconds(5));
   // Method, path and status only: the form (serial, PIN) is never written anywhere.
   https_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    const bool known = req.path == PaymentGateway::kPath || req.path == "/payment/back";
     Log(LOG_TRACE, "[DEBUG]: tolvan-server | https %s %s %d", req.method.c_str(),
-        req.path == PaymentGateway::kPath ? PaymentGateway::kPath : "(other)", res.status);
+        known ? req.path.c_str() : "(other path)", res.status);
   });
   https_->Post(PaymentGateway::kPath, [gateway](const httplib::Request& req, httplib::Response& res) {
     // The form's fields come from the body alone (URL-decoded, "+" a space), never from
