@@ -35,6 +35,7 @@ const Route kRoutes[] = {
     {kMsgLeaveServer, kAnyRole, false, &S::OnLeaveServer, nullptr},
     {VX_PROTOCOL_ACCOUNT_REFRESH, kAnyRole, true, &S::OnAccountRefresh, nullptr},
     {kMsgRegist, kAnyRole, true, &S::OnRegist, nullptr},
+    {VX_PROTOCOL_SERVICE, kAnyRole, true, &S::OnService, nullptr},  // by sub-command
     // The master.
     {kMsgServerAddress, kMasterOnly, false, &S::OnServerAddress,
      "server address asked of a game server"},

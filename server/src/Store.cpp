@@ -4,33 +4,12 @@
 
 #include <cstring>
 
+#include "Stmt.h"
 #include "framework/Log.h"
 
 namespace tsrv {
 
 namespace {
-
-// A prepared statement that finalises itself.
-class Stmt {
- public:
-  Stmt(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) {
-      Log(LOG_WARNING, "[WARNING]: Store | prepare failed: %s", sqlite3_errmsg(db));
-      st_ = nullptr;
-    }
-  }
-  ~Stmt() { sqlite3_finalize(st_); }
-  explicit operator bool() const { return st_ != nullptr; }
-  sqlite3_stmt* get() { return st_; }
-  void Text(int i, const std::string& s) {
-    sqlite3_bind_text(st_, i, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-  }
-  void Int(int i, int64_t v) { sqlite3_bind_int64(st_, i, v); }
-  int Step() { return sqlite3_step(st_); }
-
- private:
-  sqlite3_stmt* st_ = nullptr;
-};
 
 // The accounts whose ids the statement's rows hold in their first column, in row order.
 std::vector<Account> AccountsOf(Store& store, Stmt& st) {
@@ -132,7 +111,8 @@ bool Store::Open(const std::string& path, int64_t start_chips, std::string* erro
   // WAL keeps the file consistent when the process dies at any point; a commit is
   // durable against a process crash with synchronous NORMAL.
   if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;") ||
-      !Exec(kSchema) || !AddColumn("accounts", "dark_knocks", "INTEGER NOT NULL DEFAULT 0")) {
+      !Exec(kSchema) || !AddColumn("accounts", "dark_knocks", "INTEGER NOT NULL DEFAULT 0") ||
+      !OpenRewards()) {
     if (error) *error = sqlite3_errmsg(db_);
     Close();
     return false;
@@ -177,6 +157,7 @@ std::optional<Account> Store::LoadWhere(const char* where, const std::string& te
       if (slot >= 0 && slot < kItemSlots) a.items[slot] = sqlite3_column_int(it.get(), 1);
     }
   }
+  a.missions_paid = PaidMissions(a.id);
   return a;
 }
 
