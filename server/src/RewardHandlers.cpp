@@ -19,6 +19,7 @@ int64_t Server::Impl::Now() const { return ServerNow(cfg.clock_offset_days); }
 VXType_day_bonus Server::Impl::ClaimDayBonus(Account* a) {
   VXType_day_bonus rec;
   rec.SetItemKind(-1);  // no item: the calendar pays chips and rubies
+  if (!cfg.day_bonus) return rec;
   const int64_t today = ServerDay(Now());
   auto claim = store.ClaimDayBonus(a->id, today);
   if (!claim) {

@@ -74,6 +74,7 @@ struct ServerConfig {
   // Moves the server's clock (the day bonus's days, the coupons' dates) by whole days, so
   // that tests can see the next day.
   int clock_offset_days = 0;
+  bool day_bonus = true;  // false: master logins credit no day bonus
   SocialConfig social;
   // How long the pass of a server change stays valid (ms).
   int pass_ms = 30000;

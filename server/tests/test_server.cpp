@@ -43,7 +43,7 @@ TEST(ServerSession, PlaysWholeRoundsWithBots) {
   int number = 0;
   int64_t chips = 0;
   ASSERT_TRUE(EnterThroughMaster(live.master(), "device-session-1", game, &account, &number, &chips));
-  EXPECT_EQ(chips, 100000);
+  EXPECT_EQ(chips, 100000 + tsrv::kDayBonusCalendar[0].chips) << "the start balance and the first day bonus";
   TablePlayer tp(game);
   tp.account_id = account;
   ASSERT_TRUE(tp.EnterRoom(100));
