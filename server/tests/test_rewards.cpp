@@ -360,6 +360,16 @@ TEST(ServerRewards, DayBonusAtTheMasterLoginAcrossServerDays) {
     MasterReply r;
     ASSERT_TRUE(MasterLogin(m, master, "bonus-days", &r));
     ExpectBonus(r.bonus, 0, 1, kDayBonusCalendar[0]);
+    // Byte for byte as RULES.md lays the record out.
+    int32_t fields[4];
+    int64_t bonus_chips;
+    std::memcpy(fields, r.bonus.raw, 16);
+    std::memcpy(&bonus_chips, r.bonus.raw + 20, 8);
+    EXPECT_EQ(fields[0], 0);   // calendar day 1
+    EXPECT_EQ(fields[1], 1);   // one day in a row
+    EXPECT_EQ(fields[2], -1);  // no item
+    EXPECT_EQ(fields[3], 0);
+    EXPECT_EQ(bonus_chips, kDayBonusCalendar[0].chips);
     EXPECT_EQ(r.chips(), 100000 + kDayBonusCalendar[0].chips) << "the account block holds the bonus";
     chips = r.chips();
     ProtocolClient again;
