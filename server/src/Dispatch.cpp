@@ -35,7 +35,8 @@ const Route kRoutes[] = {
     {kMsgLeaveServer, kAnyRole, false, &S::OnLeaveServer, nullptr},
     {VX_PROTOCOL_ACCOUNT_REFRESH, kAnyRole, true, &S::OnAccountRefresh, nullptr},
     {kMsgRegist, kAnyRole, true, &S::OnRegist, nullptr},
-    // The shop, every role.
+    // The shop's top-up orders and the service request (175, by sub-command:
+    // ServiceRequests.cpp), every role.
     {VX_PROTOCOL_BILLING, kAnyRole, true, &S::OnBilling, nullptr},
     {VX_PROTOCOL_SERVICE, kAnyRole, true, &S::OnService, nullptr},
     // The master.

@@ -8,15 +8,15 @@
 namespace tsrv {
 
 // The master's part of the login reply: status, returning-user flag, where the
-// registrations are kept, the service server's address, the blocks of the account that
-// this server keeps empty, and the shop's catalogue: the card price lists in the place
-// of the bonus records, the item table in the 556-byte block and the chip packs after
-// the last block (RULES.md, "Shop").
-void Server::Impl::WriteMasterLogin(Packet& rep, const Account& a) {
+// registrations are kept, the day bonus credited by this login, the service server's
+// address, the blocks of the account that this server keeps empty, and the shop's
+// catalogue: the card price lists in the place of the bonus records, the item table in
+// the 556-byte block and the chip packs after the last block (RULES.md, "Shop").
+void Server::Impl::WriteMasterLogin(Packet& rep, const Account& a, const VXType_day_bonus& day_bonus) {
   rep.WriteInt32(0);                      // status
   rep.WriteInt32(a.is_new ? 0 : 1);       // returning user
   rep.WriteInt32(1);                      // registrations are kept locally
-  rep.WriteBytes(nullptr, 28);            // day bonus
+  rep.WriteBytes(day_bonus.raw, day_bonus.kSize);
   ServerInfo svc = MakeServerInfo(host(), ports[0], 3, 0);
   rep.WriteBytes(svc.raw, sizeof(svc.raw));
   rep.WriteBytes(nullptr, 452);           // profile block

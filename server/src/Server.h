@@ -77,6 +77,10 @@ struct ServerConfig {
   // Every login on the master is answered with this result when not 0 (nothing else is
   // checked), so a client's handling of each failure can be tried.
   int force_login_result = 0;
+  // Moves the server's clock (the day bonus's days, the coupons' dates) by whole days, so
+  // that tests can see the next day.
+  int clock_offset_days = 0;
+  bool day_bonus = true;  // false: master logins credit no day bonus
   SocialConfig social;
   // How long the pass of a server change stays valid (ms).
   int pass_ms = 30000;

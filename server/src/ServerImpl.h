@@ -9,7 +9,9 @@
 //   ServiceHandlers.cpp     the one-shot exchanges of the service role
 //   GameHandlers.cpp        the game roles: rooms, tables, ready, moves
 //   Notices.cpp             server notices pushed to players
+//   ServiceRequests.cpp     the service request (175): its sub-commands to their handlers
 //   ShopHandlers.cpp        the shop: purchases, top-up orders, the HTTPS side
+//   RewardHandlers.cpp      the day bonus, the missions paid and the coupons
 #include <asio.hpp>
 
 #include <condition_variable>
@@ -22,11 +24,13 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Connection.h"
 #include "Server.h"
 #include "Store.h"
 #include "WebServer.h"
+#include "net/messages/VXGlobalMessages.h"
 
 namespace tsrv {
 
@@ -130,10 +134,14 @@ struct Server::Impl {
   std::string NicknameProblem(const std::string& name, int64_t account);
   void SendLoginFailure(const ConnPtr& c, int code);
   void SendAccount(const ConnPtr& c, uint16_t id);
+  // The service request (175): its sub-command picks the handler (ServiceRequests.cpp),
+  // which reads the rest and answers with the sub-command first.
+  void OnService(const ConnPtr& c, Packet& p);
+  using SubHandler = void (Impl::*)(const ConnPtr& c, int32_t sub, Packet& p);
 
   // Master.
   void OnServerAddress(const ConnPtr& c, Packet& p);
-  void WriteMasterLogin(Packet& rep, const Account& a);
+  void WriteMasterLogin(Packet& rep, const Account& a, const VXType_day_bonus& day_bonus);
 
   // Service.
   void OnServiceState(const ConnPtr& c, Packet& p);
@@ -166,6 +174,17 @@ struct Server::Impl {
   std::shared_ptr<Table> NewTable(int64_t stake, int game_type, bool bots_only);
   int NextBot();
 
+  // Rewards.
+  int64_t Now() const;  // the server clock in calendar seconds (--clock-offset-days)
+  // Credits the day bonus of a master login (once a server day); `a` gets the new
+  // balances. The record the login reply carries.
+  VXType_day_bonus ClaimDayBonus(Account* a);
+  // Pays the missions `account` has completed and was not paid for.
+  std::vector<MissionDue> PayMissions(int64_t account);
+  // The mission notices (203) of `paid`, each with the account block after them.
+  void SendMissionNotices(const ConnPtr& c, const std::vector<MissionDue>& paid, const Account& after);
+  void OnCoupon(const ConnPtr& c, int32_t sub, Packet& p);  // 175/14
+
   // Server notices.
   void SendNoticeTo(const ConnPtr& c, int style, const std::string& text);
   int BroadcastNotice(int style, const std::string& text);
@@ -175,9 +194,8 @@ struct Server::Impl {
   bool StartShop(std::string* error);
   void StopShop();
   void OnBilling(const ConnPtr& c, Packet& p);
-  void OnService(const ConnPtr& c, Packet& p);
-  void BuyChipPack(const ConnPtr& c, Packet& p);
-  void BuyItem(const ConnPtr& c, Packet& p);
+  void BuyChipPack(const ConnPtr& c, int32_t sub, Packet& p);  // 175/1
+  void BuyItem(const ConnPtr& c, int32_t sub, Packet& p);      // 175/2
   // Sends a credited account's block to the player's connection.
   void PushAccount(int64_t account);
 

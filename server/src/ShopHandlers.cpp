@@ -1,6 +1,7 @@
-// The shop on every role: chip packs and items bought (175 sub-commands 1 and 2), the
-// card top-up's verify record (173), the balances pushed to a player whose account the
-// payment gateway credited, and the start of the HTTPS side that serves the gateway.
+// The shop on every role: chip packs and items bought (175 sub-commands 1 and 2, routed
+// here by ServiceRequests.cpp), the card top-up's verify record (173), the balances pushed
+// to a player whose account the payment gateway credited, and the start of the HTTPS side
+// that serves the gateway.
 #include <ctime>
 #include <string>
 
@@ -90,29 +91,9 @@ void Server::Impl::OnBilling(const ConnPtr& c, Packet& p) {
   c->Send(r);
 }
 
-// 175: int32 sub-command, then its fields.
-void Server::Impl::OnService(const ConnPtr& c, Packet& p) {
-  int32_t sub = -1;
-  if (!p.ReadInt32(&sub)) {
-    c->Close("short service request");
-    return;
-  }
-  switch (sub) {
-    case VX_SERVICE_BUY_CHIPS:
-      BuyChipPack(c, p);
-      break;
-    case VX_SERVICE_BUY_ITEM:
-      BuyItem(c, p);
-      break;
-    default:
-      Trace("unhandled service sub-command", sub);
-      break;
-  }
-}
-
 // 175/1: int32 pack index. The answer: 1, ok, then (ok only) the index, int64 chips
 // granted (with the bonus), int32 rubies and int64 chips after.
-void Server::Impl::BuyChipPack(const ConnPtr& c, Packet& p) {
+void Server::Impl::BuyChipPack(const ConnPtr& c, int32_t sub, Packet& p) {
   int32_t index = -1;
   p.ReadInt32(&index);
   const auto pack = ShopCatalogue::FindChipPack(index);
@@ -126,7 +107,7 @@ void Server::Impl::BuyChipPack(const ConnPtr& c, Packet& p) {
     after = store.Buy(c->account, buy, &why);
   }
   Packet r(VX_PROTOCOL_SERVICE);
-  r.WriteInt32(VX_SERVICE_BUY_CHIPS);
+  r.WriteInt32(sub);
   if (!after) {
     TraceF("account %lld chip pack %d refused: %s", static_cast<long long>(c->account), index, why.c_str());
     r.WriteInt32(0);
@@ -148,7 +129,7 @@ void Server::Impl::BuyChipPack(const ConnPtr& c, Packet& p) {
 // 175/2: int32 item index. The answer: 2, ok, then (ok only) the index, int64 chips
 // granted (0), int32 rubies and int64 chips after, int32 the chosen character and the
 // 92-byte inventory block.
-void Server::Impl::BuyItem(const ConnPtr& c, Packet& p) {
+void Server::Impl::BuyItem(const ConnPtr& c, int32_t sub, Packet& p) {
   int32_t index = -1;
   p.ReadInt32(&index);
   const auto offer = ShopCatalogue::FindItem(index);
@@ -167,7 +148,7 @@ void Server::Impl::BuyItem(const ConnPtr& c, Packet& p) {
       why = "the emoticon pack is owned already";
   }
   Packet r(VX_PROTOCOL_SERVICE);
-  r.WriteInt32(VX_SERVICE_BUY_ITEM);
+  r.WriteInt32(sub);
   if (!after) {
     TraceF("account %lld item %d refused: %s", static_cast<long long>(c->account), index, why.c_str());
     r.WriteInt32(0);

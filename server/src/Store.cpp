@@ -111,10 +111,11 @@ bool Store::Open(const std::string& path, int64_t start_chips, std::string* erro
   }
   sqlite3_busy_timeout(db_, 2000);
   // WAL keeps the file consistent when the process dies at any point; a commit is
-  // durable against a process crash with synchronous NORMAL.
+  // durable against a process crash with synchronous NORMAL. The ledger counts rubies
+  // beside chips (every row says what moved); the shop and the rewards add their tables.
   if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;") ||
       !Exec(kSchema) || !AddColumn("accounts", "dark_knocks", "INTEGER NOT NULL DEFAULT 0") ||
-      !OpenShop()) {
+      !AddColumn("ledger", "rubies", "INTEGER NOT NULL DEFAULT 0") || !OpenShop() || !OpenRewards()) {
     if (error) *error = sqlite3_errmsg(db_);
     Close();
     return false;
@@ -159,6 +160,7 @@ std::optional<Account> Store::LoadWhere(const char* where, const std::string& te
       if (slot >= 0 && slot < kItemSlots) a.items[slot] = sqlite3_column_int(it.get(), 1);
     }
   }
+  a.missions_paid = PaidMissions(a.id);
   return a;
 }
 
@@ -424,6 +426,18 @@ int64_t Store::LedgerTotal() {
   if (!db_) return 0;
   Stmt st(db_, "SELECT COALESCE(SUM(amount), 0) FROM ledger");
   return st && st.Step() == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : 0;
+}
+
+int64_t Store::TotalRubies() {
+  if (!db_) return 0;
+  Stmt st(db_, "SELECT COALESCE(SUM(rubies), 0) FROM accounts");
+  return st && st.Step() == SQLITE_ROW ? st.Column64(0) : 0;
+}
+
+int64_t Store::LedgerRubies() {
+  if (!db_) return 0;
+  Stmt st(db_, "SELECT COALESCE(SUM(rubies), 0) FROM ledger");
+  return st && st.Step() == SQLITE_ROW ? st.Column64(0) : 0;
 }
 
 int64_t Store::RoundCount() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Rewards.h"
+
 struct sqlite3;
 
 namespace tsrv {
@@ -31,6 +33,7 @@ struct Account {
   int dark_knocks = 0;         // rounds won with a dark or dark colour knock
   bool is_bot = false;
   bool is_new = false;         // created by this login
+  uint32_t missions_paid = 0;  // bit per mission type already paid
   std::array<int, kItemSlots> items{};
 };
 
@@ -119,15 +122,42 @@ class Store {
                           const std::string& reason);
   // The value kept under `name`; `fresh` is stored first when there is none.
   std::string KeepSecret(const std::string& name, const std::string& fresh);
-  int64_t TotalRubies();
-  int64_t LedgerRubies();
   // Called between the steps of a purchase's transaction (tests stop the process there).
   void SetStepHook(std::function<void(const char* step)> hook) { step_hook_ = std::move(hook); }
 
+  // Rewards (StoreRewards.cpp). Each grant is one transaction with its ledger entry (chips
+  // in `amount`, rubies in `rubies`); a refused or failed one changes nothing.
+  struct DayBonusClaim {
+    bool granted = false;  // false: `today` gave nothing (claimed already)
+    int streak = 0;        // consecutive days with a login, today's included
+    int day_index = 0;     // the calendar's day, 0 to 6
+    Reward reward;         // what was credited
+  };
+  // The day bonus of server day `today`: nothing when empty (the database refused).
+  std::optional<DayBonusClaim> ClaimDayBonus(int64_t id, int64_t today);
+  // Pays each mission of `due` the account was never paid for; the ones paid now.
+  std::vector<MissionDue> PayMissions(int64_t id, const std::vector<MissionDue>& due);
+  uint32_t PaidMissions(int64_t id);
+  struct Coupon {
+    std::string code;          // 6 or 12 upper-case letters and digits
+    Reward reward;             // chips or rubies, not both
+    int64_t use_limit = 1;     // uses by all accounts together
+    std::string first_day;     // "YYYY-MM-DD", server dates, both included
+    std::string last_day;
+  };
+  bool AddCoupon(const Coupon& c);
+  // Redeems `code` for the account on server date `today`: a CouponResult; `*granted`
+  // holds the reward when it is kCouponOk.
+  int32_t RedeemCoupon(int64_t id, const std::string& code, const std::string& today, Reward* granted);
+
   int64_t TotalChips();
-  // Chips ever put into the system (starting balances); equals TotalChips() while every
-  // settlement is zero-sum.
+  // Chips the ledger has moved (starting balances, table items, purchases, rewards);
+  // equals TotalChips() while every settlement is zero-sum.
   int64_t LedgerTotal();
+  // The rubies of all accounts, and the rubies the ledger has moved; equal while every
+  // ruby that enters or leaves an account has its ledger row.
+  int64_t TotalRubies();
+  int64_t LedgerRubies();
   int64_t RoundCount();
   bool IntegrityOk();
 
@@ -138,10 +168,13 @@ class Store {
                                 const std::string& nickname, int type, bool bot);
   bool Exec(const char* sql);
   bool AddColumn(const char* table, const char* column, const char* decl);
-  bool OpenShop();
+  bool OpenShop();     // the shop's tables and the ledger's item columns
   void Step(const char* step) {
     if (step_hook_) step_hook_(step);
   }
+  bool OpenRewards();  // the reward tables and the coupons every database starts with
+  // Adds a reward to the balances with its ledger entry, inside an open transaction.
+  bool Credit(int64_t id, const Reward& r, const std::string& reason);
 
   sqlite3* db_ = nullptr;
   int64_t start_chips_ = 0;

@@ -34,9 +34,9 @@ constexpr int64_t kOrderSeconds = 3600;
 }  // namespace
 
 bool Store::OpenShop() {
-  // The ledger counts rubies and items beside chips: every row says what moved.
-  return Exec(kShopSchema) && AddColumn("ledger", "rubies", "INTEGER NOT NULL DEFAULT 0") &&
-         AddColumn("ledger", "item", "INTEGER") && AddColumn("ledger", "item_count", "INTEGER NOT NULL DEFAULT 0");
+  // The ledger's rows of purchases also say which item moved and by how many.
+  return Exec(kShopSchema) && AddColumn("ledger", "item", "INTEGER") &&
+         AddColumn("ledger", "item_count", "INTEGER NOT NULL DEFAULT 0");
 }
 
 std::optional<Account> Store::Buy(int64_t id, const Purchase& pur, std::string* why) {
@@ -224,18 +224,6 @@ std::string Store::KeepSecret(const std::string& name, const std::string& fresh)
   if (!st) return fresh;
   st.Text(1, name);
   return st.Step() == SQLITE_ROW ? st.ColumnText(0) : fresh;
-}
-
-int64_t Store::TotalRubies() {
-  if (!db_) return 0;
-  Stmt st(db_, "SELECT COALESCE(SUM(rubies), 0) FROM accounts");
-  return st && st.Step() == SQLITE_ROW ? st.Column64(0) : 0;
-}
-
-int64_t Store::LedgerRubies() {
-  if (!db_) return 0;
-  Stmt st(db_, "SELECT COALESCE(SUM(rubies), 0) FROM ledger");
-  return st && st.Step() == SQLITE_ROW ? st.Column64(0) : 0;
 }
 
 }  // namespace tsrv

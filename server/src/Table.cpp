@@ -279,6 +279,10 @@ void Table::EndRound() {
     srv_->Count(&ServerStats::settle_failures);
     delta = {};
   }
+  // Missions this round completed are paid now, so that the account update carries them.
+  std::array<std::vector<MissionDue>, kMaxSeats> paid;
+  for (int s = 0; s < kMaxSeats && settled; ++s)
+    if ((mask & (1u << s)) && !seats_[s].account.is_bot) paid[s] = srv_->PayMissions(seats_[s].account.id);
   if (srv_->cfg.log_level >= 3) {
     std::string line;
     for (int s = 0; s < kMaxSeats; ++s) {
@@ -330,6 +334,7 @@ void Table::EndRound() {
     SendRecord(c, result);
     // The new balance for the lobby.
     SendAccountBlock(c, kMsgAccountUpdate, seats_[c->seat].account);
+    srv_->SendMissionNotices(c, paid[c->seat], seats_[c->seat].account);
   });
   if (target_reached)
     for (auto& s : seats_) s.points = 0;

@@ -21,6 +21,8 @@ void Put32(uint8_t* block, size_t off, int32_t v) { std::memcpy(block + off, &v,
 }  // namespace
 
 int32_t MissionProgress(const Account& a, int type) {
+  // A mission paid stays complete, also when its count falls again (a streak broken).
+  if (a.missions_paid & (1u << type)) return kMissions[type].goal;
   int64_t v = 0;
   switch (type) {
     case 0: v = a.games; break;

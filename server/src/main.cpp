@@ -62,6 +62,10 @@ const char kUsage[] =
     "  --stock-cards N       at most N cards in the stock; the rest of the pack is set\n"
     "                        aside unseen (default: all)\n"
     "  --log-level N         0 quiet, 1 errors, 2 warnings, 3 trace (default 2)\n"
+    "  --clock-offset-days N move the server's clock by N days (day bonus, coupon dates;\n"
+    "                        default 0)\n"
+    "  --no-day-bonus        master logins credit no day bonus (the login reply's\n"
+    "                        record grants nothing)\n"
     "\n"
     "Login (to try every branch of a client):\n"
     "  --hello-version A.B.C the version the hello reply names (default 3.3.0)\n"
@@ -282,6 +286,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tolvan-server: %s takes under 255 bytes\n", a.c_str());
         return 2;
       }
+    } else if (a == "--no-day-bonus") {
+      cfg.day_bonus = false;
+    } else if (a == "--clock-offset-days") {
+      cfg.clock_offset_days = static_cast<int>(num(-100000, 100000));
     } else if (a == "--force-login-result") {
       cfg.force_login_result = static_cast<int>(num(INT32_MIN, INT32_MAX));
     } else if (a == "--app-id") {

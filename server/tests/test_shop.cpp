@@ -19,6 +19,7 @@
 #include "LiveServer.h"
 #include "PaymentGateway.h"
 #include "ProtocolClient.h"
+#include "Rewards.h"
 #include "ServerProcess.h"
 #include "Session.h"
 #include "ShopCatalogue.h"
@@ -155,15 +156,23 @@ TEST(Shop, LoginReplyCarriesTheCatalogue) {
 // the moment: the reply's balances are the database's, a refused purchase changes
 // nothing, and the ledger accounts for every chip, ruby and item.
 TEST(Shop, PurchasesAreJudgedAndAppliedAtomically) {
+  // The first master login credits day 1 of the login calendar: the buyer then holds
+  // 20 000 chips and 100 rubies.
   auto cfg = QuickConfig("shop_buy");
-  cfg.start_chips = 20000;
-  cfg.start_rubies = 100;
+  cfg.start_chips = 20000 - tsrv::kDayBonusCalendar[0].chips;
+  cfg.start_rubies = 100 - tsrv::kDayBonusCalendar[0].rubies;
   LiveServer live(cfg);
   ProtocolClient game;
   MasterAccount who;
   ASSERT_TRUE(EnterThroughMaster(live.master(), "buyer", game, &who));
   tsrv::Store db;
   ASSERT_TRUE(db.Open(cfg.db_path, 0, nullptr));
+  {
+    const auto start = db.FindByAccountId(who.account_id);
+    ASSERT_TRUE(start);
+    ASSERT_EQ(start->chips, 20000);
+    ASSERT_EQ(start->rubies, 100);
+  }
   const int64_t now = std::time(nullptr);
 
   struct Case {
