@@ -239,6 +239,56 @@ TEST(Shop, PurchasesAreJudgedAndAppliedAtomically) {
   ExpectLedgerAgrees(cfg.db_path, who.user_number, "after the purchases");
 }
 
+// Rubies from a coupon pay for an item like any others: the coupon (175/14) and the
+// purchase (175/2) travel on the one service request, each answered under its own
+// sub-command, and the starting, day-bonus, coupon and purchase rows of the ledger add
+// up to the balances.
+TEST(Shop, CouponRubiesPayForAnItem) {
+  constexpr int32_t kCouponRubies = 5;  // RUBY05, one of the coupons every database has
+  const int32_t price = ShopCatalogue::FindItem(6)->rubies;
+  auto cfg = QuickConfig("shop_coupon_rubies");
+  cfg.start_rubies = price - kCouponRubies - tsrv::kDayBonusCalendar[0].rubies;
+  LiveServer live(cfg);
+  ProtocolClient game;
+  MasterAccount who;
+  ASSERT_TRUE(EnterThroughMaster(live.master(), "coupon-buyer", game, &who));
+
+  const PurchaseReply short_of = Buy(game, 2, 6);
+  ASSERT_TRUE(short_of.arrived);
+  EXPECT_EQ(short_of.sub, 2);
+  EXPECT_EQ(short_of.ok, 0) << "the rubies held fall short of the pack by the coupon's";
+
+  Packet p(VX_PROTOCOL_SERVICE);
+  p.WriteInt32(VX_SERVICE_COUPON);
+  char code[16] = "ruby05";
+  p.WriteBytes(code, sizeof(code));
+  game.Send(p);
+  auto r = game.RecvId(VX_PROTOCOL_SERVICE, 5000);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(Int32(*r), VX_SERVICE_COUPON);
+  ASSERT_EQ(Int32(*r), 1) << "the coupon is redeemed";
+  char echo[16] = {};
+  ASSERT_TRUE(r->ReadBytes(echo, sizeof(echo)));
+  EXPECT_STREQ(echo, "RUBY05");
+  EXPECT_EQ(Int32(*r), kCouponRubies);
+  EXPECT_EQ(Int64(*r), 0);
+  EXPECT_EQ(Int32(*r), price) << "the ruby balance after the coupon";
+
+  const PurchaseReply bought = Buy(game, 2, 6);
+  ASSERT_TRUE(bought.arrived);
+  EXPECT_EQ(bought.sub, 2);
+  ASSERT_EQ(bought.ok, 1);
+  EXPECT_EQ(bought.rubies, 0);
+  EXPECT_EQ(bought.items[6], 1);
+
+  tsrv::Store db;
+  ASSERT_TRUE(db.Open(cfg.db_path, 0, nullptr));
+  EXPECT_EQ(db.FindByAccountId(who.account_id)->rubies, 0);
+  EXPECT_EQ(db.TotalChips(), db.LedgerTotal());
+  EXPECT_EQ(db.TotalRubies(), db.LedgerRubies());
+  ExpectLedgerAgrees(cfg.db_path, who.user_number, "after the coupon and the purchase");
+}
+
 // The inventory a purchase leaves, by kind: uses add up, a pack is owned once, a
 // character's stamp makes it owned 30 days (a purchase while owned adds 30 more days).
 TEST(Shop, InventoryRulesOfItemsPacksAndCharacters) {
