@@ -17,7 +17,7 @@ void Server::Impl::WriteMasterLogin(Packet& rep, const Account& a) {
   ServerInfo svc = MakeServerInfo(host(), ports[0], 3, 0);
   rep.WriteBytes(svc.raw, sizeof(svc.raw));
   rep.WriteBytes(nullptr, 452);           // profile block
-  rep.WriteInt32(0);                      // unread mail
+  rep.WriteInt32(store.UnreadMail(a.id));  // unread mail
   rep.WriteInt32(0);                      // bonus records
   rep.WriteInt32(static_cast<int32_t>(std::size(kMissions)));  // item slots: the missions
   WriteMissionRecords(rep);

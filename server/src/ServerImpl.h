@@ -8,6 +8,8 @@
 //   MasterHandlers.cpp      the master: game-server addresses, its part of the login reply
 //   ServiceHandlers.cpp     the one-shot exchanges of the service role
 //   GameHandlers.cpp        the game roles: rooms, tables, ready, moves
+//   ProfileHandlers.cpp     profiles, likes, the character choice, table reports and kicks
+//   SocialHandlers.cpp      friends, mail and gifts, and their notices
 //   Notices.cpp             server notices pushed to players
 #include <asio.hpp>
 
@@ -26,6 +28,7 @@
 #include "Server.h"
 #include "Store.h"
 #include "WebServer.h"
+#include "net/messages/VXGlobalMessages.h"
 
 namespace tsrv {
 
@@ -132,6 +135,32 @@ struct Server::Impl {
   void OnTournamentRegs(const ConnPtr& c, Packet& p);
   void OnSocialFriends(const ConnPtr& c, Packet& p);
   void OnListRefresh(const ConnPtr& c, Packet& p);
+
+  // Profiles, likes, the character choice, table reports and kicks.
+  void OnService(const ConnPtr& c, Packet& p);
+  void OnLike(const ConnPtr& c, Packet& p);
+  void OnCharacterSelect(const ConnPtr& c, Packet& p);
+  void OnProfile(const ConnPtr& c, Packet& p);
+  void OnTableReport(const ConnPtr& c, Packet& p);
+  void OnTableKick(const ConnPtr& c, Packet& p);
+
+  // Friends, mail and gifts.
+  void OnFriendRequest(const ConnPtr& c, Packet& p);
+  void OnFriendAccept(const ConnPtr& c, Packet& p);
+  void OnFriendDelete(const ConnPtr& c, Packet& p);
+  void OnMailList(const ConnPtr& c, Packet& p);
+  void OnMailSend(const ConnPtr& c, Packet& p);
+  void OnMailRead(const ConnPtr& c, Packet& p);
+  void OnMailDelete(const ConnPtr& c, Packet& p);
+  void OnGiftList(const ConnPtr& c, Packet& p);
+  void OnGiftSend(const ConnPtr& c, Packet& p);
+  void OnGiftAccept(const ConnPtr& c, Packet& p);
+  void OnGiftDelete(const ConnPtr& c, Packet& p);
+  VXType_gift GiftRecord(const GiftRow& g);
+  // Sends `p` to every session `account` is logged in on (a notice); how many got it.
+  int SendToAccount(int64_t account, const Packet& p);
+  // The friend notice (180 kind 2) from `from` to `to`: a request, or `accepted`.
+  void NotifyFriend(int64_t to, const Account& from, int accepted);
 
   // Game roles.
   void WriteGameLogin(Packet& rep, Role role);

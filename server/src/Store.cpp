@@ -4,33 +4,12 @@
 
 #include <cstring>
 
+#include "Stmt.h"
 #include "framework/Log.h"
 
 namespace tsrv {
 
 namespace {
-
-// A prepared statement that finalises itself.
-class Stmt {
- public:
-  Stmt(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) {
-      Log(LOG_WARNING, "[WARNING]: Store | prepare failed: %s", sqlite3_errmsg(db));
-      st_ = nullptr;
-    }
-  }
-  ~Stmt() { sqlite3_finalize(st_); }
-  explicit operator bool() const { return st_ != nullptr; }
-  sqlite3_stmt* get() { return st_; }
-  void Text(int i, const std::string& s) {
-    sqlite3_bind_text(st_, i, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-  }
-  void Int(int i, int64_t v) { sqlite3_bind_int64(st_, i, v); }
-  int Step() { return sqlite3_step(st_); }
-
- private:
-  sqlite3_stmt* st_ = nullptr;
-};
 
 // The accounts whose ids the statement's rows hold in their first column, in row order.
 std::vector<Account> AccountsOf(Store& store, Stmt& st) {
@@ -132,7 +111,8 @@ bool Store::Open(const std::string& path, int64_t start_chips, std::string* erro
   // WAL keeps the file consistent when the process dies at any point; a commit is
   // durable against a process crash with synchronous NORMAL.
   if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;") ||
-      !Exec(kSchema) || !AddColumn("accounts", "dark_knocks", "INTEGER NOT NULL DEFAULT 0")) {
+      !Exec(kSchema) || !AddColumn("accounts", "dark_knocks", "INTEGER NOT NULL DEFAULT 0") ||
+      !AddColumn("accounts", "dark_colour_knocks", "INTEGER NOT NULL DEFAULT 0") || !OpenSocial()) {
     if (error) *error = sqlite3_errmsg(db_);
     Close();
     return false;
@@ -144,7 +124,7 @@ std::optional<Account> Store::LoadWhere(const char* where, const std::string& te
                                         bool by_number) {
   std::string sql =
       "SELECT id, account_id, nickname, account_type, chips, rubies, level, exp, character, "
-      "streak, games, wins, is_bot, dark_knocks FROM accounts WHERE ";
+      "streak, games, wins, is_bot, dark_knocks, dark_colour_knocks FROM accounts WHERE ";
   sql += where;
   Stmt st(db_, sql.c_str());
   if (!st) return std::nullopt;
@@ -169,6 +149,7 @@ std::optional<Account> Store::LoadWhere(const char* where, const std::string& te
   a.wins = sqlite3_column_int(s, 11);
   a.is_bot = sqlite3_column_int(s, 12) != 0;
   a.dark_knocks = sqlite3_column_int(s, 13);
+  a.dark_colour_knocks = sqlite3_column_int(s, 14);
   Stmt it(db_, "SELECT slot, count FROM items WHERE account = ?");
   if (it) {
     it.Int(1, a.id);
@@ -177,6 +158,7 @@ std::optional<Account> Store::LoadWhere(const char* where, const std::string& te
       if (slot >= 0 && slot < kItemSlots) a.items[slot] = sqlite3_column_int(it.get(), 1);
     }
   }
+  LoadSocial(a);
   return a;
 }
 
@@ -350,8 +332,8 @@ bool Store::Settle(int64_t table, int64_t stake, const std::vector<SeatSettlemen
     if (!ok) break;
     Stmt up(db_,
             "UPDATE accounts SET chips = chips + ?, games = games + 1, wins = wins + ?, "
-            "streak = CASE WHEN ? THEN streak + 1 ELSE 0 END, dark_knocks = dark_knocks + ? "
-            "WHERE id = ?");
+            "streak = CASE WHEN ? THEN streak + 1 ELSE 0 END, dark_knocks = dark_knocks + ?, "
+            "dark_colour_knocks = dark_colour_knocks + ? WHERE id = ?");
     Stmt rs(db_, "INSERT INTO round_seats(round, account, delta, points, won) VALUES(?,?,?,?,?)");
     ok = up && rs;
     if (!ok) break;
@@ -359,7 +341,8 @@ bool Store::Settle(int64_t table, int64_t stake, const std::vector<SeatSettlemen
     up.Int(2, s.won ? 1 : 0);
     up.Int(3, s.won ? 1 : 0);
     up.Int(4, s.dark_knock ? 1 : 0);
-    up.Int(5, s.account);
+    up.Int(5, s.dark_colour_knock ? 1 : 0);
+    up.Int(6, s.account);
     ok = up.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
     if (!ok) break;
     rs.Int(1, round);

@@ -28,6 +28,10 @@ struct Account {
   int games = 0;
   int wins = 0;
   int dark_knocks = 0;         // rounds won with a dark or dark colour knock
+  int dark_colour_knocks = 0;  // rounds won with a dark colour knock
+  int likes = 0;               // likes received
+  // Per character (0 to 11): the time stamp its 30 days count from, 0 never bought.
+  std::array<int64_t, 12> character_since{};
   bool is_bot = false;
   bool is_new = false;         // created by this login
   std::array<int, kItemSlots> items{};
@@ -39,7 +43,35 @@ struct SeatSettlement {
   int points = 0;
   bool won = false;
   bool dark_knock = false;  // won with a dark or dark colour knock
+  bool dark_colour_knock = false;
 };
+
+// The social side's records (friends, likes, mail, gifts, reports), kept by StoreSocial.cpp.
+struct MailRow {
+  int64_t id = 0;
+  int64_t sender = 0, recipient = 0;
+  std::string text;
+  int64_t sent = 0;
+  bool read = false;
+};
+// What a gift carries: chips, rubies and an item (index -1 none; for a character the
+// amount is days).
+struct GiftGoods {
+  int64_t chips = 0;
+  int rubies = 0;
+  int item = -1;
+  int amount = 0;
+};
+struct GiftRow {
+  int64_t id = 0;
+  int64_t sender = 0, recipient = 0;
+  int state = 1;  // 1 waiting to be received, 2 received
+  GiftGoods goods;
+  int64_t fee = 0;
+  std::string text;
+  int64_t sent = 0;
+};
+enum class FriendAsk { kRefused, kAsked, kFriends };
 
 class Store {
  public:
@@ -88,6 +120,47 @@ class Store {
   // Uses one item of `slot`: the account after, or nothing when it has none.
   std::optional<Account> UseItem(int64_t id, int slot);
 
+  // ---- The social side (StoreSocial.cpp). `now` is calendar seconds; a day is now / 86400.
+  // A like from `from` to `to`, at most one per pair and day; false when refused.
+  bool AddLike(int64_t from, int64_t to, int64_t now);
+  // The players (bots excluded) with the most likes (at least one), at most `limit`.
+  std::vector<Account> TopLiked(int limit);
+  // Makes `character` the displayed one when the account owns it at `now`.
+  bool SelectCharacter(int64_t id, int character, int64_t now);
+  // Adds `days` to a character (from now when it is not owned).
+  bool GrantCharacterDays(int64_t id, int character, int days, int64_t now);
+  // A report by `reporter` of `reported`, at most one per pair and day, paid with `price`
+  // chips (ledger entry) in the same transaction: the reporter's new balance, or nothing.
+  std::optional<int64_t> Report(int64_t reporter, int64_t reported, int64_t table, int64_t price,
+                                int64_t now);
+  int64_t ReportCount(int64_t reported);
+  // A friend request: refused (an unknown or bot account, oneself, friends already, asked
+  // already), stored, or, when `to` had asked `from`, the two become friends.
+  FriendAsk RequestFriend(int64_t from, int64_t to);
+  // `id` accepts the request of `requester`: friends both ways; false when none waits.
+  bool AcceptFriend(int64_t id, int64_t requester);
+  // Ends a friendship, refuses a request to `id` or withdraws one from it.
+  bool RemoveFriend(int64_t id, int64_t other);
+  bool AreFriends(int64_t a, int64_t b);
+  // Mail: stored and its id, or nothing.
+  std::optional<int64_t> SendMail(int64_t from, int64_t to, const std::string& text, int64_t now);
+  // The messages `id` sent or received and still keeps, newest first.
+  std::vector<MailRow> MailOf(int64_t id, int limit);
+  // A message `id` sent or received (and keeps); read by its recipient, it is marked read.
+  std::optional<MailRow> ReadMail(int64_t id, int64_t mail);
+  bool DeleteMail(int64_t id, int64_t mail);
+  int UnreadMail(int64_t id);
+  // A gift: the goods (and the fee, chips to the house) leave the sender and reach the
+  // recipient in one transaction with the ledger; the stored gift, or nothing.
+  std::optional<GiftRow> SendGift(int64_t from, int64_t to, const GiftGoods& goods, int64_t fee,
+                                  const std::string& text, int64_t now);
+  // The recipient takes a waiting gift: marked received.
+  std::optional<GiftRow> ReceiveGift(int64_t id, int64_t gift);
+  bool DeleteGift(int64_t id, int64_t gift);
+  // The gifts `id` sent or received and still keeps, newest first.
+  std::vector<GiftRow> GiftsOf(int64_t id, int limit);
+  int UnclaimedGifts(int64_t id);
+
   int64_t TotalChips();
   // Chips ever put into the system (starting balances); equals TotalChips() while every
   // settlement is zero-sum.
@@ -101,6 +174,10 @@ class Store {
   std::optional<Account> Create(const std::string& account_id, const std::string& device,
                                 const std::string& nickname, int type, bool bot);
   bool Exec(const char* sql);
+  // The social side's tables (StoreSocial.cpp), made by Open.
+  bool OpenSocial();
+  // The likes and characters of a loaded account.
+  void LoadSocial(Account& a);
   bool AddColumn(const char* table, const char* column, const char* decl);
 
   sqlite3* db_ = nullptr;

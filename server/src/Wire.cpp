@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 
+#include "ProfileBlock.h"
 #include "net/messages/VXType_user_info.h"
 #include "net/messages/VXPlayerAction.h"
 
@@ -72,6 +74,7 @@ void FillUserInfo(const Account& a, uint8_t* u) {
     Put32(u, kMissionProgress + 8 * t, MissionProgress(a, t));
     Put32(u, kMissionProgress + 8 * t + 4, 0);  // start time: the missions never expire
   }
+  FillProfileBlock(a, u, static_cast<int64_t>(std::time(nullptr)));
 }
 
 VXType_card MakeCard(int code, int owner, int in_hand, int turn_mark) {
