@@ -505,3 +505,43 @@ TEST(ProfileService, ProfilesLikesAndTheCharacterChoice) {
   EXPECT_EQ(stored(), 5);
   EXPECT_EQ(Ok(choose(1)), 1) << "a free avatar";
 }
+
+// Every exchange that names an account is answered only for the account logged in from
+// there: C naming B's account id with its own user number gets the connection closed, and
+// B's mail, gifts and friends stay as they were.
+TEST(SocialService, ExchangesNamingAnotherAccountGetNothing) {
+  SocialServer s("social_others", true);
+  {
+    auto st = s.Db();
+    const int64_t a = st->FindByAccountId(s.a.account_id)->id, b = st->FindByAccountId(s.b.account_id)->id;
+    ASSERT_TRUE(st->SendMail(a, b, "for B only", std::time(nullptr)));
+    ASSERT_TRUE(st->SendGift(a, b, {1000000, 0, -1, 0}, 100000, "", std::time(nullptr)));
+  }
+  const std::vector<int32_t> before = s.Counters(s.b);
+  ASSERT_EQ(before, (std::vector<int32_t>{1, 1, 0}));
+  MasterAccount posing = s.b;
+  posing.user_number = s.c.user_number;
+  struct Case {
+    uint16_t id;
+    const char* what;
+  } cases[] = {
+      {VX_PROTOCOL_GIFT_LIST, "gift list"},         {VX_PROTOCOL_MAIL_LIST, "mail list"},
+      {VX_PROTOCOL_MAIL_SEND, "mail"},              {VX_PROTOCOL_MAIL_READ, "read"},
+      {VX_PROTOCOL_MAIL_DELETE, "delete mail"},     {VX_PROTOCOL_FRIEND_LIST, "friend list"},
+      {VX_PROTOCOL_FRIEND_REQUEST, "ask a friend"}, {VX_PROTOCOL_FRIEND_ACCEPT, "accept"},
+      {VX_PROTOCOL_FRIEND_DELETE, "end a friendship"}, {VX_PROTOCOL_SERVICE_STATE, "counters"},
+  };
+  for (const Case& k : cases) {
+    Packet p = NamedRequest(k.id, posing);
+    // A plausible rest of each request: ids and texts naming A, the first message and gift.
+    p.WriteFixedText("Chai", 50);
+    p.WriteFixedText(s.a.account_id.c_str(), 30);
+    p.WriteInt32(1);
+    p.WriteFixedText("hello", 1024);
+    EXPECT_FALSE(s.Ask(p)) << k.what << " was answered for another account";
+  }
+  EXPECT_EQ(s.Counters(s.b), before);
+  auto st = s.Db();
+  EXPECT_TRUE(st->AreFriends(st->FindByAccountId(s.a.account_id)->id, st->FindByAccountId(s.b.account_id)->id));
+  EXPECT_EQ(st->MailOf(st->FindByAccountId(s.b.account_id)->id, 100).size(), 1u);
+}
