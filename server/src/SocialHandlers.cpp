@@ -288,7 +288,7 @@ void Server::Impl::OnGiftSend(const ConnPtr& c, Packet& p) {
   goods.amount = want.ItemAmount();
   goods.item = goods.amount > 0 ? want.ItemIndex() : -1;
   const std::string text = RecordText(want.raw, VXType_gift::kText, kGiftTextMaxBytes);
-  const int64_t fee = goods.chips > 0 ? goods.chips * kGiftFeePercent / 100 : 0;
+  const int64_t fee = goods.chips > 0 ? goods.chips / (100 / kGiftFeePercent) : 0;  // 10 %, truncated
   const char* why = nullptr;
   if (!read || !me)
     why = "short request";

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <initializer_list>
+#include <limits>
 #include <string>
 
 #include "Stmt.h"
@@ -382,7 +383,9 @@ int Store::UnreadMail(int64_t id) {
 
 std::optional<GiftRow> Store::SendGift(int64_t from, int64_t to, const GiftGoods& goods, int64_t fee,
                                        const std::string& text, int64_t now) {
-  if (!db_ || from == to || goods.chips < 0 || goods.rubies < 0 || goods.amount < 0 || fee < 0) return std::nullopt;
+  if (!db_ || from == to || goods.chips < 0 || goods.rubies < 0 || goods.amount < 0 || fee < 0 ||
+      goods.chips > std::numeric_limits<int64_t>::max() - fee)
+    return std::nullopt;
   const bool has_item = goods.amount > 0;
   if (has_item && !IsItemIndex(goods.item)) return std::nullopt;
   if (goods.chips == 0 && goods.rubies == 0 && !has_item) return std::nullopt;

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -318,6 +319,7 @@ TEST(SocialService, GiftsMoveAtOnceOnTheLedger) {
       {"item index 23", s.b.account_id, 0, 23, 1},
       {"an item not held", s.b.account_id, 0, 4, 1},
       {"negative chips", s.b.account_id, -1000000, 0, 0},
+      {"more chips than can be counted", s.b.account_id, INT64_MAX, 0, 0},
       {"nothing", s.b.account_id, 0, 0, 0},
   };
   for (const Case& k : refused) {
