@@ -180,12 +180,13 @@ TEST(TableSocial, KicksBetweenRoundsAndReportsDuringOne) {
   const int64_t a_id = IdOf(cfg, a.who);
   EXPECT_EQ(kick(a, b_seat).ok, 0) << "no kick item";
   ASSERT_TRUE(Db(cfg)->EnsureItems(a_id, kItemKick, 1));
+  ASSERT_TRUE(Db(cfg)->EnsureItems(IdOf(cfg, b.who), kItemKick, 1));  // B could kick A but for the host rule
   struct Case {
     const char* what;
     Player* by;
     int seat;
   } refused[] = {
-      {"not the host", &b, c_seat}, {"ten rounds or fewer", &a, c_seat}, {"a bot", &a, bot_seat},
+      {"not the host", &b, 0}, {"ten rounds or fewer", &a, c_seat}, {"a bot", &a, bot_seat},
       {"oneself", &a, 0},           {"no such seat", &a, 7},
   };
   for (const Case& k : refused) EXPECT_EQ(kick(*k.by, k.seat).ok, 0) << k.what;
