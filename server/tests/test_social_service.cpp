@@ -547,3 +547,41 @@ TEST(SocialService, ExchangesNamingAnotherAccountGetNothing) {
   EXPECT_TRUE(st->AreFriends(st->FindByAccountId(s.a.account_id)->id, st->FindByAccountId(s.b.account_id)->id));
   EXPECT_EQ(st->MailOf(st->FindByAccountId(s.b.account_id)->id, 100).size(), 1u);
 }
+
+// Two friends seated on the game server: a gift sent on one's game session reaches the
+// other's game session as a notice, and the service exchanges still answer for them.
+TEST(SocialService, NoticesReachAPlayerOnAGameServer) {
+  auto cfg = QuickConfig("social_game_notices");
+  cfg.start_chips = kStart;
+  {
+    tsrv::Store st;
+    ASSERT_TRUE(st.Open(cfg.db_path, cfg.start_chips, nullptr));
+    auto x = st.LoginDevice("game-a", "Anong");
+    auto y = st.LoginDevice("game-b", "Boon");
+    ASSERT_TRUE(x && y);
+    ASSERT_EQ(st.RequestFriend(x->id, y->id), tsrv::FriendAsk::kAsked);
+    ASSERT_TRUE(st.AcceptFriend(y->id, x->id));
+  }
+  LiveServer live(cfg);
+  ProtocolClient ga, gb;
+  MasterAccount a, b;
+  ASSERT_TRUE(EnterThroughMaster(live.master(), "game-a", ga, &a));
+  ASSERT_TRUE(EnterThroughMaster(live.master(), "game-b", gb, &b));
+  VXType_gift g;
+  g.SetChips(2000000);
+  PutRecordText(g.raw, VXType_gift::kRecipientId, 30, b.account_id);
+  Packet send(VX_PROTOCOL_GIFT_SEND);
+  send.WriteBytes(g.raw, g.kSize);
+  ga.Send(send);
+  ASSERT_EQ(Ok(ga.RecvId(VX_PROTOCOL_GIFT_SEND, 5000)), 1);
+  int32_t kind;
+  auto n = Notice(gb, &kind);
+  ASSERT_TRUE(n) << "the notice reached the game session";
+  EXPECT_EQ(kind, VX_SOCIAL_GIFT);
+  Packet state = NamedRequest(VX_PROTOCOL_SERVICE_STATE, b);
+  auto r = ServiceExchange(live.master(), state);
+  ASSERT_TRUE(r);
+  int32_t v[4];
+  ReadInts(*r, v);
+  EXPECT_EQ(v[2], 1) << "one unclaimed gift";
+}
