@@ -25,8 +25,8 @@ void FillProfileBlock(const Account& a, uint8_t* block, int64_t now) {
   Put32(block, kUserDarkKnocks, a.dark_knocks);
   Put32(block, kUserDarkColourKnocks, a.dark_colour_knocks);
   Put32(block, kUserLikes, a.likes);
-  // A table's host may kick a player who has played more than ten rounds.
-  Put32(block, kUserKickValue, a.games);
+  // A table's host may kick a player who has played more than ten rounds; never a bot.
+  Put32(block, kUserKickValue, a.is_bot ? 0 : a.games);
   for (int c = 0; c < kCharacters; ++c) {
     const size_t item = static_cast<size_t>(kItemFirstCharacter + c);
     int32_t stamp = 0, days = 0;
