@@ -48,6 +48,20 @@ const Route kRoutes[] = {
     {kMsgTournamentRegs, kMasterOnly, false, &S::OnTournamentRegs, nullptr},
     {kMsgSocialFriends, kMasterOnly, false, &S::OnSocialFriends, nullptr},
     {kMsgListRefresh, kMasterOnly, false, &S::OnListRefresh, nullptr},
+    {VX_PROTOCOL_PROFILE, kMasterOnly, false, &S::OnProfile, nullptr},
+    {VX_PROTOCOL_FRIEND_REQUEST, kMasterOnly, false, &S::OnFriendRequest, nullptr},
+    {VX_PROTOCOL_FRIEND_ACCEPT, kMasterOnly, false, &S::OnFriendAccept, nullptr},
+    {VX_PROTOCOL_FRIEND_DELETE, kMasterOnly, false, &S::OnFriendDelete, nullptr},
+    {VX_PROTOCOL_MAIL_LIST, kMasterOnly, false, &S::OnMailList, nullptr},
+    {VX_PROTOCOL_MAIL_SEND, kMasterOnly, false, &S::OnMailSend, nullptr},
+    {VX_PROTOCOL_MAIL_READ, kMasterOnly, false, &S::OnMailRead, nullptr},
+    {VX_PROTOCOL_MAIL_DELETE, kMasterOnly, false, &S::OnMailDelete, nullptr},
+    {VX_PROTOCOL_GIFT_LIST, kMasterOnly, false, &S::OnGiftList, nullptr},
+    // The player's own session, on whichever server it is logged in.
+    {VX_PROTOCOL_CHARACTER_SELECT, kAnyRole, true, &S::OnCharacterSelect, nullptr},
+    {VX_PROTOCOL_GIFT_SEND, kAnyRole, true, &S::OnGiftSend, nullptr},
+    {VX_PROTOCOL_GIFT_ACCEPT, kAnyRole, true, &S::OnGiftAccept, nullptr},
+    {VX_PROTOCOL_GIFT_DELETE, kAnyRole, true, &S::OnGiftDelete, nullptr},
     // The game roles.
     {VX_PROTOCOL_ROOM_ENTER, kGameRoles, true, &S::OnRoomEnter, nullptr},
     {VX_PROTOCOL_ROOM_LEAVE, kGameRoles, true, &S::OnRoomLeave, nullptr},
@@ -58,6 +72,8 @@ const Route kRoutes[] = {
     {VX_PROTOCOL_TABLE_CHAT, kGameRoles, true, &S::OnTableChat, nullptr},
     {VX_PROTOCOL_TABLE_EMOTICON, kGameRoles, true, &S::OnTableEmoticon, nullptr},
     {VX_PROTOCOL_TABLE_ITEM_ATTACK, kGameRoles, true, &S::OnTableItemAttack, nullptr},
+    {VX_PROTOCOL_TABLE_REPORT, kGameRoles, true, &S::OnTableReport, nullptr},
+    {VX_PROTOCOL_TABLE_ITEMS, kGameRoles, true, &S::OnTableKick, nullptr},
 };
 
 const Route* FindRoute(uint16_t id) {

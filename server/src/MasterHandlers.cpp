@@ -9,9 +9,10 @@ namespace tsrv {
 
 // The master's part of the login reply: status, returning-user flag, where the
 // registrations are kept, the day bonus credited by this login, the service server's
-// address, the blocks of the account that this server keeps empty, and the shop's
-// catalogue: the card price lists in the place of the bonus records, the item table in
-// the 556-byte block and the chip packs after the last block (RULES.md, "Shop").
+// address, the blocks of the account that this server keeps empty, the unread mail count,
+// and the shop's catalogue: the card price lists in the place of the bonus records, the
+// item table in the 556-byte block and the chip packs after the last block (RULES.md,
+// "Shop").
 void Server::Impl::WriteMasterLogin(Packet& rep, const Account& a, const VXType_day_bonus& day_bonus) {
   rep.WriteInt32(0);                      // status
   rep.WriteInt32(a.is_new ? 0 : 1);       // returning user
@@ -20,7 +21,7 @@ void Server::Impl::WriteMasterLogin(Packet& rep, const Account& a, const VXType_
   ServerInfo svc = MakeServerInfo(host(), ports[0], 3, 0);
   rep.WriteBytes(svc.raw, sizeof(svc.raw));
   rep.WriteBytes(nullptr, 452);           // profile block
-  rep.WriteInt32(0);                      // unread mail
+  rep.WriteInt32(store.UnreadMail(a.id));   // unread mail, as 181 counts it
   ShopCatalogue::WriteCardPriceLists(rep);  // bonus records: the five card price lists
   rep.WriteInt32(static_cast<int32_t>(std::size(kMissions)));  // item slots: the missions
   WriteMissionRecords(rep);

@@ -8,6 +8,8 @@
 //   MasterHandlers.cpp      the master: game-server addresses, its part of the login reply
 //   ServiceHandlers.cpp     the one-shot exchanges of the service role
 //   GameHandlers.cpp        the game roles: rooms, tables, ready, moves
+//   ProfileHandlers.cpp     profiles, likes, the character choice, table reports and kicks
+//   SocialHandlers.cpp      friends, mail and gifts, and their notices
 //   Notices.cpp             server notices pushed to players
 //   ServiceRequests.cpp     the service request (175): its sub-commands to their handlers
 //   ShopHandlers.cpp        the shop: purchases, top-up orders, the HTTPS side
@@ -149,6 +151,31 @@ struct Server::Impl {
   void OnTournamentRegs(const ConnPtr& c, Packet& p);
   void OnSocialFriends(const ConnPtr& c, Packet& p);
   void OnListRefresh(const ConnPtr& c, Packet& p);
+
+  // Profiles, likes, the character choice, table reports and kicks.
+  void OnLike(const ConnPtr& c, int32_t sub, Packet& p);  // 175/18
+  void OnCharacterSelect(const ConnPtr& c, Packet& p);
+  void OnProfile(const ConnPtr& c, Packet& p);
+  void OnTableReport(const ConnPtr& c, Packet& p);
+  void OnTableKick(const ConnPtr& c, Packet& p);
+
+  // Friends, mail and gifts.
+  void OnFriendRequest(const ConnPtr& c, Packet& p);
+  void OnFriendAccept(const ConnPtr& c, Packet& p);
+  void OnFriendDelete(const ConnPtr& c, Packet& p);
+  void OnMailList(const ConnPtr& c, Packet& p);
+  void OnMailSend(const ConnPtr& c, Packet& p);
+  void OnMailRead(const ConnPtr& c, Packet& p);
+  void OnMailDelete(const ConnPtr& c, Packet& p);
+  void OnGiftList(const ConnPtr& c, Packet& p);
+  void OnGiftSend(const ConnPtr& c, Packet& p);
+  void OnGiftAccept(const ConnPtr& c, Packet& p);
+  void OnGiftDelete(const ConnPtr& c, Packet& p);
+  VXType_gift GiftRecord(const GiftRow& g);
+  // Sends `p` to every session `account` is logged in on (a notice); how many got it.
+  int SendToAccount(int64_t account, const Packet& p);
+  // The friend notice (180 kind 2) from `from` to `to`: a request, or `accepted`.
+  void NotifyFriend(int64_t to, const Account& from, int accepted);
 
   // Game roles.
   void WriteGameLogin(Packet& rep, Role role);

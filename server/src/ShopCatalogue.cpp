@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "net/Packet.h"
+#include "net/messages/VXItemRules.h"
+#include "net/messages/VXType_user_info.h"
 
 namespace tsrv {
 
@@ -21,9 +23,11 @@ constexpr ChipPack kChipPacks[] = {
     {500, 5000000, 1500000},
 };
 static_assert(std::size(kChipPacks) <= ShopCatalogue::kMaxChipPacks);
+static_assert(ShopCatalogue::kItems == kItemCount);
 
 // Item index: 0-5 game items (paid in chips), 6-10 emoticon packs, 11-22 characters
-// (paid in rubies). Item 1, the card change, is given by the tables, never sold.
+// (paid in rubies). Item 1, the card change, is given by the tables, never sold; nor are
+// characters 0 and 1 (items 11 and 12), every player's for good.
 constexpr ItemOffer kItemOffers[ShopCatalogue::kItems] = {
     {0, 5000, 5},     // 0 auto arrow, 5 uses
     {0, 0, 0},        // 1 card change: not for sale
@@ -36,9 +40,9 @@ constexpr ItemOffer kItemOffers[ShopCatalogue::kItems] = {
     {50, 0, 1},
     {50, 0, 1},
     {80, 0, 1},
-    {50, 0, 30},      // 11-22 characters 0-11, 30 days each
-    {50, 0, 30},
-    {50, 0, 30},
+    {0, 0, 0},        // 11-12 characters 0-1: every player's, not for sale
+    {0, 0, 0},
+    {50, 0, 30},      // 13-22 characters 2-11, 30 days each
     {50, 0, 30},
     {50, 0, 30},
     {50, 0, 30},
@@ -77,8 +81,8 @@ std::optional<ChipPack> ShopCatalogue::FindChipPack(int index) {
 }
 
 ItemKind ShopCatalogue::KindOf(int index) {
-  if (index >= 11) return ItemKind::kCharacter;
-  if (index >= 6) return ItemKind::kEmoticonPack;
+  if (IsCharacterItem(index)) return ItemKind::kCharacter;
+  if (index >= kItemFirstEmoticonPack) return ItemKind::kEmoticonPack;
   return ItemKind::kUses;
 }
 
@@ -89,7 +93,7 @@ std::optional<ItemOffer> ShopCatalogue::FindItem(int index) {
   return o;
 }
 
-std::optional<int32_t> ShopCatalogue::CountAfterPurchase(int index, int32_t before, int64_t now) {
+std::optional<int32_t> ShopCatalogue::CountAfterPurchase(int index, int32_t before) {
   const auto offer = FindItem(index);
   if (!offer) return std::nullopt;
   constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
@@ -98,17 +102,16 @@ std::optional<int32_t> ShopCatalogue::CountAfterPurchase(int index, int32_t befo
     case ItemKind::kUses:
       after = static_cast<int64_t>(std::max<int32_t>(before, 0)) + offer->quantity;
       break;
-    case ItemKind::kEmoticonPack:
-      if (before >= 1) return std::nullopt;
+    case ItemKind::kEmoticonPack: {
+      // Owned by the one rule the client and the table judge the emotion sets by.
+      uint8_t block[kUserInfoSize] = {};
+      std::memcpy(block + kUserInventory + 4 * static_cast<size_t>(index), &before, 4);
+      if (EmotionSetOwned(block, index - kItemFirstEmoticonPack + 1)) return std::nullopt;
       after = 1;
       break;
-    case ItemKind::kCharacter: {
-      // Owned until stamp + 30 days: a purchase adds its days after the later of now and
-      // the current end.
-      const int64_t end = before > 0 ? std::max<int64_t>(now, before + kCharacterWindowSeconds) : now;
-      after = end + static_cast<int64_t>(offer->quantity) * 86400 - kCharacterWindowSeconds;
-      break;
     }
+    case ItemKind::kCharacter:
+      return std::nullopt;  // bought as days, not as a count
   }
   if (after > kMax || after < 0) return std::nullopt;
   return static_cast<int32_t>(after);

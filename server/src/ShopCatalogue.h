@@ -22,7 +22,8 @@ struct ChipPack {
 enum class ItemKind {
   kUses,          // game items 0-5: the count of uses grows by the quantity
   kEmoticonPack,  // 6-10: owned (count 1) once bought; a second purchase is refused
-  kCharacter,     // 11-22: the count is a time stamp; owned for 30 days after it
+  kCharacter,     // 11-22: characters 0-11; a purchase adds days (Store::GrantCharacterDays's
+                  // rule), and the inventory shows the days left
 };
 
 struct ItemOffer {
@@ -48,8 +49,6 @@ class ShopCatalogue {
   static constexpr size_t kItemRecord = 24;
   static constexpr size_t kItemTableBlock = 4 + kItems * kItemRecord;                        // 556
   static constexpr size_t kCardPriceBlock = 4 + kMaxCardPrices * 3 * 4;                      // 244
-  // A character bought at time T is owned until T + 30 days (the client's rule).
-  static constexpr int64_t kCharacterWindowSeconds = 30 * 86400;
 
   static int ChipPackCount();
   static std::optional<ChipPack> FindChipPack(int index);
@@ -57,10 +56,10 @@ class ShopCatalogue {
   // The offer of item `index`, or nothing when the index is out of range or the item is
   // not for sale.
   static std::optional<ItemOffer> FindItem(int index);
-  // The inventory count after buying item `index` once, from the count before; nothing
-  // when the purchase must be refused (an emoticon pack already owned, a count that would
-  // overflow). `now` is in seconds since 1970.
-  static std::optional<int32_t> CountAfterPurchase(int index, int32_t before, int64_t now);
+  // The inventory count of a counted item (0 to 10) after buying it once, from the count
+  // before; nothing when the purchase must be refused (an emoticon pack already owned, a
+  // count that would overflow) and for the characters, which are bought as days.
+  static std::optional<int32_t> CountAfterPurchase(int index, int32_t before);
 
   // Card channels: 0 "truemoney", 1 "dtachappy", 2 "12call", 3 "zest", 4 "molpoint".
   static const char* ChannelName(int channel);

@@ -2,10 +2,12 @@
 // here by ServiceRequests.cpp), the card top-up's verify record (173), the balances pushed
 // to a player whose account the payment gateway credited, and the start of the HTTPS side
 // that serves the gateway.
+#include <cstring>
 #include <ctime>
 #include <string>
 
 #include "PaymentGateway.h"
+#include "ProfileBlock.h"
 #include "SecureWebServer.h"
 #include "ServerImpl.h"
 #include "ShopCatalogue.h"
@@ -128,7 +130,8 @@ void Server::Impl::BuyChipPack(const ConnPtr& c, int32_t sub, Packet& p) {
 
 // 175/2: int32 item index. The answer: 2, ok, then (ok only) the index, int64 chips
 // granted (0), int32 rubies and int64 chips after, int32 the chosen character and the
-// 92-byte inventory block.
+// 92-byte inventory block (a character's count: its days left). A character's 30 days are
+// added by the store's one rule of character days, the one its grants and gifts follow.
 void Server::Impl::BuyItem(const ConnPtr& c, int32_t sub, Packet& p) {
   int32_t index = -1;
   p.ReadInt32(&index);
@@ -140,8 +143,12 @@ void Server::Impl::BuyItem(const ConnPtr& c, int32_t sub, Packet& p) {
     buy.rubies_cost = offer->rubies;
     buy.chips_cost = offer->chips;
     buy.item_slot = index;
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    buy.item_count = [index, now](int32_t before) { return ShopCatalogue::CountAfterPurchase(index, before, now); };
+    if (ShopCatalogue::KindOf(index) == ItemKind::kCharacter) {
+      buy.character_days = offer->quantity;
+      buy.now = static_cast<int64_t>(std::time(nullptr));
+    } else {
+      buy.item_count = [index](int32_t before) { return ShopCatalogue::CountAfterPurchase(index, before); };
+    }
     buy.reason = "item " + std::to_string(index);
     after = store.Buy(c->account, buy, &why);
     if (!after && why == "the item cannot be added" && ShopCatalogue::KindOf(index) == ItemKind::kEmoticonPack)
@@ -161,10 +168,14 @@ void Server::Impl::BuyItem(const ConnPtr& c, int32_t sub, Packet& p) {
   r.WriteInt32(after->rubies);
   r.WriteInt64(after->chips);
   r.WriteInt32(after->character);
-  for (int32_t count : after->items) r.WriteInt32(count);
+  uint8_t inventory[kInventoryBytes];
+  FillInventory(*after, inventory, static_cast<int64_t>(std::time(nullptr)));
+  r.WriteBytes(inventory, sizeof(inventory));
+  int32_t count = 0;
+  std::memcpy(&count, inventory + 4 * static_cast<size_t>(index), 4);
   TraceF("account %lld bought item %d: %d rubies, %lld chips; count %d, rubies %d, chips %lld",
-         static_cast<long long>(c->account), index, offer->rubies, static_cast<long long>(offer->chips),
-         after->items[index], after->rubies, static_cast<long long>(after->chips));
+         static_cast<long long>(c->account), index, offer->rubies, static_cast<long long>(offer->chips), count,
+         after->rubies, static_cast<long long>(after->chips));
   c->Send(r);
 }
 

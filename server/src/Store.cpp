@@ -112,10 +112,13 @@ bool Store::Open(const std::string& path, int64_t start_chips, std::string* erro
   sqlite3_busy_timeout(db_, 2000);
   // WAL keeps the file consistent when the process dies at any point; a commit is
   // durable against a process crash with synchronous NORMAL. The ledger counts rubies
-  // beside chips (every row says what moved); the shop and the rewards add their tables.
+  // beside chips (every row says what moved); the shop, the rewards and the social side
+  // add their tables.
   if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;") ||
       !Exec(kSchema) || !AddColumn("accounts", "dark_knocks", "INTEGER NOT NULL DEFAULT 0") ||
-      !AddColumn("ledger", "rubies", "INTEGER NOT NULL DEFAULT 0") || !OpenShop() || !OpenRewards()) {
+      !AddColumn("accounts", "dark_colour_knocks", "INTEGER NOT NULL DEFAULT 0") ||
+      !AddColumn("ledger", "rubies", "INTEGER NOT NULL DEFAULT 0") || !OpenShop() || !OpenRewards() ||
+      !OpenSocial()) {
     if (error) *error = sqlite3_errmsg(db_);
     Close();
     return false;
@@ -127,7 +130,7 @@ std::optional<Account> Store::LoadWhere(const char* where, const std::string& te
                                         bool by_number) {
   std::string sql =
       "SELECT id, account_id, nickname, account_type, chips, rubies, level, exp, character, "
-      "streak, games, wins, is_bot, dark_knocks FROM accounts WHERE ";
+      "streak, games, wins, is_bot, dark_knocks, dark_colour_knocks FROM accounts WHERE ";
   sql += where;
   Stmt st(db_, sql.c_str());
   if (!st) return std::nullopt;
@@ -152,6 +155,7 @@ std::optional<Account> Store::LoadWhere(const char* where, const std::string& te
   a.wins = sqlite3_column_int(s, 11);
   a.is_bot = sqlite3_column_int(s, 12) != 0;
   a.dark_knocks = sqlite3_column_int(s, 13);
+  a.dark_colour_knocks = sqlite3_column_int(s, 14);
   Stmt it(db_, "SELECT slot, count FROM items WHERE account = ?");
   if (it) {
     it.Int(1, a.id);
@@ -161,6 +165,7 @@ std::optional<Account> Store::LoadWhere(const char* where, const std::string& te
     }
   }
   a.missions_paid = PaidMissions(a.id);
+  LoadSocial(a);
   return a;
 }
 
@@ -336,8 +341,8 @@ bool Store::Settle(int64_t table, int64_t stake, const std::vector<SeatSettlemen
     if (!ok) break;
     Stmt up(db_,
             "UPDATE accounts SET chips = chips + ?, games = games + 1, wins = wins + ?, "
-            "streak = CASE WHEN ? THEN streak + 1 ELSE 0 END, dark_knocks = dark_knocks + ? "
-            "WHERE id = ?");
+            "streak = CASE WHEN ? THEN streak + 1 ELSE 0 END, dark_knocks = dark_knocks + ?, "
+            "dark_colour_knocks = dark_colour_knocks + ? WHERE id = ?");
     Stmt rs(db_, "INSERT INTO round_seats(round, account, delta, points, won) VALUES(?,?,?,?,?)");
     ok = up && rs;
     if (!ok) break;
@@ -345,7 +350,8 @@ bool Store::Settle(int64_t table, int64_t stake, const std::vector<SeatSettlemen
     up.Int(2, s.won ? 1 : 0);
     up.Int(3, s.won ? 1 : 0);
     up.Int(4, s.dark_knock ? 1 : 0);
-    up.Int(5, s.account);
+    up.Int(5, s.dark_colour_knock ? 1 : 0);
+    up.Int(6, s.account);
     ok = up.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
     if (!ok) break;
     rs.Int(1, round);
@@ -394,25 +400,70 @@ std::optional<int64_t> Store::Charge(int64_t id, int64_t amount, const char* rea
   return a->chips;
 }
 
-bool Store::EnsureItems(int64_t id, int slot, int count) {
-  if (!db_ || slot < 0 || slot >= kItemSlots) return false;
-  Stmt st(db_,
-          "INSERT INTO items(account, slot, count) VALUES(?, ?, ?) "
-          "ON CONFLICT(account, slot) DO UPDATE SET count = MAX(count, excluded.count)");
-  if (!st) return false;
-  st.Int(1, id);
-  st.Int(2, slot);
-  st.Int(3, count);
-  return st.Step() == SQLITE_DONE;
+bool Store::Ledger(int64_t id, int64_t chips, int64_t rubies, int item, int64_t item_count,
+                   const std::string& reason) {
+  Stmt led(db_, "INSERT INTO ledger(account, amount, rubies, item, item_count, reason) VALUES(?, ?, ?, ?, ?, ?)");
+  if (!led) return false;
+  led.Int(1, id);
+  led.Int(2, chips);
+  led.Int(3, rubies);
+  if (item >= 0)
+    led.Int(4, item);
+  else
+    led.Null(4);
+  led.Int(5, item >= 0 ? item_count : 0);
+  led.Text(6, reason);
+  return led.Step() == SQLITE_DONE;
 }
 
-std::optional<Account> Store::UseItem(int64_t id, int slot) {
-  if (!db_ || slot < 0 || slot >= kItemSlots) return std::nullopt;
-  Stmt st(db_, "UPDATE items SET count = count - 1 WHERE account = ? AND slot = ? AND count > 0");
-  if (!st) return std::nullopt;
-  st.Int(1, id);
-  st.Int(2, slot);
-  if (st.Step() != SQLITE_DONE || sqlite3_changes(db_) != 1) return std::nullopt;
+bool Store::EnsureItems(int64_t id, int slot, int count) {
+  if (!db_ || slot < 0 || slot >= kItemSlots || !Exec("BEGIN IMMEDIATE")) return false;
+  int64_t before = 0;
+  bool ok;
+  {
+    Stmt sel(db_, "SELECT count FROM items WHERE account = ? AND slot = ?");
+    ok = static_cast<bool>(sel);
+    if (ok) {
+      sel.Int(1, id);
+      sel.Int(2, slot);
+      const int rc = sel.Step();
+      ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+      if (rc == SQLITE_ROW) before = sel.Column64(0);
+    }
+  }
+  if (ok && before < count) {
+    Stmt st(db_,
+            "INSERT INTO items(account, slot, count) VALUES(?, ?, ?) "
+            "ON CONFLICT(account, slot) DO UPDATE SET count = excluded.count");
+    ok = static_cast<bool>(st);
+    if (ok) {
+      st.Int(1, id);
+      st.Int(2, slot);
+      st.Int(3, count);
+      ok = st.Step() == SQLITE_DONE && Ledger(id, 0, 0, slot, count - before, "items given");
+    }
+  }
+  if (ok && Exec("COMMIT")) return true;
+  Exec("ROLLBACK");
+  return false;
+}
+
+std::optional<Account> Store::UseItem(int64_t id, int slot, const char* reason) {
+  if (!db_ || slot < 0 || slot >= kItemSlots || !Exec("BEGIN IMMEDIATE")) return std::nullopt;
+  bool ok;
+  {
+    Stmt st(db_, "UPDATE items SET count = count - 1 WHERE account = ? AND slot = ? AND count > 0");
+    ok = static_cast<bool>(st);
+    if (ok) {
+      st.Int(1, id);
+      st.Int(2, slot);
+      ok = st.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1 && Ledger(id, 0, 0, slot, -1, reason);
+    }
+  }
+  if (!ok || !Exec("COMMIT")) {
+    Exec("ROLLBACK");
+    return std::nullopt;
+  }
   return FindById(id);
 }
 

@@ -5,6 +5,7 @@
 
 #include "Store.h"
 #include "StoreStatement.h"
+#include "net/messages/VXItemRules.h"
 
 namespace tsrv {
 
@@ -45,8 +46,10 @@ std::optional<Account> Store::Buy(int64_t id, const Purchase& pur, std::string* 
     return std::nullopt;
   };
   if (!db_) return refuse("no database");
-  if (pur.rubies_cost < 0 || pur.chips_cost < 0 || pur.chips_granted < 0 ||
-      (pur.item_slot >= kItemSlots) || (pur.item_slot >= 0 && !pur.item_count))
+  const bool character = IsCharacterItem(pur.item_slot);
+  if (pur.rubies_cost < 0 || pur.chips_cost < 0 || pur.chips_granted < 0 || pur.item_slot >= kItemSlots ||
+      (character && (pur.character_days <= 0 || pur.now <= 0)) ||
+      (pur.item_slot >= 0 && !character && !pur.item_count))
     return refuse("not a purchase");
   if (!Exec("BEGIN IMMEDIATE")) return refuse("the database is busy");
   std::string fail;
@@ -73,15 +76,21 @@ std::optional<Account> Store::Buy(int64_t id, const Purchase& pur, std::string* 
     }
   }
   if (fail.empty()) Step("balances written");
-  int32_t before = 0, after = 0;
-  if (fail.empty() && pur.item_slot >= 0) {
+  int64_t before = 0, after = 0;
+  if (fail.empty() && character) {
+    // Days after the end of the owned period, by the rule of GrantCharacterDays.
+    if (!AddCharacterDays(id, pur.item_slot - kItemFirstCharacter, pur.character_days, pur.now))
+      fail = "the character cannot be added";
+    after = pur.character_days;
+    if (fail.empty()) Step("item written");
+  } else if (fail.empty() && pur.item_slot >= 0) {
     Stmt sel(db_, "SELECT count FROM items WHERE account = ? AND slot = ?");
     if (sel) {
       sel.Int(1, id);
       sel.Int(2, pur.item_slot);
-      if (sel.Step() == SQLITE_ROW) before = static_cast<int32_t>(sel.Column64(0));
+      if (sel.Step() == SQLITE_ROW) before = sel.Column64(0);
     }
-    const auto n = pur.item_count(before);
+    const auto n = pur.item_count(static_cast<int32_t>(before));
     if (!n) {
       fail = "the item cannot be added";
     } else {
@@ -100,23 +109,9 @@ std::optional<Account> Store::Buy(int64_t id, const Purchase& pur, std::string* 
     }
     if (fail.empty()) Step("item written");
   }
-  if (fail.empty()) {
-    Stmt led(db_, "INSERT INTO ledger(account, amount, rubies, item, item_count, reason) VALUES(?, ?, ?, ?, ?, ?)");
-    if (!led) {
-      fail = "not stored";
-    } else {
-      led.Int(1, id);
-      led.Int(2, pur.chips_granted - pur.chips_cost);
-      led.Int(3, -static_cast<int64_t>(pur.rubies_cost));
-      if (pur.item_slot >= 0)
-        led.Int(4, pur.item_slot);
-      else
-        led.Null(4);
-      led.Int(5, static_cast<int64_t>(after) - before);
-      led.Text(6, pur.reason);
-      if (led.Step() != SQLITE_DONE) fail = "not stored";
-    }
-  }
+  if (fail.empty() && !Ledger(id, pur.chips_granted - pur.chips_cost, -static_cast<int64_t>(pur.rubies_cost),
+                              pur.item_slot, after - before, pur.reason))
+    fail = "not stored";
   if (fail.empty()) Step("ledger written");
   if (!fail.empty() || !Exec("COMMIT")) {
     Exec("ROLLBACK");

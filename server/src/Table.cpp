@@ -272,7 +272,8 @@ void Table::EndRound() {
   for (int s = 0; s < kMaxSeats; ++s) {
     if (!(mask & (1u << s))) continue;
     const bool dark = s == sc.winner && (sc.end_kind == 1 || sc.end_kind == 3);
-    rows.push_back(SeatSettlement{seats_[s].account.id, delta[s], sc.total[s], s == sc.winner, dark});
+    rows.push_back(SeatSettlement{seats_[s].account.id, delta[s], sc.total[s], s == sc.winner, dark,
+                                  s == sc.winner && sc.end_kind == 3});
   }
   bool settled = srv_->store.Settle(no_, stake_, rows);
   if (!settled) {
@@ -569,6 +570,7 @@ void Table::SendSeatToOthers(int seat) {
 }
 
 int Table::Join(const ConnPtr& c, const Account& a) {
+  if (kicked_.count(a.id)) return -1;
   int seat = -1;
   for (int s = 0; s < kMaxSeats && seat < 0; ++s)
     if (seats_[s].kind == SeatSlot::kEmpty) seat = s;

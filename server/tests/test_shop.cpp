@@ -18,6 +18,7 @@
 
 #include "LiveServer.h"
 #include "PaymentGateway.h"
+#include "ProfileBlock.h"
 #include "ProtocolClient.h"
 #include "Rewards.h"
 #include "ServerProcess.h"
@@ -25,6 +26,7 @@
 #include "ShopCatalogue.h"
 #include "ShopSession.h"
 #include "Store.h"
+#include "net/messages/VXItemRules.h"
 
 using tsrv::ShopCatalogue;
 
@@ -41,8 +43,8 @@ int64_t Int64(Packet& p) {
   return v;
 }
 
-// The ledger agrees with the balances: every chip and ruby in an account came through a
-// ledger row (no rounds are played in these tests, so per account too).
+// The ledger agrees with the balances: every chip, ruby and counted item in an account came
+// through a ledger row (no rounds are played in these tests, so per account too).
 void ExpectLedgerAgrees(const std::string& db, int64_t account, const char* when) {
   SCOPED_TRACE(when);
   const std::string a = std::to_string(account);
@@ -50,7 +52,7 @@ void ExpectLedgerAgrees(const std::string& db, int64_t account, const char* when
             QueryNumber(db, "SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE account = " + a));
   EXPECT_EQ(QueryNumber(db, "SELECT rubies FROM accounts WHERE id = " + a),
             QueryNumber(db, "SELECT COALESCE(SUM(rubies), 0) FROM ledger WHERE account = " + a));
-  for (int slot : {0, 3, 5, 6}) {
+  for (int slot = 0; slot < kItemFirstCharacter; ++slot) {
     const std::string s = std::to_string(slot);
     EXPECT_EQ(QueryNumber(db, "SELECT COALESCE(SUM(count), 0) FROM items WHERE account = " + a + " AND slot = " + s),
               QueryNumber(db, "SELECT COALESCE(SUM(item_count), 0) FROM ledger WHERE account = " + a + " AND item = " + s))
@@ -108,19 +110,20 @@ TEST(Shop, LoginReplyCarriesTheCatalogue) {
     const int64_t chips = Int64(*r);
     const int32_t quantity = Int32(*r);
     Int32(*r);
-    if (i == 1) {
-      EXPECT_EQ(rubies, 0) << "the card change is never sold";
+    if (i == 1 || i == 11 || i == 12) {
+      EXPECT_EQ(rubies, 0) << "the card change and the two free characters are never sold";
       EXPECT_EQ(chips, 0);
-    } else if (i <= 5) {
+      EXPECT_FALSE(ShopCatalogue::FindItem(i));
+      continue;
+    }
+    if (i <= 5) {
       EXPECT_EQ(rubies, 0) << "game items cost chips";
       EXPECT_GT(chips, 0);
     } else {
       EXPECT_GT(rubies, 0) << "packs and characters cost rubies";
       EXPECT_EQ(chips, 0);
     }
-    if (i != 1) {
-      EXPECT_GT(quantity, 0);
-    }
+    EXPECT_GT(quantity, 0);
     if (i >= 11) {
       EXPECT_EQ(quantity, 30) << "characters are sold for 30 days";
     }
@@ -193,8 +196,9 @@ TEST(Shop, PurchasesAreJudgedAndAppliedAtomically) {
       {"item -1 does not exist", 2, -1, false, 90, 100000},
       {"emoticon pack 6 for 30 rubies", 2, 6, true, 60, 100000},
       {"emoticon pack 6 is owned already", 2, 6, false, 60, 100000},
-      {"character 0 for 50 rubies", 2, 11, true, 10, 100000},
-      {"character 1 for 50 rubies with 10 left", 2, 12, false, 10, 100000},
+      {"character 0 is every player's: not for sale", 2, 11, false, 60, 100000},
+      {"character 2 for 50 rubies", 2, 13, true, 10, 100000},
+      {"character 3 for 50 rubies with 10 left", 2, 14, false, 10, 100000},
       {"an auto arrow for 5 000 chips", 2, 0, true, 10, 95000},
   };
   int64_t ledger_rows = QueryNumber(cfg.db_path, "SELECT COUNT(*) FROM ledger");
@@ -224,16 +228,23 @@ TEST(Shop, PurchasesAreJudgedAndAppliedAtomically) {
       EXPECT_EQ(r.granted, pack->chips + pack->bonus);
     } else {
       EXPECT_EQ(r.granted, 0);
-      EXPECT_TRUE(std::equal(std::begin(r.items), std::end(r.items), after->items.begin()))
-          << "the reply carries the inventory stored";
+      for (int i = 0; i < kItemCount; ++i) {
+        const int32_t stored = IsCharacterItem(i)
+                                   ? tsrv::CharacterDaysLeft(*after, i - kItemFirstCharacter, std::time(nullptr))
+                                   : after->items[static_cast<size_t>(i)];
+        EXPECT_EQ(r.items[i], stored) << "the reply carries the inventory stored: item " << i;
+      }
     }
   }
   const auto end = db.FindByAccountId(who.account_id);
   EXPECT_EQ(end->items[3], 3) << "kick: 3 uses";
   EXPECT_EQ(end->items[0], 5) << "auto arrow: 5 uses";
   EXPECT_EQ(end->items[6], 1) << "the pack is owned";
-  EXPECT_GE(end->items[11], now) << "character 0: bought now, owned 30 days from its stamp";
-  EXPECT_LE(end->items[11], now + 60);
+  EXPECT_GE(end->character_since[2], now) << "character 2: bought now, owned 30 days from its stamp";
+  EXPECT_LE(end->character_since[2], now + 60);
+  EXPECT_EQ(end->items[13], 0) << "a character is no counted item";
+  EXPECT_EQ(QueryNumber(cfg.db_path, "SELECT item_count FROM ledger WHERE reason = 'item 13'"), 30)
+      << "the purchase's ledger row counts its days";
   EXPECT_EQ(db.TotalChips(), db.LedgerTotal());
   EXPECT_EQ(db.TotalRubies(), db.LedgerRubies());
   ExpectLedgerAgrees(cfg.db_path, who.user_number, "after the purchases");
@@ -289,11 +300,9 @@ TEST(Shop, CouponRubiesPayForAnItem) {
   ExpectLedgerAgrees(cfg.db_path, who.user_number, "after the coupon and the purchase");
 }
 
-// The inventory a purchase leaves, by kind: uses add up, a pack is owned once, a
-// character's stamp makes it owned 30 days (a purchase while owned adds 30 more days).
-TEST(Shop, InventoryRulesOfItemsPacksAndCharacters) {
-  constexpr int64_t kNow = 1700000000;
-  constexpr int64_t kDay = 86400;
+// The inventory a purchase of a counted item leaves: uses add up, a pack is owned once;
+// characters are bought as days, never as a count.
+TEST(Shop, InventoryRulesOfItemsAndPacks) {
   struct Case {
     const char* what;
     int index;
@@ -306,21 +315,77 @@ TEST(Shop, InventoryRulesOfItemsPacksAndCharacters) {
       {"uses past the 32-bit count", 5, INT32_MAX - 10, false, 0},
       {"a pack not owned", 6, 0, true, 1},
       {"a pack owned", 10, 1, false, 0},
-      {"a character never owned: owned from now", 11, 0, true, kNow},
-      {"a character owned 10 more days: 30 days after those", 12, static_cast<int32_t>(kNow - 20 * kDay), true,
-       kNow + 10 * kDay},
-      {"a character lapsed 10 days ago: from now", 13, static_cast<int32_t>(kNow - 40 * kDay), true, kNow},
+      {"a pack owned twice over", 7, 2, false, 0},
+      {"a character has no count", 13, 0, false, 0},
       {"the card change", 1, 0, false, 0},
       {"no such item", 23, 0, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto n = ShopCatalogue::CountAfterPurchase(c.index, c.before, kNow);
+    const auto n = ShopCatalogue::CountAfterPurchase(c.index, c.before);
     ASSERT_EQ(n.has_value(), c.ok);
     if (c.ok) {
       EXPECT_EQ(*n, c.after);
     }
   }
+}
+
+// A character's purchase adds its days by the rule of the server's grants and the gifts:
+// from now when it is not owned, after the days left when it is; the inventory shows the
+// whole days left, and the ledger row counts the days bought.
+TEST(Shop, CharacterPurchasesAddDaysByTheOneRule) {
+  constexpr int64_t kNow = 1700000000;
+  constexpr int64_t kDay = 86400;
+  const std::string db = TempDb("shop_character_days");
+  tsrv::Store st;
+  st.SetStartRubies(1000);
+  ASSERT_TRUE(st.Open(db, 0, nullptr));
+  const int64_t id = st.LoginDevice("character-buyer", "C")->id;
+  auto buy = [&](int character, int64_t now) {
+    tsrv::Purchase p;
+    p.rubies_cost = 50;
+    p.item_slot = kItemFirstCharacter + character;
+    p.character_days = 30;
+    p.now = now;
+    p.reason = "item " + std::to_string(p.item_slot);
+    return st.Buy(id, p, nullptr);
+  };
+  struct Case {
+    const char* what;
+    int character;
+    int64_t now;
+    bool ok;
+    int64_t stamp_after;  // the character's time stamp
+    int32_t days_left;    // at `now`
+  } cases[] = {
+      {"never owned: from now", 4, kNow, true, kNow, 30},
+      {"owned 10 more days: 30 days after those", 4, kNow + 20 * kDay, true, kNow + 30 * kDay, 40},
+      {"lapsed 20 days ago: from now", 4, kNow + 80 * kDay, true, kNow + 80 * kDay, 30},
+      {"character 1 is every player's: no days to buy", 1, kNow, false, 0, 0},
+      {"no such character", 12, kNow, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = st.FindById(id);
+    const auto after = buy(c.character, c.now);
+    ASSERT_EQ(after.has_value(), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(st.FindById(id)->rubies, before->rubies) << "a refused purchase changes nothing";
+      continue;
+    }
+    EXPECT_EQ(after->rubies, before->rubies - 50);
+    EXPECT_EQ(after->character_since[static_cast<size_t>(c.character)], c.stamp_after);
+    EXPECT_EQ(tsrv::CharacterDaysLeft(*after, c.character, c.now), c.days_left);
+    EXPECT_TRUE(st.SelectCharacter(id, c.character, c.now));
+  }
+  // A grant after the purchases follows the same rule: 30 more days after the days left.
+  ASSERT_TRUE(st.GrantCharacterDays(id, 4, 30, kNow + 81 * kDay));
+  EXPECT_EQ(st.FindById(id)->character_since[4], kNow + 110 * kDay);
+  EXPECT_EQ(QueryNumber(db, "SELECT SUM(item_count) FROM ledger WHERE item = " +
+                                std::to_string(kItemFirstCharacter + 4)),
+            4 * 30)
+      << "three purchases and a grant of 30 days each";
+  EXPECT_EQ(st.TotalRubies(), st.LedgerRubies());
 }
 
 namespace {
@@ -375,6 +440,15 @@ TEST(Shop, KilledBetweenTheStepsOfAPurchaseLeavesNothingHalfDone) {
     buy.reason = "chip pack 0";
     st.Buy(account, buy, nullptr);
   };
+  auto character_purchase = [account](tsrv::Store& st) {
+    tsrv::Purchase buy;
+    buy.rubies_cost = 50;
+    buy.item_slot = kItemFirstCharacter + 4;
+    buy.character_days = 30;
+    buy.now = std::time(nullptr);
+    buy.reason = "item 15";
+    st.Buy(account, buy, nullptr);
+  };
   auto top_up = [](tsrv::Store& st) { st.CreditTopUp("order-1", "zest-1", 345, "topup zest 300 THB"); };
   struct Case {
     const char* step;
@@ -385,6 +459,8 @@ TEST(Shop, KilledBetweenTheStepsOfAPurchaseLeavesNothingHalfDone) {
       {"ledger written", item_purchase},
       {"balances written", pack_purchase},
       {"ledger written", pack_purchase},
+      {"item written", character_purchase},
+      {"ledger written", character_purchase},
       {"rubies written", top_up},
   };
   for (const Case& c : cases) {
@@ -398,6 +474,7 @@ TEST(Shop, KilledBetweenTheStepsOfAPurchaseLeavesNothingHalfDone) {
     EXPECT_EQ(a->chips, 50000) << "nothing of the purchase was kept";
     EXPECT_EQ(a->rubies, 500);
     EXPECT_EQ(a->items[0], 0);
+    EXPECT_EQ(a->character_since[4], 0) << "no days of the character were kept";
     EXPECT_EQ(st.TotalChips(), st.LedgerTotal());
     EXPECT_EQ(st.TotalRubies(), st.LedgerRubies());
   }

@@ -61,7 +61,12 @@ struct VXType_tournament_result : VXRawRecord<128> {
 // A gift (463 bytes): the gift lists, sending, receiving and the gift notice.
 struct VXType_gift : VXRawRecord<463> {
   int32_t GiftId() const { return Get(0); }
+  void SetGiftId(int32_t v) { Put(0, v); }
+  int32_t Flag() const { return Get(4); }  // non-zero: a notice gift (default picture, its text)
   int32_t State() const { return Get(12); }  // 1 waiting, 2 received
+  void SetState(int32_t v) { Put(12, v); }
+  int32_t Time() const { return Get(kTime); }
+  void SetTime(int32_t v) { Put(kTime, v); }
   int32_t ItemIndex() const { return Get(16); }  // -1 none
   void SetItemIndex(int32_t v) { Put(16, v); }
   int32_t ItemAmount() const { return Get(20); }
@@ -72,7 +77,16 @@ struct VXType_gift : VXRawRecord<463> {
   void SetChips(int64_t v) { Put64(28, v); }
   std::string SenderName() const;
 
+  static constexpr size_t kText = 36;  // text 255
+  static constexpr size_t kTextSize = 255;
+  static constexpr size_t kSenderId = 291;
   static constexpr size_t kSenderName = 321;
+  static constexpr size_t kSenderMark = 371;
+  static constexpr size_t kRecipientId = 375;
+  static constexpr size_t kRecipientName = 405;
+  static constexpr size_t kRecipientMark = 455;
+  static constexpr size_t kTime = 459;
+  static constexpr size_t kIdSize = 30;
   static constexpr size_t kNameSize = 50;
 };
 
