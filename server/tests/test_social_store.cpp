@@ -52,6 +52,9 @@ struct SocialStore : ::testing::Test {
 };
 
 TEST_F(SocialStore, LikesOncePerPairAndDay) {
+  // The first server midnight (UTC+7) after kT0: a second before it and the second itself
+  // share their UTC day but are two server days.
+  const int64_t midnight = tsrv::ServerDay(kT0 + kDay) * kDay - tsrv::kServerUtcOffsetSeconds;
   struct Case {
     const char* what;
     int64_t from, to, now;
@@ -64,13 +67,18 @@ TEST_F(SocialStore, LikesOncePerPairAndDay) {
       {"oneself", a.id, a.id, kT0, false},
       {"no such account", a.id, 999999, kT0, false},
       {"the next day", a.id, b.id, kT0 + kDay, true},
+      {"the last second of a server day", a.id, c.id, midnight - 1, true},
+      {"the first second of the next server day", a.id, c.id, midnight, true},
+      {"later that server day", a.id, c.id, midnight + 12 * 3600, false},
   };
   for (const Case& k : cases) EXPECT_EQ(st.AddLike(k.from, k.to, k.now), k.taken) << k.what;
   EXPECT_EQ(Fresh(b).likes, 3);
   EXPECT_EQ(Fresh(a).likes, 1);
+  EXPECT_EQ(Fresh(c).likes, 2);
   auto top = st.TopLiked(50);
-  ASSERT_EQ(top.size(), 2u) << "only players with likes are on the board";
+  ASSERT_EQ(top.size(), 3u) << "only players with likes are on the board";
   EXPECT_EQ(top[0].id, b.id);
+  EXPECT_EQ(top[1].id, c.id);
 }
 
 TEST_F(SocialStore, CharactersAreOwnedForTheirThirtyDays) {
