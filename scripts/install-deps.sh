@@ -19,6 +19,8 @@ PACKAGES=(
   libmad0-dev
   # HTTP(S) and JSON
   libcurl4-openssl-dev libcurlpp-dev libjsoncpp-dev
+  # the local server's HTTPS side: certificates and signatures
+  libssl-dev
   # embedded web view, X11 splash
   libwebkit2gtk-4.1-dev libx11-dev
   # device id

@@ -6,7 +6,9 @@
 # on its port, runs GAME, and stops the server it started once the game ends, however it
 # ends. The server's messages go to server.log in the game's state folder.
 # TOLVAN_MASTER_PORT, TOLVAN_GAME_PORT, TOLVAN_TOUR_PORT and TOLVAN_HTTP_PORT choose the
-# ports (10088, 10089, 10090, 10080 by default); TOLVAN_SERVER_DB the database.
+# ports (10088, 10089, 10090, 10080 by default), TOLVAN_HTTPS_PORT the payment gateway's
+# (any free port by default); TOLVAN_SERVER_DB the database. The CA certificate of the
+# server's HTTPS side is written to server-ca.pem in the game's state folder.
 set -euo pipefail
 if [ $# -lt 3 ]; then
   echo "usage: $0 SERVER GAME KIT_DIR [game arguments...]" >&2
@@ -49,7 +51,7 @@ if answers "$MASTER_PORT"; then
 else
   args=(--master-port "$MASTER_PORT" --game-port "${TOLVAN_GAME_PORT:-10089}"
         --tour-port "${TOLVAN_TOUR_PORT:-10090}" --http-port "${TOLVAN_HTTP_PORT:-10080}"
-        --kit-dir "$KIT")
+        --https-port "${TOLVAN_HTTPS_PORT:-0}" --ca-out "$STATE/server-ca.pem" --kit-dir "$KIT")
   [ -n "${TOLVAN_SERVER_DB:-}" ] && args+=(--db "$TOLVAN_SERVER_DB")
   : >"$LOG"
   "$SERVER" "${args[@]}" 2>>"$LOG" &

@@ -155,6 +155,9 @@ void Server::Impl::OnLogin(const ConnPtr& c, Packet& p) {
   rep.WriteInt32(0);
   ServerInfo si = MakeServerInfo(host(), ports[r], r, 0);
   rep.WriteBytes(si.raw, sizeof(si.raw));
+  // The master credits the day bonus first, so the account block carries it.
+  VXType_day_bonus day_bonus;
+  if (c->role() == Role::kMaster) day_bonus = ClaimDayBonus(&*acc_);
   uint8_t block[GameVXPlayer::kProfileSize];
   FillUserInfo(*acc_, block);
   // A seat still held for the player: the master's reply names its table, and the client
@@ -163,7 +166,7 @@ void Server::Impl::OnLogin(const ConnPtr& c, Packet& p) {
   rep.WriteBytes(block, sizeof(block));
   // The rest depends on the role.
   if (c->role() == Role::kMaster)
-    WriteMasterLogin(rep, *acc_);
+    WriteMasterLogin(rep, *acc_, day_bonus);
   else
     WriteGameLogin(rep, c->role());
   c->Send(rep);

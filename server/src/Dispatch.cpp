@@ -35,6 +35,10 @@ const Route kRoutes[] = {
     {kMsgLeaveServer, kAnyRole, false, &S::OnLeaveServer, nullptr},
     {VX_PROTOCOL_ACCOUNT_REFRESH, kAnyRole, true, &S::OnAccountRefresh, nullptr},
     {kMsgRegist, kAnyRole, true, &S::OnRegist, nullptr},
+    // The shop's top-up orders and the service request (175, by sub-command:
+    // ServiceRequests.cpp), every role.
+    {VX_PROTOCOL_BILLING, kAnyRole, true, &S::OnBilling, nullptr},
+    {VX_PROTOCOL_SERVICE, kAnyRole, true, &S::OnService, nullptr},
     // The master.
     {kMsgServerAddress, kMasterOnly, false, &S::OnServerAddress,
      "server address asked of a game server"},
@@ -44,6 +48,20 @@ const Route kRoutes[] = {
     {kMsgTournamentRegs, kMasterOnly, false, &S::OnTournamentRegs, nullptr},
     {kMsgSocialFriends, kMasterOnly, false, &S::OnSocialFriends, nullptr},
     {kMsgListRefresh, kMasterOnly, false, &S::OnListRefresh, nullptr},
+    {VX_PROTOCOL_PROFILE, kMasterOnly, false, &S::OnProfile, nullptr},
+    {VX_PROTOCOL_FRIEND_REQUEST, kMasterOnly, false, &S::OnFriendRequest, nullptr},
+    {VX_PROTOCOL_FRIEND_ACCEPT, kMasterOnly, false, &S::OnFriendAccept, nullptr},
+    {VX_PROTOCOL_FRIEND_DELETE, kMasterOnly, false, &S::OnFriendDelete, nullptr},
+    {VX_PROTOCOL_MAIL_LIST, kMasterOnly, false, &S::OnMailList, nullptr},
+    {VX_PROTOCOL_MAIL_SEND, kMasterOnly, false, &S::OnMailSend, nullptr},
+    {VX_PROTOCOL_MAIL_READ, kMasterOnly, false, &S::OnMailRead, nullptr},
+    {VX_PROTOCOL_MAIL_DELETE, kMasterOnly, false, &S::OnMailDelete, nullptr},
+    {VX_PROTOCOL_GIFT_LIST, kMasterOnly, false, &S::OnGiftList, nullptr},
+    // The player's own session, on whichever server it is logged in.
+    {VX_PROTOCOL_CHARACTER_SELECT, kAnyRole, true, &S::OnCharacterSelect, nullptr},
+    {VX_PROTOCOL_GIFT_SEND, kAnyRole, true, &S::OnGiftSend, nullptr},
+    {VX_PROTOCOL_GIFT_ACCEPT, kAnyRole, true, &S::OnGiftAccept, nullptr},
+    {VX_PROTOCOL_GIFT_DELETE, kAnyRole, true, &S::OnGiftDelete, nullptr},
     // The game roles.
     {VX_PROTOCOL_ROOM_ENTER, kGameRoles, true, &S::OnRoomEnter, nullptr},
     {VX_PROTOCOL_ROOM_LEAVE, kGameRoles, true, &S::OnRoomLeave, nullptr},
@@ -54,6 +72,8 @@ const Route kRoutes[] = {
     {VX_PROTOCOL_TABLE_CHAT, kGameRoles, true, &S::OnTableChat, nullptr},
     {VX_PROTOCOL_TABLE_EMOTICON, kGameRoles, true, &S::OnTableEmoticon, nullptr},
     {VX_PROTOCOL_TABLE_ITEM_ATTACK, kGameRoles, true, &S::OnTableItemAttack, nullptr},
+    {VX_PROTOCOL_TABLE_REPORT, kGameRoles, true, &S::OnTableReport, nullptr},
+    {VX_PROTOCOL_TABLE_ITEMS, kGameRoles, true, &S::OnTableKick, nullptr},
 };
 
 const Route* FindRoute(uint16_t id) {

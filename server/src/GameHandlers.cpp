@@ -6,7 +6,9 @@
 
 #include "ServerImpl.h"
 #include "Table.h"
+#include "framework/StringUtil.h"
 #include "net/messages/VXChannelRooms.h"
+#include "net/messages/VXItemRules.h"
 #include "net/messages/VXLoginMessages.h"
 #include "net/messages/VXPlayerAction.h"
 #include "net/messages/VXProtocolTable.h"
@@ -250,8 +252,14 @@ void Server::Impl::OnTableChat(const ConnPtr& c, Packet& p) {
     c->Close("short chat request");
     return;
   }
-  const std::string line(text, strnlen(text, sizeof(text) - 1));  // 254 bytes at most
-  if (c->table && !line.empty()) c->table->OnChat(c->seat, line);
+  // A line is 1 to 253 bytes of UTF-8 before its first zero byte; any other is dropped.
+  const std::string line(text, strnlen(text, sizeof(text)));
+  if (line.size() < kChatMinBytes || line.size() > kChatMaxBytes || Utf8Length(line) == 0) {
+    TraceF("account %lld chat dropped: %zu bytes, not a line of 1 to 253 bytes of UTF-8",
+           static_cast<long long>(c->account), line.size());
+    return;
+  }
+  if (c->table) c->table->OnChat(c->seat, line);
 }
 
 // An emoticon: int32 set (0 to 5), int32 number (0 to 8); echoed to the table.
@@ -261,7 +269,15 @@ void Server::Impl::OnTableEmoticon(const ConnPtr& c, Packet& p) {
     c->Close("short emoticon request");
     return;
   }
-  if (!c->table || set < 0 || set > 5 || number < 0 || number > 8) return;
+  if (!c->table || set < 0 || set >= kEmotionSets || number < 0 || number > 8) return;
+  // Sets 1 to 5 are shown only for a player who owns their emoticon pack.
+  auto a = store.FindById(c->account);
+  uint8_t block[kUserInfoSize];
+  if (a) FillUserInfo(*a, block);
+  if (!a || !EmotionSetOwned(block, set)) {
+    TraceF("account %lld emoticon set %d dropped: not owned", static_cast<long long>(c->account), set);
+    return;
+  }
   c->table->OnEmoticon(c->seat, set, number);
 }
 

@@ -4,11 +4,20 @@
 
 #include <algorithm>
 
+#include "PaymentGateway.h"
+#include "SecureWebServer.h"
 #include "ServerImpl.h"
 #include "Table.h"
+#include "TlsCertificates.h"
 #include "framework/Paths.h"
 
 namespace tsrv {
+
+Server::Impl::Impl(ServerConfig c) : cfg(std::move(c)), sweep(io) {
+  rng.seed(cfg.seed ? cfg.seed : std::random_device{}());
+}
+
+Server::Impl::~Impl() = default;
 
 void Server::Impl::Accept(int role) {
   acc[role]->async_accept([this, role](const asio::error_code& ec, tcp::socket s) {
@@ -64,12 +73,14 @@ Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(std::move(con
 
 Server::~Server() {
   if (impl_->web) impl_->web->Stop();
+  impl_->StopShop();
   Stop();
   for (auto& [no, t] : impl_->tables) t->Shutdown();
 }
 
 bool Server::Start(std::string* error) {
   Impl& m = *impl_;
+  m.store.SetStartRubies(m.cfg.start_rubies);
   if (!m.store.Open(m.cfg.db_path, m.cfg.start_chips, error)) return false;
   int want[3] = {m.cfg.master_port, m.cfg.game_port, m.cfg.tour_port};
   try {
@@ -97,6 +108,7 @@ bool Server::Start(std::string* error) {
       return false;
     }
   }
+  if (!m.StartShop(error)) return false;
   m.SweepIdle();
   // Bot-only tables.
   {
@@ -134,6 +146,8 @@ int Server::master_port() const { return impl_->ports[0]; }
 int Server::game_port() const { return impl_->ports[1]; }
 int Server::tour_port() const { return impl_->ports[2]; }
 int Server::http_port() const { return impl_->web ? impl_->web->port() : -1; }
+int Server::https_port() const { return impl_->secure_web ? impl_->secure_web->port() : -1; }
+std::string Server::ca_file() const { return impl_->certs ? impl_->certs->ca_file() : std::string(); }
 
 ServerStats Server::Stats() const {
   std::lock_guard<std::mutex> lk(impl_->stats_mu);

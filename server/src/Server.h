@@ -35,6 +35,12 @@ struct ServerConfig {
   int game_port = 10089;     // kind 1 (normal and point games); 0: any free port
   int tour_port = -1;        // kind 2; -1: not served, 0: any free port
   int http_port = 10080;     // the web side; -1: not served, 0: any free port
+  // The HTTPS side (the payment gateway); -1: not served (the program's default is 0),
+  // 0: any free port. Its certificates are kept beside the database; `ca_out` names a
+  // file that gets a copy of the CA certificate (empty: none).
+  int https_port = -1;
+  std::string ca_out;
+  int32_t start_rubies = 0;  // rubies of a new account
   std::string kit_dir;       // folder holding web_content/ (default: the program's folder)
   std::string db_path = "tolvan-server.db";
   int bot_think_ms = 800;    // pause before each bot turn
@@ -71,6 +77,10 @@ struct ServerConfig {
   // Every login on the master is answered with this result when not 0 (nothing else is
   // checked), so a client's handling of each failure can be tried.
   int force_login_result = 0;
+  // Moves the server's clock (the day bonus's days, the coupons' dates) by whole days, so
+  // that tests can see the next day.
+  int clock_offset_days = 0;
+  bool day_bonus = true;  // false: master logins credit no day bonus
   SocialConfig social;
   // How long the pass of a server change stays valid (ms).
   int pass_ms = 30000;
@@ -111,6 +121,9 @@ class Server {
   int game_port() const;
   int tour_port() const;
   int http_port() const;  // -1 when the web side is off
+  int https_port() const; // -1 when the HTTPS side is off
+  // The CA certificate the HTTPS side's certificate is signed with (empty when off).
+  std::string ca_file() const;
 
   // Sends a server notice to every game client: each player logged in once (on the game
   // server when the player is on one, else on the master), and each connection that said

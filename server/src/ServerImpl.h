@@ -8,7 +8,12 @@
 //   MasterHandlers.cpp      the master: game-server addresses, its part of the login reply
 //   ServiceHandlers.cpp     the one-shot exchanges of the service role
 //   GameHandlers.cpp        the game roles: rooms, tables, ready, moves
+//   ProfileHandlers.cpp     profiles, likes, the character choice, table reports and kicks
+//   SocialHandlers.cpp      friends, mail and gifts, and their notices
 //   Notices.cpp             server notices pushed to players
+//   ServiceRequests.cpp     the service request (175): its sub-commands to their handlers
+//   ShopHandlers.cpp        the shop: purchases, top-up orders, the HTTPS side
+//   RewardHandlers.cpp      the day bonus, the missions paid and the coupons
 #include <asio.hpp>
 
 #include <condition_variable>
@@ -21,13 +26,19 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Connection.h"
 #include "Server.h"
 #include "Store.h"
 #include "WebServer.h"
+#include "net/messages/VXGlobalMessages.h"
 
 namespace tsrv {
+
+class PaymentGateway;
+class SecureWebServer;
+class TlsCertificates;
 
 struct RoomDef {
   int64_t stake;
@@ -38,9 +49,9 @@ inline constexpr RoomDef kRooms[] = {{100, 0},     {500, 0},      {1000, 200},
                                      {5000, 300},  {10000, 400},  {50000, 0}};
 
 struct Server::Impl {
-  explicit Impl(ServerConfig c) : cfg(std::move(c)), sweep(io) {
-    rng.seed(cfg.seed ? cfg.seed : std::random_device{}());
-  }
+  // Out of line (Server.cpp): the shop's members are complete only there.
+  explicit Impl(ServerConfig c);
+  ~Impl();
 
   ServerConfig cfg;
   asio::io_context io;
@@ -55,6 +66,10 @@ struct Server::Impl {
   int next_bot = 1;
   asio::steady_timer sweep;
   std::unique_ptr<WebServer> web;  // null when the web side is off
+  // The HTTPS side with the payment gateway (null when off); stopped before the gateway goes.
+  std::unique_ptr<TlsCertificates> certs;
+  std::unique_ptr<PaymentGateway> gateway;
+  std::unique_ptr<SecureWebServer> secure_web;
 
   // A pass lets an account log in on another role by account id and user number alone:
   // the master leaves one for a game server when it answers a logged-in player's
@@ -121,10 +136,14 @@ struct Server::Impl {
   std::string NicknameProblem(const std::string& name, int64_t account);
   void SendLoginFailure(const ConnPtr& c, int code);
   void SendAccount(const ConnPtr& c, uint16_t id);
+  // The service request (175): its sub-command picks the handler (ServiceRequests.cpp),
+  // which reads the rest and answers with the sub-command first.
+  void OnService(const ConnPtr& c, Packet& p);
+  using SubHandler = void (Impl::*)(const ConnPtr& c, int32_t sub, Packet& p);
 
   // Master.
   void OnServerAddress(const ConnPtr& c, Packet& p);
-  void WriteMasterLogin(Packet& rep, const Account& a);
+  void WriteMasterLogin(Packet& rep, const Account& a, const VXType_day_bonus& day_bonus);
 
   // Service.
   void OnServiceState(const ConnPtr& c, Packet& p);
@@ -132,6 +151,31 @@ struct Server::Impl {
   void OnTournamentRegs(const ConnPtr& c, Packet& p);
   void OnSocialFriends(const ConnPtr& c, Packet& p);
   void OnListRefresh(const ConnPtr& c, Packet& p);
+
+  // Profiles, likes, the character choice, table reports and kicks.
+  void OnLike(const ConnPtr& c, int32_t sub, Packet& p);  // 175/18
+  void OnCharacterSelect(const ConnPtr& c, Packet& p);
+  void OnProfile(const ConnPtr& c, Packet& p);
+  void OnTableReport(const ConnPtr& c, Packet& p);
+  void OnTableKick(const ConnPtr& c, Packet& p);
+
+  // Friends, mail and gifts.
+  void OnFriendRequest(const ConnPtr& c, Packet& p);
+  void OnFriendAccept(const ConnPtr& c, Packet& p);
+  void OnFriendDelete(const ConnPtr& c, Packet& p);
+  void OnMailList(const ConnPtr& c, Packet& p);
+  void OnMailSend(const ConnPtr& c, Packet& p);
+  void OnMailRead(const ConnPtr& c, Packet& p);
+  void OnMailDelete(const ConnPtr& c, Packet& p);
+  void OnGiftList(const ConnPtr& c, Packet& p);
+  void OnGiftSend(const ConnPtr& c, Packet& p);
+  void OnGiftAccept(const ConnPtr& c, Packet& p);
+  void OnGiftDelete(const ConnPtr& c, Packet& p);
+  VXType_gift GiftRecord(const GiftRow& g);
+  // Sends `p` to every session `account` is logged in on (a notice); how many got it.
+  int SendToAccount(int64_t account, const Packet& p);
+  // The friend notice (180 kind 2) from `from` to `to`: a request, or `accepted`.
+  void NotifyFriend(int64_t to, const Account& from, int accepted);
 
   // Game roles.
   void WriteGameLogin(Packet& rep, Role role);
@@ -157,10 +201,30 @@ struct Server::Impl {
   std::shared_ptr<Table> NewTable(int64_t stake, int game_type, bool bots_only);
   int NextBot();
 
+  // Rewards.
+  int64_t Now() const;  // the server clock in calendar seconds (--clock-offset-days)
+  // Credits the day bonus of a master login (once a server day); `a` gets the new
+  // balances. The record the login reply carries.
+  VXType_day_bonus ClaimDayBonus(Account* a);
+  // Pays the missions `account` has completed and was not paid for.
+  std::vector<MissionDue> PayMissions(int64_t account);
+  // The mission notices (203) of `paid`, each with the account block after them.
+  void SendMissionNotices(const ConnPtr& c, const std::vector<MissionDue>& paid, const Account& after);
+  void OnCoupon(const ConnPtr& c, int32_t sub, Packet& p);  // 175/14
+
   // Server notices.
   void SendNoticeTo(const ConnPtr& c, int style, const std::string& text);
   int BroadcastNotice(int style, const std::string& text);
   void ScheduleLoginNotice(const ConnPtr& c);
+
+  // The shop.
+  bool StartShop(std::string* error);
+  void StopShop();
+  void OnBilling(const ConnPtr& c, Packet& p);
+  void BuyChipPack(const ConnPtr& c, int32_t sub, Packet& p);  // 175/1
+  void BuyItem(const ConnPtr& c, int32_t sub, Packet& p);      // 175/2
+  // Sends a credited account's block to the player's connection.
+  void PushAccount(int64_t account);
 
   std::string host() const { return cfg.bind == "0.0.0.0" ? "127.0.0.1" : cfg.bind; }
 };

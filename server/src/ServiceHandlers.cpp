@@ -20,6 +20,7 @@ constexpr int32_t kLobbyList = -1;     // the lobby's player list, asked for aft
 constexpr int kLobbyListRows = 9;
 constexpr int kRankingRows = 50;
 constexpr int kMaxUploadedFriends = 5000;
+constexpr size_t kFriendListRows = 280;  // 16 + 280 x 108 bytes fit a packet
 
 void PutText(uint8_t* rec, size_t off, size_t width, const std::string& s) {
   std::memcpy(rec + off, s.data(), s.size() < width ? s.size() : width - 1);
@@ -77,8 +78,8 @@ void Server::Impl::OnServiceState(const ConnPtr& c, Packet& p) {
   if (!a) return;
   Packet r(kMsgServiceState);
   r.WriteInt32(0);
-  r.WriteInt32(0);  // no mail is kept here
-  r.WriteInt32(0);  // nor gifts
+  r.WriteInt32(store.UnreadMail(a->id));
+  r.WriteInt32(store.UnclaimedGifts(a->id));
   r.WriteInt32(static_cast<int32_t>(store.Friends(a->id, 1).size()));
   c->Send(r);
 }
@@ -90,7 +91,8 @@ void Server::Impl::OnFriendList(const ConnPtr& c, Packet& p) {
   int32_t kind = 0;
   p.ReadInt32(&kind);
   kind = kind == 1 ? 1 : 0;
-  const std::vector<Account> list = store.Friends(a->id, kind);
+  std::vector<Account> list = store.Friends(a->id, kind);
+  if (list.size() > kFriendListRows) list.resize(kFriendListRows);  // what one reply holds
   Packet r(kMsgFriendList);
   r.WriteInt32(static_cast<int32_t>(list.size()));
   r.WriteInt32(kind);
@@ -138,7 +140,7 @@ void Server::Impl::OnSocialFriends(const ConnPtr& c, Packet& p) {
 }
 
 // 194: a ranking. Category -1 is the lobby's player list (the richest players); 0 chips,
-// 1 experience, 3 wins in a row; 4 (likes) is not kept here and comes back empty.
+// 1 experience, 3 wins in a row, 4 likes received.
 void Server::Impl::OnListRefresh(const ConnPtr& c, Packet& p) {
   int32_t category = 0;
   if (!p.ReadInt32(&category)) {
@@ -156,6 +158,7 @@ void Server::Impl::OnListRefresh(const ConnPtr& c, Packet& p) {
   }
   std::vector<Account> top;
   if (column) top = store.TopPlayers(column, rows);
+  if (category == 4) top = store.TopLiked(rows);
   Packet r(kMsgListRefresh);
   r.WriteInt32(category);
   r.WriteInt32(0);
@@ -163,7 +166,7 @@ void Server::Impl::OnListRefresh(const ConnPtr& c, Packet& p) {
   r.WriteInt32(static_cast<int32_t>(top.size()));
   for (size_t i = 0; i < top.size(); ++i) {
     const Account& a = top[i];
-    const int64_t value = category == 1 ? a.exp : category == 3 ? a.streak : a.chips;
+    const int64_t value = category == 1 ? a.exp : category == 3 ? a.streak : category == 4 ? a.likes : a.chips;
     WriteRankingRow(r, a, static_cast<int>(i) + 1, value);
   }
   c->Send(r);

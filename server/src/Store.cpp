@@ -4,33 +4,14 @@
 
 #include <cstring>
 
+#include "StoreStatement.h"
 #include "framework/Log.h"
 
 namespace tsrv {
 
 namespace {
 
-// A prepared statement that finalises itself.
-class Stmt {
- public:
-  Stmt(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) {
-      Log(LOG_WARNING, "[WARNING]: Store | prepare failed: %s", sqlite3_errmsg(db));
-      st_ = nullptr;
-    }
-  }
-  ~Stmt() { sqlite3_finalize(st_); }
-  explicit operator bool() const { return st_ != nullptr; }
-  sqlite3_stmt* get() { return st_; }
-  void Text(int i, const std::string& s) {
-    sqlite3_bind_text(st_, i, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-  }
-  void Int(int i, int64_t v) { sqlite3_bind_int64(st_, i, v); }
-  int Step() { return sqlite3_step(st_); }
-
- private:
-  sqlite3_stmt* st_ = nullptr;
-};
+using Stmt = StoreStatement;
 
 // The accounts whose ids the statement's rows hold in their first column, in row order.
 std::vector<Account> AccountsOf(Store& store, Stmt& st) {
@@ -130,9 +111,14 @@ bool Store::Open(const std::string& path, int64_t start_chips, std::string* erro
   }
   sqlite3_busy_timeout(db_, 2000);
   // WAL keeps the file consistent when the process dies at any point; a commit is
-  // durable against a process crash with synchronous NORMAL.
+  // durable against a process crash with synchronous NORMAL. The ledger counts rubies
+  // beside chips (every row says what moved); the shop, the rewards and the social side
+  // add their tables.
   if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;") ||
-      !Exec(kSchema) || !AddColumn("accounts", "dark_knocks", "INTEGER NOT NULL DEFAULT 0")) {
+      !Exec(kSchema) || !AddColumn("accounts", "dark_knocks", "INTEGER NOT NULL DEFAULT 0") ||
+      !AddColumn("accounts", "dark_colour_knocks", "INTEGER NOT NULL DEFAULT 0") ||
+      !AddColumn("ledger", "rubies", "INTEGER NOT NULL DEFAULT 0") || !OpenShop() || !OpenRewards() ||
+      !OpenSocial()) {
     if (error) *error = sqlite3_errmsg(db_);
     Close();
     return false;
@@ -144,7 +130,7 @@ std::optional<Account> Store::LoadWhere(const char* where, const std::string& te
                                         bool by_number) {
   std::string sql =
       "SELECT id, account_id, nickname, account_type, chips, rubies, level, exp, character, "
-      "streak, games, wins, is_bot, dark_knocks FROM accounts WHERE ";
+      "streak, games, wins, is_bot, dark_knocks, dark_colour_knocks FROM accounts WHERE ";
   sql += where;
   Stmt st(db_, sql.c_str());
   if (!st) return std::nullopt;
@@ -169,6 +155,7 @@ std::optional<Account> Store::LoadWhere(const char* where, const std::string& te
   a.wins = sqlite3_column_int(s, 11);
   a.is_bot = sqlite3_column_int(s, 12) != 0;
   a.dark_knocks = sqlite3_column_int(s, 13);
+  a.dark_colour_knocks = sqlite3_column_int(s, 14);
   Stmt it(db_, "SELECT slot, count FROM items WHERE account = ?");
   if (it) {
     it.Int(1, a.id);
@@ -177,6 +164,8 @@ std::optional<Account> Store::LoadWhere(const char* where, const std::string& te
       if (slot >= 0 && slot < kItemSlots) a.items[slot] = sqlite3_column_int(it.get(), 1);
     }
   }
+  a.missions_paid = PaidMissions(a.id);
+  LoadSocial(a);
   return a;
 }
 
@@ -195,7 +184,7 @@ std::optional<Account> Store::Create(const std::string& account_id, const std::s
   if (!Exec("BEGIN IMMEDIATE")) return std::nullopt;
   Stmt st(db_,
           "INSERT INTO accounts(account_id, device, nickname, account_type, chips, is_bot, "
-          "created) VALUES(?, ?, ?, ?, ?, ?, strftime('%s','now'))");
+          "created, rubies) VALUES(?, ?, ?, ?, ?, ?, strftime('%s','now'), ?)");
   bool ok = static_cast<bool>(st);
   if (ok) {
     st.Text(1, account_id);
@@ -207,15 +196,17 @@ std::optional<Account> Store::Create(const std::string& account_id, const std::s
     st.Int(4, type);
     st.Int(5, start_chips_);
     st.Int(6, bot ? 1 : 0);
+    st.Int(7, bot ? 0 : start_rubies_);
     ok = st.Step() == SQLITE_DONE;
   }
   int64_t id = sqlite3_last_insert_rowid(db_);
   if (ok) {
-    Stmt led(db_, "INSERT INTO ledger(account, amount, reason) VALUES(?, ?, 'start')");
+    Stmt led(db_, "INSERT INTO ledger(account, amount, rubies, reason) VALUES(?, ?, ?, 'start')");
     ok = static_cast<bool>(led);
     if (ok) {
       led.Int(1, id);
       led.Int(2, start_chips_);
+      led.Int(3, bot ? 0 : start_rubies_);
       ok = led.Step() == SQLITE_DONE;
     }
   }
@@ -350,8 +341,8 @@ bool Store::Settle(int64_t table, int64_t stake, const std::vector<SeatSettlemen
     if (!ok) break;
     Stmt up(db_,
             "UPDATE accounts SET chips = chips + ?, games = games + 1, wins = wins + ?, "
-            "streak = CASE WHEN ? THEN streak + 1 ELSE 0 END, dark_knocks = dark_knocks + ? "
-            "WHERE id = ?");
+            "streak = CASE WHEN ? THEN streak + 1 ELSE 0 END, dark_knocks = dark_knocks + ?, "
+            "dark_colour_knocks = dark_colour_knocks + ? WHERE id = ?");
     Stmt rs(db_, "INSERT INTO round_seats(round, account, delta, points, won) VALUES(?,?,?,?,?)");
     ok = up && rs;
     if (!ok) break;
@@ -359,7 +350,8 @@ bool Store::Settle(int64_t table, int64_t stake, const std::vector<SeatSettlemen
     up.Int(2, s.won ? 1 : 0);
     up.Int(3, s.won ? 1 : 0);
     up.Int(4, s.dark_knock ? 1 : 0);
-    up.Int(5, s.account);
+    up.Int(5, s.dark_colour_knock ? 1 : 0);
+    up.Int(6, s.account);
     ok = up.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
     if (!ok) break;
     rs.Int(1, round);
@@ -408,25 +400,70 @@ std::optional<int64_t> Store::Charge(int64_t id, int64_t amount, const char* rea
   return a->chips;
 }
 
-bool Store::EnsureItems(int64_t id, int slot, int count) {
-  if (!db_ || slot < 0 || slot >= kItemSlots) return false;
-  Stmt st(db_,
-          "INSERT INTO items(account, slot, count) VALUES(?, ?, ?) "
-          "ON CONFLICT(account, slot) DO UPDATE SET count = MAX(count, excluded.count)");
-  if (!st) return false;
-  st.Int(1, id);
-  st.Int(2, slot);
-  st.Int(3, count);
-  return st.Step() == SQLITE_DONE;
+bool Store::Ledger(int64_t id, int64_t chips, int64_t rubies, int item, int64_t item_count,
+                   const std::string& reason) {
+  Stmt led(db_, "INSERT INTO ledger(account, amount, rubies, item, item_count, reason) VALUES(?, ?, ?, ?, ?, ?)");
+  if (!led) return false;
+  led.Int(1, id);
+  led.Int(2, chips);
+  led.Int(3, rubies);
+  if (item >= 0)
+    led.Int(4, item);
+  else
+    led.Null(4);
+  led.Int(5, item >= 0 ? item_count : 0);
+  led.Text(6, reason);
+  return led.Step() == SQLITE_DONE;
 }
 
-std::optional<Account> Store::UseItem(int64_t id, int slot) {
-  if (!db_ || slot < 0 || slot >= kItemSlots) return std::nullopt;
-  Stmt st(db_, "UPDATE items SET count = count - 1 WHERE account = ? AND slot = ? AND count > 0");
-  if (!st) return std::nullopt;
-  st.Int(1, id);
-  st.Int(2, slot);
-  if (st.Step() != SQLITE_DONE || sqlite3_changes(db_) != 1) return std::nullopt;
+bool Store::EnsureItems(int64_t id, int slot, int count) {
+  if (!db_ || slot < 0 || slot >= kItemSlots || !Exec("BEGIN IMMEDIATE")) return false;
+  int64_t before = 0;
+  bool ok;
+  {
+    Stmt sel(db_, "SELECT count FROM items WHERE account = ? AND slot = ?");
+    ok = static_cast<bool>(sel);
+    if (ok) {
+      sel.Int(1, id);
+      sel.Int(2, slot);
+      const int rc = sel.Step();
+      ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+      if (rc == SQLITE_ROW) before = sel.Column64(0);
+    }
+  }
+  if (ok && before < count) {
+    Stmt st(db_,
+            "INSERT INTO items(account, slot, count) VALUES(?, ?, ?) "
+            "ON CONFLICT(account, slot) DO UPDATE SET count = excluded.count");
+    ok = static_cast<bool>(st);
+    if (ok) {
+      st.Int(1, id);
+      st.Int(2, slot);
+      st.Int(3, count);
+      ok = st.Step() == SQLITE_DONE && Ledger(id, 0, 0, slot, count - before, "items given");
+    }
+  }
+  if (ok && Exec("COMMIT")) return true;
+  Exec("ROLLBACK");
+  return false;
+}
+
+std::optional<Account> Store::UseItem(int64_t id, int slot, const char* reason) {
+  if (!db_ || slot < 0 || slot >= kItemSlots || !Exec("BEGIN IMMEDIATE")) return std::nullopt;
+  bool ok;
+  {
+    Stmt st(db_, "UPDATE items SET count = count - 1 WHERE account = ? AND slot = ? AND count > 0");
+    ok = static_cast<bool>(st);
+    if (ok) {
+      st.Int(1, id);
+      st.Int(2, slot);
+      ok = st.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1 && Ledger(id, 0, 0, slot, -1, reason);
+    }
+  }
+  if (!ok || !Exec("COMMIT")) {
+    Exec("ROLLBACK");
+    return std::nullopt;
+  }
   return FindById(id);
 }
 
@@ -440,6 +477,18 @@ int64_t Store::LedgerTotal() {
   if (!db_) return 0;
   Stmt st(db_, "SELECT COALESCE(SUM(amount), 0) FROM ledger");
   return st && st.Step() == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : 0;
+}
+
+int64_t Store::TotalRubies() {
+  if (!db_) return 0;
+  Stmt st(db_, "SELECT COALESCE(SUM(rubies), 0) FROM accounts");
+  return st && st.Step() == SQLITE_ROW ? st.Column64(0) : 0;
+}
+
+int64_t Store::LedgerRubies() {
+  if (!db_) return 0;
+  Stmt st(db_, "SELECT COALESCE(SUM(rubies), 0) FROM ledger");
+  return st && st.Step() == SQLITE_ROW ? st.Column64(0) : 0;
 }
 
 int64_t Store::RoundCount() {

@@ -2,9 +2,12 @@
 // Accounts, chips, items and round settlements in one SQLite database file.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Rewards.h"
 
 struct sqlite3;
 
@@ -28,10 +31,35 @@ struct Account {
   int games = 0;
   int wins = 0;
   int dark_knocks = 0;         // rounds won with a dark or dark colour knock
+  int dark_colour_knocks = 0;  // rounds won with a dark colour knock
+  int likes = 0;               // likes received
+  // Per character (0 to 11): the time stamp its 30 days count from, 0 never bought.
+  std::array<int64_t, 12> character_since{};
   bool is_bot = false;
   bool is_new = false;         // created by this login
+  uint32_t missions_paid = 0;  // bit per mission type already paid
   std::array<int, kItemSlots> items{};
 };
+
+// A shop purchase: what it costs and what it grants, applied with its ledger row in one
+// transaction, or refused with nothing changed (StoreShop.cpp).
+struct Purchase {
+  int32_t rubies_cost = 0;
+  int64_t chips_cost = 0;
+  int64_t chips_granted = 0;
+  int item_slot = -1;  // the item index it changes, -1 none
+  // Items 0 to 10: the slot's count after the purchase, from the count before; nothing
+  // refuses it.
+  std::function<std::optional<int32_t>(int32_t before)> item_count;
+  // Characters (items 11 to 22): the days it adds as of `now` (calendar seconds), by the
+  // rule of GrantCharacterDays.
+  int character_days = 0;
+  int64_t now = 0;
+  std::string reason;  // the ledger row's text
+};
+
+// How a top-up credit ended: credited, or the gateway's reason code for a refusal.
+enum class TopUpResult { kCredited, kOrderUnknown, kCardUsed, kFailed };
 
 struct SeatSettlement {
   int64_t account = 0;
@@ -39,7 +67,35 @@ struct SeatSettlement {
   int points = 0;
   bool won = false;
   bool dark_knock = false;  // won with a dark or dark colour knock
+  bool dark_colour_knock = false;
 };
+
+// The social side's records (friends, likes, mail, gifts, reports), kept by StoreSocial.cpp.
+struct MailRow {
+  int64_t id = 0;
+  int64_t sender = 0, recipient = 0;
+  std::string text;
+  int64_t sent = 0;
+  bool read = false;
+};
+// What a gift carries: chips, rubies and an item (index -1 none; for a character the
+// amount is days).
+struct GiftGoods {
+  int64_t chips = 0;
+  int rubies = 0;
+  int item = -1;
+  int amount = 0;
+};
+struct GiftRow {
+  int64_t id = 0;
+  int64_t sender = 0, recipient = 0;
+  int state = 1;  // 1 waiting to be received, 2 received
+  GiftGoods goods;
+  int64_t fee = 0;
+  std::string text;
+  int64_t sent = 0;
+};
+enum class FriendAsk { kRefused, kAsked, kFriends };
 
 class Store {
  public:
@@ -83,15 +139,109 @@ class Store {
   // so that the chips still add up: the new balance, or nothing (unchanged) when the
   // account has fewer chips.
   std::optional<int64_t> Charge(int64_t id, int64_t amount, const char* reason);
-  // Raises the account's count of item `slot` to at least `count`.
+  // Raises the account's count of item `slot` to at least `count`, with a ledger row
+  // ("items given") for what it adds.
   bool EnsureItems(int64_t id, int slot, int count);
-  // Uses one item of `slot`: the account after, or nothing when it has none.
-  std::optional<Account> UseItem(int64_t id, int slot);
+  // Uses one item of `slot`, with a ledger row (`reason`) in the same transaction: the
+  // account after, or nothing (unchanged) when it has none.
+  std::optional<Account> UseItem(int64_t id, int slot, const char* reason);
+
+  // The shop (StoreShop.cpp). A new account's rubies, in its starting ledger row too.
+  void SetStartRubies(int32_t rubies) { start_rubies_ = rubies; }
+  // Judges and applies a purchase: the account after it, or nothing (and `*why`) when
+  // the balances do not cover it or the item refuses it.
+  std::optional<Account> Buy(int64_t id, const Purchase& purchase, std::string* why);
+  // A top-up order of the payment gateway, open until paid.
+  bool AddTopUpOrder(const std::string& mref_id, int64_t account);
+  // The account of an order; nothing when there is no such order.
+  std::optional<int64_t> TopUpOrderAccount(const std::string& mref_id);
+  // Pays order `mref_id` with card `card` (the test card's name, never its numbers):
+  // marks both used and credits the rubies with a ledger row, in one transaction.
+  TopUpResult CreditTopUp(const std::string& mref_id, const std::string& card, int32_t rubies,
+                          const std::string& reason);
+  // The value kept under `name`; `fresh` is stored first when there is none.
+  std::string KeepSecret(const std::string& name, const std::string& fresh);
+  // Called between the steps of a purchase's transaction (tests stop the process there).
+  void SetStepHook(std::function<void(const char* step)> hook) { step_hook_ = std::move(hook); }
+
+  // Rewards (StoreRewards.cpp). Each grant is one transaction with its ledger entry (chips
+  // in `amount`, rubies in `rubies`); a refused or failed one changes nothing.
+  struct DayBonusClaim {
+    bool granted = false;  // false: `today` gave nothing (claimed already)
+    int streak = 0;        // consecutive days with a login, today's included
+    int day_index = 0;     // the calendar's day, 0 to 6
+    Reward reward;         // what was credited
+  };
+  // The day bonus of server day `today`: nothing when empty (the database refused).
+  std::optional<DayBonusClaim> ClaimDayBonus(int64_t id, int64_t today);
+  // Pays each mission of `due` the account was never paid for; the ones paid now.
+  std::vector<MissionDue> PayMissions(int64_t id, const std::vector<MissionDue>& due);
+  uint32_t PaidMissions(int64_t id);
+  struct Coupon {
+    std::string code;          // 6 or 12 upper-case letters and digits
+    Reward reward;             // chips or rubies, not both
+    int64_t use_limit = 1;     // uses by all accounts together
+    std::string first_day;     // "YYYY-MM-DD", server dates, both included
+    std::string last_day;
+  };
+  bool AddCoupon(const Coupon& c);
+  // Redeems `code` for the account on server date `today`: a CouponResult; `*granted`
+  // holds the reward when it is kCouponOk.
+  int32_t RedeemCoupon(int64_t id, const std::string& code, const std::string& today, Reward* granted);
+
+  // ---- The social side (StoreSocial.cpp). `now` is calendar seconds; a day is a server
+  // day (ServerDay, the day bonus's days).
+  // A like from `from` to `to`, at most one per pair and day; false when refused.
+  bool AddLike(int64_t from, int64_t to, int64_t now);
+  // The players (bots excluded) with the most likes (at least one), at most `limit`.
+  std::vector<Account> TopLiked(int limit);
+  // Makes `character` the displayed one when the account owns it at `now`.
+  bool SelectCharacter(int64_t id, int character, int64_t now);
+  // Adds `days` to a character (0 to 11; never the two free ones) with its ledger row: after
+  // the end of its owned period, or from now when it is not owned. The shop's purchases
+  // add theirs by the same rule (AddCharacterDays).
+  bool GrantCharacterDays(int64_t id, int character, int days, int64_t now);
+  // A report by `reporter` of `reported`, at most one per pair and day, paid with `price`
+  // chips (ledger entry) in the same transaction: the reporter's new balance, or nothing.
+  std::optional<int64_t> Report(int64_t reporter, int64_t reported, int64_t table, int64_t price,
+                                int64_t now);
+  int64_t ReportCount(int64_t reported);
+  // A friend request: refused (an unknown or bot account, oneself, friends already, asked
+  // already), stored, or, when `to` had asked `from`, the two become friends.
+  FriendAsk RequestFriend(int64_t from, int64_t to);
+  // `id` accepts the request of `requester`: friends both ways; false when none waits.
+  bool AcceptFriend(int64_t id, int64_t requester);
+  // Ends a friendship, refuses a request to `id` or withdraws one from it.
+  bool RemoveFriend(int64_t id, int64_t other);
+  bool AreFriends(int64_t a, int64_t b);
+  // Mail: stored and its id, or nothing.
+  std::optional<int64_t> SendMail(int64_t from, int64_t to, const std::string& text, int64_t now);
+  // The messages `id` sent or received and still keeps, newest first.
+  std::vector<MailRow> MailOf(int64_t id, int limit);
+  // A message `id` sent or received (and keeps); read by its recipient, it is marked read.
+  std::optional<MailRow> ReadMail(int64_t id, int64_t mail);
+  bool DeleteMail(int64_t id, int64_t mail);
+  int UnreadMail(int64_t id);
+  // A gift: the goods (and the fee, chips to the house) leave the sender and reach the
+  // recipient in one transaction with a ledger row for each of the two; the stored gift,
+  // or nothing.
+  std::optional<GiftRow> SendGift(int64_t from, int64_t to, const GiftGoods& goods, int64_t fee,
+                                  const std::string& text, int64_t now);
+  // The recipient takes a waiting gift: marked received.
+  std::optional<GiftRow> ReceiveGift(int64_t id, int64_t gift);
+  bool DeleteGift(int64_t id, int64_t gift);
+  // The gifts `id` sent or received and still keeps, newest first.
+  std::vector<GiftRow> GiftsOf(int64_t id, int limit);
+  int UnclaimedGifts(int64_t id);
 
   int64_t TotalChips();
-  // Chips ever put into the system (starting balances); equals TotalChips() while every
-  // settlement is zero-sum.
+  // Chips the ledger has moved (starting balances, table items, purchases, rewards,
+  // reports, gifts and their fees); equals TotalChips() while every settlement is zero-sum.
   int64_t LedgerTotal();
+  // The rubies of all accounts, and the rubies the ledger has moved; equal while every
+  // ruby that enters or leaves an account has its ledger row.
+  int64_t TotalRubies();
+  int64_t LedgerRubies();
   int64_t RoundCount();
   bool IntegrityOk();
 
@@ -102,9 +252,28 @@ class Store {
                                 const std::string& nickname, int type, bool bot);
   bool Exec(const char* sql);
   bool AddColumn(const char* table, const char* column, const char* decl);
+  bool OpenShop();     // the shop's tables and the ledger's item columns
+  void Step(const char* step) {
+    if (step_hook_) step_hook_(step);
+  }
+  bool OpenRewards();  // the reward tables and the coupons every database starts with
+  bool OpenSocial();   // the social side's tables (StoreSocial.cpp)
+  // The likes and characters of a loaded account.
+  void LoadSocial(Account& a);
+  // Adds a reward to the balances with its ledger entry, inside an open transaction.
+  bool Credit(int64_t id, const Reward& r, const std::string& reason);
+  // One ledger row, inside an open transaction: chips, rubies, and an item (-1 none) with
+  // the change of its count (days for a character).
+  bool Ledger(int64_t id, int64_t chips, int64_t rubies, int item, int64_t item_count, const std::string& reason);
+  // Adds (days above 0) or takes (below 0: only while that many days are left) days of
+  // `character`, inside an open transaction and without its ledger row: the one rule of
+  // character days, for grants, purchases and gifts.
+  bool AddCharacterDays(int64_t id, int character, int64_t days, int64_t now);
 
   sqlite3* db_ = nullptr;
   int64_t start_chips_ = 0;
+  int32_t start_rubies_ = 0;
+  std::function<void(const char*)> step_hook_;
 };
 
 }  // namespace tsrv

@@ -272,13 +272,18 @@ void Table::EndRound() {
   for (int s = 0; s < kMaxSeats; ++s) {
     if (!(mask & (1u << s))) continue;
     const bool dark = s == sc.winner && (sc.end_kind == 1 || sc.end_kind == 3);
-    rows.push_back(SeatSettlement{seats_[s].account.id, delta[s], sc.total[s], s == sc.winner, dark});
+    rows.push_back(SeatSettlement{seats_[s].account.id, delta[s], sc.total[s], s == sc.winner, dark,
+                                  s == sc.winner && sc.end_kind == 3});
   }
   bool settled = srv_->store.Settle(no_, stake_, rows);
   if (!settled) {
     srv_->Count(&ServerStats::settle_failures);
     delta = {};
   }
+  // Missions this round completed are paid now, so that the account update carries them.
+  std::array<std::vector<MissionDue>, kMaxSeats> paid;
+  for (int s = 0; s < kMaxSeats && settled; ++s)
+    if ((mask & (1u << s)) && !seats_[s].account.is_bot) paid[s] = srv_->PayMissions(seats_[s].account.id);
   if (srv_->cfg.log_level >= 3) {
     std::string line;
     for (int s = 0; s < kMaxSeats; ++s) {
@@ -330,6 +335,7 @@ void Table::EndRound() {
     SendRecord(c, result);
     // The new balance for the lobby.
     SendAccountBlock(c, kMsgAccountUpdate, seats_[c->seat].account);
+    srv_->SendMissionNotices(c, paid[c->seat], seats_[c->seat].account);
   });
   if (target_reached)
     for (auto& s : seats_) s.points = 0;
@@ -564,6 +570,7 @@ void Table::SendSeatToOthers(int seat) {
 }
 
 int Table::Join(const ConnPtr& c, const Account& a) {
+  if (kicked_.count(a.id)) return -1;
   int seat = -1;
   for (int s = 0; s < kMaxSeats && seat < 0; ++s)
     if (seats_[s].kind == SeatSlot::kEmpty) seat = s;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 
 #include "Bot.h"
 #include "Connection.h"
@@ -73,6 +74,12 @@ class Table : public std::enable_shared_from_this<Table> {
   void OnEmoticon(int seat, int set, int number);
   void OnItemAttack(const ConnPtr& c, int to_all, int target, int item);
   void OnCardChange(const ConnPtr& c, const std::vector<int>& codes);
+  // A report of the player at `target` (during a round), the host's kick of the player at
+  // `target` (between rounds), and a seat shown again after its player's picture changed
+  // (TableSocial.cpp).
+  void OnReport(const ConnPtr& c, int target);
+  void OnKick(const ConnPtr& c, int target);
+  void RefreshSeat(int64_t account);
   void SendTableInfo(const ConnPtr& c, int mode);
   void OnReady(int seat, int value);
   void OnMove(const ConnPtr& c, Packet& p);
@@ -139,6 +146,7 @@ class Table : public std::enable_shared_from_this<Table> {
   Clock::time_point wait_started_ = Clock::now();  // the start countdown of a waiting table
   int rounds_dealt_ = 0;
   RoundScore last_score_{};
+  std::set<int64_t> kicked_;  // accounts kicked from this table: they never sit here again
 };
 
 // Refuses a move (ok 0) of `action`.

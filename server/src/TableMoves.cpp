@@ -3,8 +3,10 @@
 #include "Table.h"
 
 #include <cstring>
+#include <ctime>
 #include <string>
 
+#include "ProfileBlock.h"
 #include "ServerImpl.h"
 #include "framework/Log.h"
 #include "net/messages/VXPlayerAction.h"
@@ -240,7 +242,7 @@ void Table::OnCardChange(const ConnPtr& c, const std::vector<int>& codes) {
   std::vector<int> drawn;
   MoveError err = game_.ChangeCards(seat, codes, &drawn);
   if (err != MoveError::kNone) return refuse(MoveErrorName(err));
-  auto after = srv_->store.UseItem(acc->id, kCardChangeSlot);
+  auto after = srv_->store.UseItem(acc->id, kCardChangeSlot, "card change");
   if (after) seats_[seat].account = *after;
   auto list = [](const std::vector<int>& v) {
     std::string out;
@@ -252,10 +254,7 @@ void Table::OnCardChange(const ConnPtr& c, const std::vector<int>& codes) {
   VXMsg_card_change_event e;
   e.ok = 1;
   FillHand(e.cards, game_.seat(seat).hand, seat, false);
-  for (int i = 0; i < kItemSlots; ++i) {
-    const int32_t n = seats_[seat].account.items[i];
-    std::memcpy(e.items + 4 * i, &n, 4);
-  }
+  FillInventory(seats_[seat].account, e.items, static_cast<int64_t>(std::time(nullptr)));
   SendRecord(c, e);
 }
 

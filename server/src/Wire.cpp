@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 
+#include "ProfileBlock.h"
 #include "net/messages/VXType_user_info.h"
 #include "net/messages/VXPlayerAction.h"
 
@@ -21,6 +23,8 @@ void Put32(uint8_t* block, size_t off, int32_t v) { std::memcpy(block + off, &v,
 }  // namespace
 
 int32_t MissionProgress(const Account& a, int type) {
+  // A mission paid stays complete, also when its count falls again (a streak broken).
+  if (a.missions_paid & (1u << type)) return kMissions[type].goal;
   int64_t v = 0;
   switch (type) {
     case 0: v = a.games; break;
@@ -66,12 +70,13 @@ void FillUserInfo(const Account& a, uint8_t* u) {
   Put32(u, kUserRoomSelector2, -1);
   Put32(u, kUserTournamentId, 0);
   static_assert(kItemSlots == static_cast<int>(kInventoryCounts));
-  for (int i = 0; i < kItemSlots; ++i) Put32(u, kUserInventory + 4 * i, a.items[i]);
   static_assert(kMissionProgress + 8 * std::size(kMissions) <= kUserInfoSize);
   for (int t = 0; t < static_cast<int>(std::size(kMissions)); ++t) {
     Put32(u, kMissionProgress + 8 * t, MissionProgress(a, t));
     Put32(u, kMissionProgress + 8 * t + 4, 0);  // start time: the missions never expire
   }
+  // Statistics, likes, character stamps and the inventory (characters in days left).
+  FillProfileBlock(a, u, static_cast<int64_t>(std::time(nullptr)));
 }
 
 VXType_card MakeCard(int code, int owner, int in_hand, int turn_mark) {

@@ -57,7 +57,7 @@ inline constexpr MissionDef kMissions[6] = {
 };
 constexpr size_t kMissionRecordSize = 20;
 constexpr size_t kMissionProgress = 468;  // account block: int32 progress, int32 start per type
-// A mission's progress for an account (at most its goal).
+// A mission's progress for an account (at most its goal; the goal once it was paid).
 int32_t MissionProgress(const Account& a, int type);
 void WriteMissionRecords(Packet& p);
 

@@ -22,6 +22,7 @@ const char kUsage[] =
     "Runs the master server, the game servers and the web side on loopback, with bots.\n"
     "Ports given as 0 take any free port; the chosen ports are printed on one line:\n"
     "  tolvan-server: master HOST:PORT, game HOST:PORT, web HOST:PORT (or: web off)\n"
+    "  [, tournament server on][, gateway https://HOST:PORT]\n"
     "\n"
     "  --bind ADDRESS        address to listen on (default 127.0.0.1)\n"
     "  --master-port N       master server port (default 10088)\n"
@@ -48,6 +49,7 @@ const char kUsage[] =
     "                        card-change items (default 0)\n"
     "  --bot-tables N        tables of bots only, started at launch (default 0)\n"
     "  --start-chips N       balance of a new account (default 100000)\n"
+    "  --start-rubies N      rubies of a new account (default 0)\n"
     "  --plain               send payloads unenciphered\n"
     "  --seed N              shuffle seed (default random)\n"
     "  --deal LIST           deal from this pack order: card codes 0 to 51 separated by\n"
@@ -60,6 +62,10 @@ const char kUsage[] =
     "  --stock-cards N       at most N cards in the stock; the rest of the pack is set\n"
     "                        aside unseen (default: all)\n"
     "  --log-level N         0 quiet, 1 errors, 2 warnings, 3 trace (default 2)\n"
+    "  --clock-offset-days N move the server's clock by N days (day bonus, coupon dates;\n"
+    "                        default 0)\n"
+    "  --no-day-bonus        master logins credit no day bonus (the login reply's\n"
+    "                        record grants nothing)\n"
     "\n"
     "Login (to try every branch of a client):\n"
     "  --hello-version A.B.C the version the hello reply names (default 3.3.0)\n"
@@ -67,6 +73,16 @@ const char kUsage[] =
     "                        default none)\n"
     "  --force-login-result N  answer every login on the master with result N (not 0):\n"
     "                        4 account in use, 7 maintenance, 8 greet again, others errors\n"
+    "\n"
+    "Shop and payments (see RULES.md, \"Shop\"):\n"
+    "  --https-port N        HTTPS side with the payment gateway's stand-in (default 0:\n"
+    "                        any free port; the 173 verify record names it)\n"
+    "  --no-https            run without the HTTPS side (top-up orders are refused)\n"
+    "  --ca-out FILE         also write the CA certificate the HTTPS side is signed with\n"
+    "                        to FILE, for the game to trust. The CA and the server\n"
+    "                        certificate are kept beside the database (DB without .db,\n"
+    "                        then -ca.pem, -ca-key.pem, -tls.pem, -tls-key.pem) and made\n"
+    "                        at start-up when missing or unfit\n"
     "\n"
     "Social network stand-ins on the web side (authorisation page, logout, Graph):\n"
     "  --app-id ID           the application id the authorisation page takes\n"
@@ -133,6 +149,7 @@ int main(int argc, char** argv) {
   tsrv::ServerConfig cfg;
   cfg.log_level = 2;
   cfg.db_path.clear();
+  cfg.https_port = 0;  // the gateway's address travels in the verify record: any port will do
   std::string notice_file;
   bool own_friends = false;  // the first --social-friend replaces the default friends
   for (int i = 1; i < argc; ++i) {
@@ -171,6 +188,14 @@ int main(int argc, char** argv) {
       cfg.http_port = static_cast<int>(num(0, 65535));
     } else if (a == "--no-http") {
       cfg.http_port = -1;
+    } else if (a == "--https-port") {
+      cfg.https_port = static_cast<int>(num(0, 65535));
+    } else if (a == "--no-https") {
+      cfg.https_port = -1;
+    } else if (a == "--ca-out") {
+      cfg.ca_out = text("a file");
+    } else if (a == "--start-rubies") {
+      cfg.start_rubies = static_cast<int32_t>(num(0, 1000000000LL));
     } else if (a == "--kit-dir") {
       cfg.kit_dir = text("a folder");
     } else if (a == "--db") {
@@ -261,6 +286,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tolvan-server: %s takes under 255 bytes\n", a.c_str());
         return 2;
       }
+    } else if (a == "--no-day-bonus") {
+      cfg.day_bonus = false;
+    } else if (a == "--clock-offset-days") {
+      cfg.clock_offset_days = static_cast<int>(num(-100000, 100000));
     } else if (a == "--force-login-result") {
       cfg.force_login_result = static_cast<int>(num(INT32_MIN, INT32_MAX));
     } else if (a == "--app-id") {
@@ -334,9 +363,11 @@ int main(int argc, char** argv) {
   // Tests wait on this line: the signals are handled from here on.
   std::string web = "web off";
   if (server.http_port() > 0) web = "web " + cfg.bind + ":" + std::to_string(server.http_port());
-  std::fprintf(stderr, "tolvan-server: master %s:%d, game %s:%d, %s%s\n", cfg.bind.c_str(),
+  std::string gateway;
+  if (server.https_port() > 0) gateway = ", gateway https://" + cfg.bind + ":" + std::to_string(server.https_port());
+  std::fprintf(stderr, "tolvan-server: master %s:%d, game %s:%d, %s%s%s\n", cfg.bind.c_str(),
                server.master_port(), cfg.bind.c_str(), server.game_port(), web.c_str(),
-               server.tour_port() > 0 ? ", tournament server on" : "");
+               server.tour_port() > 0 ? ", tournament server on" : "", gateway.c_str());
   server.Run();
   sig_io.stop();
   sig_thread.join();

@@ -12,6 +12,7 @@
 #include "ProtocolClient.h"
 #include "Session.h"
 #include "Rules.h"
+#include "net/messages/VXGlobalMessages.h"
 #include "net/messages/VXLoginMessages.h"
 #include "net/messages/VXPlayerAction.h"
 #include "net/messages/VXTableMessages.h"
@@ -139,6 +140,12 @@ class TablePlayer {
       case 220: {
         VXMsg_game_result_close m;
         return p.PayloadLength() > 0 && m.Read(p);
+      }
+      case VX_PROTOCOL_BONUS: {
+        VXMsg_bonus m;
+        if (!m.Read(p)) return false;
+        bonuses.push_back(m);
+        return true;
       }
       default:
         return true;
@@ -301,6 +308,7 @@ class TablePlayer {
   int mission_card = -1;
   int last_event_ok = -1;
   int rounds_started = 0;
+  std::vector<VXMsg_bonus> bonuses;  // bonus notices (203) received
   int results = 0;
   int rankings = 0;
   int moves_ok = 0;

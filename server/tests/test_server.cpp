@@ -43,7 +43,7 @@ TEST(ServerSession, PlaysWholeRoundsWithBots) {
   int number = 0;
   int64_t chips = 0;
   ASSERT_TRUE(EnterThroughMaster(live.master(), "device-session-1", game, &account, &number, &chips));
-  EXPECT_EQ(chips, 100000);
+  EXPECT_EQ(chips, 100000 + tsrv::kDayBonusCalendar[0].chips) << "the start balance and the first day bonus";
   TablePlayer tp(game);
   tp.account_id = account;
   ASSERT_TRUE(tp.EnterRoom(100));
@@ -82,7 +82,9 @@ TEST(ServerSession, PlaysWholeRoundsWithBots) {
   ASSERT_TRUE(st.Open(cfg.db_path, 0, nullptr));
   auto a = st.FindByAccountId(account);
   ASSERT_TRUE(a);
-  EXPECT_EQ(a->chips, balance) << "the stored balance is the sum of the shown settlements";
+  // Missions the rounds completed (three wins in a row, say) were paid with their notices.
+  for (const auto& notice : tp.bonuses) balance += notice.head.Amount();
+  EXPECT_EQ(a->chips, balance) << "the stored balance is the sum of the shown settlements and rewards";
   EXPECT_EQ(a->games, 3);
   EXPECT_EQ(st.TotalChips(), st.LedgerTotal());
 }

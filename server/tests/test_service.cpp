@@ -3,6 +3,7 @@
 // same address, closed otherwise; and the master's login reply with its missions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -230,7 +231,10 @@ TEST(ServerService, MasterLoginCarriesTheMissions) {
   uint8_t skip[28 + 492 + 452];
   ASSERT_TRUE(r->ReadBytes(skip, sizeof(skip)));
   int32_t unread, bonus, slots;
-  ASSERT_TRUE(r->ReadInt32(&unread) && r->ReadInt32(&bonus) && r->ReadInt32(&slots));
+  ASSERT_TRUE(r->ReadInt32(&unread) && r->ReadInt32(&bonus));
+  std::vector<uint8_t> bonus_records(static_cast<size_t>(std::min(bonus, 5)) * 244);  // the card price lists
+  ASSERT_TRUE(bonus_records.empty() || r->ReadBytes(bonus_records.data(), bonus_records.size()));
+  ASSERT_TRUE(r->ReadInt32(&slots));
   ASSERT_EQ(slots, 6);
   for (int t = 0; t < 6; ++t) {
     SCOPED_TRACE(t);
@@ -241,7 +245,7 @@ TEST(ServerService, MasterLoginCarriesTheMissions) {
     EXPECT_GT(rec[2], 0);
     EXPECT_EQ(rec[3], tsrv::kMissions[t].reward_chips);
   }
-  uint8_t tail[556 + 52];
+  uint8_t tail[556 + 52 + 204];  // the item table, the 52-byte block, the chip packs
   EXPECT_TRUE(r->ReadBytes(tail, sizeof(tail)));
   EXPECT_EQ(r->PayloadLength(), r->read_pos) << "nothing after the last block";
   // Progress: rounds played and won are capped at the goal; two dark knocks; 12 in a row.

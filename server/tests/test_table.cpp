@@ -298,6 +298,14 @@ TEST(TableFlow, TwoPlayersShareATableAndItsServices) {
     EXPECT_EQ(line.seat, b_seat);
     EXPECT_STREQ(line.text, "สวัสดี");
   }
+  {
+    // Emoticon sets 1 and 2 need their packs (items 6 and 7).
+    tsrv::Store st;
+    ASSERT_TRUE(st.Open(cfg.db_path, 0, nullptr));
+    auto acc = st.FindByAccountId(a.who.account_id);
+    ASSERT_TRUE(acc);
+    ASSERT_TRUE(st.EnsureItems(acc->id, 6, 1) && st.EnsureItems(acc->id, 7, 1));
+  }
   SendInts(a.game, VX_PROTOCOL_TABLE_EMOTICON, {6, 0});  // no such set: dropped
   SendInts(a.game, VX_PROTOCOL_TABLE_EMOTICON, {2, 7});
   for (ProtocolClient* c : {&a.game, &b.game}) {

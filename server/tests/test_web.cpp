@@ -286,8 +286,13 @@ TEST(WebSide, TraceLinesNameThePathButNeverTheQuery) {
   ASSERT_TRUE(me);
   EXPECT_EQ(me->status, 400);
   http.Get("/web_content/x%0Aforged%20line");
-  EXPECT_FALSE(srv.WaitLineWith("web GET /graph/me 400", 10000).empty()) << srv.output();
-  EXPECT_FALSE(srv.WaitLineWith("web GET /web_content/x?forged?line 404", 10000).empty()) << srv.output();
+  // Each request is logged by the worker thread that served it, after its answer: the
+  // two lines may come in either order.
+  for (const char* want : {"web GET /graph/me 400", "web GET /web_content/x?forged?line 404"}) {
+    if (srv.output().find(want) == std::string::npos) {
+      EXPECT_FALSE(srv.WaitLineWith(want, 10000).empty()) << srv.output();
+    }
+  }
   EXPECT_EQ(srv.output().find("0123456789abcdef"), std::string::npos) << srv.output();
   EXPECT_EQ(srv.output().find("\nforged"), std::string::npos) << srv.output();
   EXPECT_EQ(srv.Stop(), 0);

@@ -13,12 +13,20 @@
 #include "net/messages/VXTableRecords.h"
 #include "net/messages/VXType_user_info.h"
 
-// The daily log-in reward (28 bytes) that the master's login reply carries. Its int32 at
-// byte 4 is not read; the reward fields sit where the bonus notice keeps its value and
-// amount (bytes 16 and 20), which is what fits the 28 bytes on the wire.
+// The daily log-in reward that the master's login reply carries: 28 bytes, every field
+// little-endian, as the local server's rules (server/RULES.md) write them:
+//   0  int32 calendar day, 0 to 6 (day 1 to day 7)
+//   4  int32 consecutive days with a login, today's included (not shown)
+//   8  int32 item kind, -1 none
+//  12  int32 item count
+//  16  int32 rubies
+//  20  int64 chips
+// A record that grants nothing (no rubies, chips or items) means no bonus today.
 struct VXType_day_bonus : VXRawRecord<28> {
   int32_t Day() const { return Get(0); }  // 0 to 6
   void SetDay(int32_t v) { Put(0, v); }
+  int32_t LoginDays() const { return Get(4); }
+  void SetLoginDays(int32_t v) { Put(4, v); }
   int32_t ItemKind() const { return Get(8); }  // -1 none
   void SetItemKind(int32_t v) { Put(8, v); }
   int32_t ItemCount() const { return Get(12); }
@@ -28,6 +36,7 @@ struct VXType_day_bonus : VXRawRecord<28> {
   int64_t Chips() const { return Get64(20); }
   void SetChips(int64_t v) { Put64(20, v); }
 };
+static_assert(VXType_day_bonus::kSize == 28, "the login reply carries 28 bytes of day bonus");
 
 // Head of a bonus notice (28 bytes).
 struct VXType_bonus_head : VXRawRecord<28> {
@@ -52,7 +61,12 @@ struct VXType_tournament_result : VXRawRecord<128> {
 // A gift (463 bytes): the gift lists, sending, receiving and the gift notice.
 struct VXType_gift : VXRawRecord<463> {
   int32_t GiftId() const { return Get(0); }
+  void SetGiftId(int32_t v) { Put(0, v); }
+  int32_t Flag() const { return Get(4); }  // non-zero: a notice gift (default picture, its text)
   int32_t State() const { return Get(12); }  // 1 waiting, 2 received
+  void SetState(int32_t v) { Put(12, v); }
+  int32_t Time() const { return Get(kTime); }
+  void SetTime(int32_t v) { Put(kTime, v); }
   int32_t ItemIndex() const { return Get(16); }  // -1 none
   void SetItemIndex(int32_t v) { Put(16, v); }
   int32_t ItemAmount() const { return Get(20); }
@@ -63,7 +77,16 @@ struct VXType_gift : VXRawRecord<463> {
   void SetChips(int64_t v) { Put64(28, v); }
   std::string SenderName() const;
 
+  static constexpr size_t kText = 36;  // text 255
+  static constexpr size_t kTextSize = 255;
+  static constexpr size_t kSenderId = 291;
   static constexpr size_t kSenderName = 321;
+  static constexpr size_t kSenderMark = 371;
+  static constexpr size_t kRecipientId = 375;
+  static constexpr size_t kRecipientName = 405;
+  static constexpr size_t kRecipientMark = 455;
+  static constexpr size_t kTime = 459;
+  static constexpr size_t kIdSize = 30;
   static constexpr size_t kNameSize = 50;
 };
 

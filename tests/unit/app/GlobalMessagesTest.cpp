@@ -602,7 +602,8 @@ struct LoginReply {
   }
   // The master's part after the account block (status 0).
   LoginReply& MasterPart(int32_t returning, int32_t local_registrations) {
-    auto day_bonus = Block(28, {{20, 5000}}, {{0, 3}, {8, -1}, {16, 2}});
+    // The 28-byte day bonus: day, login days, item kind and count, rubies, int64 chips.
+    auto day_bonus = Block(28, {{20, 5000}}, {{0, 3}, {4, 11}, {8, -1}, {12, 0}, {16, 2}});
     m.I32(0).I32(returning).I32(local_registrations).Bytes(day_bonus.data(), day_bonus.size());
     ServerInfo service;
     service.SetHost("127.0.0.9");
@@ -669,6 +670,8 @@ TEST_F(GlobalMessagesTest, LoginOnTheMasterReadsItsBlocksAndLoadsTheAccountFiles
   EXPECT_EQ(exchanges.posted, (std::vector<int>{181, 188, 194}));
   EXPECT_TRUE(scenes.Has("Invalidate(1,6)"));
   EXPECT_EQ(data->m_day_bonus.Day(), 3);
+  EXPECT_EQ(data->m_day_bonus.LoginDays(), 11);
+  EXPECT_EQ(data->m_day_bonus.ItemKind(), -1);
   EXPECT_EQ(data->m_day_bonus.Rubies(), 2);
   EXPECT_EQ(data->m_day_bonus.Chips(), 5000);
   EXPECT_EQ(completed.size(), 1u);

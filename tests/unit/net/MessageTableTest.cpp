@@ -162,13 +162,17 @@ TEST(GlobalRecords, FieldsReadTheirWireOffsets) {
   auto put32 = [](uint8_t* raw, size_t off, int32_t v) { std::memcpy(raw + off, &v, 4); };
   auto put64 = [](uint8_t* raw, size_t off, int64_t v) { std::memcpy(raw + off, &v, 8); };
 
+  // The day bonus as the local server's rules lay it out: 28 bytes.
+  static_assert(sizeof(VXType_day_bonus::raw) == 28);
   VXType_day_bonus day;
   put32(day.raw, 0, 6);
+  put32(day.raw, 4, 13);
   put32(day.raw, 8, -1);
   put32(day.raw, 12, 2);
   put32(day.raw, 16, 30);
   put64(day.raw, 20, 5000000000LL);
   EXPECT_EQ(day.Day(), 6);
+  EXPECT_EQ(day.LoginDays(), 13);
   EXPECT_EQ(day.ItemKind(), -1);
   EXPECT_EQ(day.ItemCount(), 2);
   EXPECT_EQ(day.Rubies(), 30);
