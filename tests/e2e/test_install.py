@@ -1,6 +1,8 @@
 """The desktop install: `cmake --install` into a temporary prefix, then the installed
 program started from another folder, under Xvfb against the local server, reaches the
 title screen with its pictures (its data found in the prefix, not in the build folder).
+A build with TOLVAN_PACKAGE_ART (TOLVAN_PACKAGE_ART=1 in the environment) installs the
+art as share/tolvan/raw.pak and no share/tolvan/raw/.
 The menu entry is checked by desktop-file-validate and points at the installed launcher
 and icon.
 """
@@ -34,7 +36,11 @@ class InstallTest(LoginTest):
         prefix = self.install()
         for rel in ("bin/tolvan", "bin/tolvan-play", "lib/tolvan/tolvan-server", "lib/tolvan/play-local.sh"):
             self.assertTrue(os.access(os.path.join(prefix, rel), os.X_OK), rel)
-        for rel in ("share/tolvan/raw/Font_Bold_sum.ttf", "share/tolvan/snd", "share/tolvan/web_content",
+        packed = os.environ.get("TOLVAN_PACKAGE_ART") == "1"
+        art, no_art = ("share/tolvan/raw.pak", "share/tolvan/raw") if packed else \
+            ("share/tolvan/raw/Font_Bold_sum.ttf", "share/tolvan/raw.pak")
+        self.assertFalse(os.path.exists(os.path.join(prefix, no_art)), no_art)
+        for rel in (art, "share/tolvan/snd", "share/tolvan/web_content",
                     "share/icons/hicolor/48x48/apps/tolvan.png", "share/icons/hicolor/256x256/apps/tolvan.png"):
             self.assertTrue(os.path.exists(os.path.join(prefix, rel)), rel)
 
@@ -61,6 +67,8 @@ class InstallTest(LoginTest):
                 app.start(ready=r"GameModeLogin::OnInit_Process", timeout=30)
                 data = os.path.realpath(os.path.join(prefix, "share/tolvan"))
                 app.wait_for_log(r"main \| start, program folder %s," % data.replace(".", r"\."))
+                if packed:
+                    app.wait_for_log(r"ResourcePackage::Open\| %s/raw\.pak, [1-9]\d* entries" % data.replace(".", r"\."))
                 self.wait_for_title(app, "installed_title")
                 self.assertNotIn("[ERROR]", app.log_text())
             finally:

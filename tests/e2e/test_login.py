@@ -166,9 +166,10 @@ class LoginTest(unittest.TestCase):
             return json.load(f)
 
     @contextlib.contextmanager
-    def running(self, x, ready):
-        """One run of the program with this test's settings and account files."""
-        app = TolvanRun(x, test_mode=None,
+    def running(self, x, ready, resources="files"):
+        """One run of the program with this test's settings and account files (its art
+        as loose files, or packed with resources="package")."""
+        app = TolvanRun(x, test_mode=None, resources=resources,
                         extra_env={"TOLVAN_CONFIG_DIR": self.config, "TOLVAN_DATA_DIR": self.data})
         try:
             app.start(ready=ready, timeout=30)

@@ -7,7 +7,8 @@
         print(app.pixel("wheel", 10, 10))        # (r, g, b) of the screenshot
 
 Each run gets its own temporary install folder (a copy of the binary with raw/ next to
-it), state/config/data folders (TOLVAN_*_DIR) and runtime folder (XDG_RUNTIME_DIR, which
+it, or with resources="package" the art as one package file raw.pak made by the packing
+tool TOLVAN_PACK_TOOL from the build's raw/, and no raw/ folder), state/config/data folders (TOLVAN_*_DIR) and runtime folder (XDG_RUNTIME_DIR, which
 holds the single-instance lock), so runs never share files. The program's log is the
 daily file in the state folder. TOLVAN_BINARY names the program and
 TOLVAN_TESTINPUT_BINARY its test build, whose first mode logs every input it receives
@@ -72,7 +73,7 @@ class Xvfb:
 class TolvanRun:
     """One run of the program on the given X server."""
 
-    def __init__(self, xvfb, test_mode="input", extra_env=None):
+    def __init__(self, xvfb, test_mode="input", extra_env=None, resources="files"):
         self.xvfb = xvfb
         self.root = tempfile.mkdtemp(prefix="tolvan-e2e-")
         self.install = os.path.join(self.root, "inst")
@@ -82,7 +83,10 @@ class TolvanRun:
         os.makedirs(runtime, mode=0o700)
         self.binary = os.path.join(self.install, "tolvan")
         shutil.copy2(binary_path(test_mode), self.binary)
-        self._link_resources()
+        if resources == "package":
+            self._pack_resources()
+        else:
+            self._link_resources()
         self.env = dict(os.environ)
         self.env.update({
             "DISPLAY": xvfb.display,
@@ -110,6 +114,21 @@ class TolvanRun:
             os.makedirs(raw)
             if os.path.exists(FALLBACK_FONT):
                 os.symlink(FALLBACK_FONT, os.path.join(raw, "Font_Bold_sum.ttf"))
+
+    def _pack_resources(self):
+        """snd/ and web_content/ of the build linked, the art packed into raw.pak with the
+        packing tool; no raw/ folder."""
+        build = os.environ.get("TOLVAN_BUILD_DIR", "")
+        tool = os.environ.get("TOLVAN_PACK_TOOL", "")
+        art = os.path.join(build, "raw")
+        if not tool or not os.path.isdir(art):
+            raise RuntimeError("a packed run needs TOLVAN_PACK_TOOL and the build's raw/ (%r, %r)" % (tool, art))
+        for name in ("snd", "web_content"):
+            src = os.path.join(build, name)
+            if os.path.isdir(src):
+                os.symlink(src, os.path.join(self.install, name))
+        self.package = os.path.join(self.install, "raw.pak")
+        subprocess.run([tool, self.package, art], check=True, timeout=120, stdout=subprocess.DEVNULL)
 
     # --- running -----------------------------------------------------------------
     def start(self, ready=r"TestInputMode::OnInit_Process ready", timeout=20):
