@@ -158,6 +158,13 @@ void Server::Impl::OnLogin(const ConnPtr& c, Packet& p) {
   // The master credits the day bonus first, so the account block carries it.
   VXType_day_bonus day_bonus;
   if (c->role() == Role::kMaster) day_bonus = ClaimDayBonus(&*acc_);
+  // And today's shoot coupons, so that the mini-game shows them at once.
+  if (c->role() == Role::kMaster && !acc_->is_bot && store.RefillShootCoupons(acc_->id)) {
+    if (auto fresh = store.FindById(acc_->id)) {
+      fresh->is_new = acc_->is_new;
+      *acc_ = *fresh;
+    }
+  }
   uint8_t block[GameVXPlayer::kProfileSize];
   FillUserInfo(*acc_, block);
   // A seat still held for the player: the master's reply names its table, and the client

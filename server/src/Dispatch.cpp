@@ -62,6 +62,8 @@ const Route kRoutes[] = {
     {VX_PROTOCOL_GIFT_SEND, kAnyRole, true, &S::OnGiftSend, nullptr},
     {VX_PROTOCOL_GIFT_ACCEPT, kAnyRole, true, &S::OnGiftAccept, nullptr},
     {VX_PROTOCOL_GIFT_DELETE, kAnyRole, true, &S::OnGiftDelete, nullptr},
+    {VX_PROTOCOL_MINI_GAME_ROUND, kAnyRole, true, &S::OnShootRound, nullptr},
+    {VX_PROTOCOL_MINI_GAME_SHOT, kAnyRole, true, &S::OnShootShot, nullptr},
     // The game roles.
     {VX_PROTOCOL_ROOM_ENTER, kGameRoles, true, &S::OnRoomEnter, nullptr},
     {VX_PROTOCOL_ROOM_LEAVE, kGameRoles, true, &S::OnRoomLeave, nullptr},

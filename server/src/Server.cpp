@@ -81,6 +81,7 @@ Server::~Server() {
 bool Server::Start(std::string* error) {
   Impl& m = *impl_;
   m.store.SetStartRubies(m.cfg.start_rubies);
+  m.store.SetShootRules(m.cfg.shoot_tickets, m.cfg.clock_offset_days);
   if (!m.store.Open(m.cfg.db_path, m.cfg.start_chips, error)) return false;
   int want[3] = {m.cfg.master_port, m.cfg.game_port, m.cfg.tour_port};
   try {

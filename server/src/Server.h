@@ -81,6 +81,10 @@ struct ServerConfig {
   // that tests can see the next day.
   int clock_offset_days = 0;
   bool day_bonus = true;  // false: master logins credit no day bonus
+  // The penalty-shoot mini-game: the chance of a goal (0 to 100) and the shoot coupons an
+  // account is topped up to each server day.
+  int shoot_goal_percent = 60;
+  int shoot_tickets = 3;
   SocialConfig social;
   // How long the pass of a server change stays valid (ms).
   int pass_ms = 30000;

@@ -14,6 +14,7 @@
 //   ServiceRequests.cpp     the service request (175): its sub-commands to their handlers
 //   ShopHandlers.cpp        the shop: purchases, top-up orders, the HTTPS side
 //   RewardHandlers.cpp      the day bonus, the missions paid and the coupons
+//   ShootHandlers.cpp       the penalty-shoot mini-game (161 and 162)
 #include <asio.hpp>
 
 #include <condition_variable>
@@ -211,6 +212,10 @@ struct Server::Impl {
   // The mission notices (203) of `paid`, each with the account block after them.
   void SendMissionNotices(const ConnPtr& c, const std::vector<MissionDue>& paid, const Account& after);
   void OnCoupon(const ConnPtr& c, int32_t sub, Packet& p);  // 175/14
+
+  // The penalty-shoot mini-game.
+  void OnShootRound(const ConnPtr& c, Packet& p);  // 161: start, continue, stop, finish
+  void OnShootShot(const ConnPtr& c, Packet& p);   // 162: a shot
 
   // Server notices.
   void SendNoticeTo(const ConnPtr& c, int style, const std::string& text);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Rewards.h"
+#include "Shoot.h"
 
 struct sqlite3;
 
@@ -234,6 +235,42 @@ class Store {
   std::vector<GiftRow> GiftsOf(int64_t id, int limit);
   int UnclaimedGifts(int64_t id);
 
+  // ---- The penalty-shoot mini-game (StoreShoot.cpp). One attempt per account at a time;
+  // an attempt costs one shoot coupon (item kShootCouponSlot). Each server day (the
+  // server's clock moved by `clock_offset_days`) an account holding fewer than
+  // `daily_tickets` coupons is given the rest.
+  void SetShootRules(int daily_tickets, int clock_offset_days);
+  // Today's top-up of the coupons, when not given yet (one transaction with its ledger
+  // row); false when the database refused it.
+  bool RefillShootCoupons(int64_t id);
+  struct ShootAttempt {
+    enum State { kNone = 0, kOpen = 1, kEnded = 2 };  // kEnded: paid, its finish not asked yet
+    int state = kNone;
+    int tickets = 0;         // shoot coupons held
+    int round = 0;           // 1 to 5
+    int goals = 0;
+    bool shot_taken = false; // the round's shot was taken
+    bool last_goal = false;
+    int direction = 0;       // of the last shot
+    int dive = 0;            // the keeper's, of the last shot
+    int64_t reward = 0;      // chips paid when it ended
+  };
+  // The attempt as it stands.
+  ShootAttempt Shoot(int64_t id);
+  // Each step is one transaction (with the ledger row of a reward it pays); nothing when
+  // refused, and then nothing changed.
+  // Gives today's coupons when due, spends one and opens an attempt at round 1. An attempt left open (the player
+  // went away in the middle) is settled first as a stop after its goals, or as a miss
+  // when it scored none.
+  std::optional<ShootAttempt> ShootStart(int64_t id);
+  // The shot of the open round to `direction` (-1 or 1), judged `goal` by the caller; a
+  // miss or the fifth goal ends the attempt and pays it.
+  std::optional<ShootAttempt> ShootShot(int64_t id, int direction, bool goal);
+  // After a goal: the next round, or the attempt ended and paid (stop).
+  std::optional<ShootAttempt> ShootContinue(int64_t id);
+  std::optional<ShootAttempt> ShootStop(int64_t id);
+  // The finish of an attempt its last shot ended: closes it (it was paid then).
+  std::optional<ShootAttempt> ShootFinish(int64_t id);
   int64_t TotalChips();
   // Chips the ledger has moved (starting balances, table items, purchases, rewards,
   // reports, gifts and their fees); equals TotalChips() while every settlement is zero-sum.
@@ -260,6 +297,19 @@ class Store {
   bool OpenSocial();   // the social side's tables (StoreSocial.cpp)
   // The likes and characters of a loaded account.
   void LoadSocial(Account& a);
+  bool OpenShoot();    // the mini-game's table (StoreShoot.cpp)
+  // The mini-game's row of `id` and its coupons, inside an open transaction or alone.
+  bool LoadShoot(int64_t id, ShootAttempt* out);
+  // Today's coupons, inside an open transaction.
+  bool RefillShootInTransaction(int64_t id);
+  bool ItemCount(int64_t id, int slot, int64_t* count);
+  bool SetItemCount(int64_t id, int slot, int64_t count);
+  bool SaveShoot(int64_t id, const ShootAttempt& a);
+  int64_t ShootToday() const;
+  // Ends the open attempt `a` with `reward` chips and the ledger row, inside a transaction.
+  bool PayShoot(int64_t id, ShootAttempt* a, int64_t reward);
+  // Runs `step` on the loaded attempt in one transaction: saved when it returns true.
+  std::optional<ShootAttempt> ShootStep(int64_t id, const std::function<bool(ShootAttempt&)>& step);
   // Adds a reward to the balances with its ledger entry, inside an open transaction.
   bool Credit(int64_t id, const Reward& r, const std::string& reason);
   // One ledger row, inside an open transaction: chips, rubies, and an item (-1 none) with
@@ -273,6 +323,8 @@ class Store {
   sqlite3* db_ = nullptr;
   int64_t start_chips_ = 0;
   int32_t start_rubies_ = 0;
+  int shoot_daily_tickets_ = 3;
+  int shoot_clock_offset_days_ = 0;
   std::function<void(const char*)> step_hook_;
 };
 

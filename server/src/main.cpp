@@ -66,6 +66,10 @@ const char kUsage[] =
     "                        default 0)\n"
     "  --no-day-bonus        master logins credit no day bonus (the login reply's\n"
     "                        record grants nothing)\n"
+    "  --shoot-goal-percent N  the penalty-shoot mini-game's chance of a goal, 0 to 100\n"
+    "                        (default 60)\n"
+    "  --shoot-tickets N     shoot coupons every account is topped up to each server\n"
+    "                        day (default 3)\n"
     "\n"
     "Login (to try every branch of a client):\n"
     "  --hello-version A.B.C the version the hello reply names (default 3.3.0)\n"
@@ -286,6 +290,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tolvan-server: %s takes under 255 bytes\n", a.c_str());
         return 2;
       }
+    } else if (a == "--shoot-goal-percent") {
+      cfg.shoot_goal_percent = static_cast<int>(num(0, 100));
+    } else if (a == "--shoot-tickets") {
+      cfg.shoot_tickets = static_cast<int>(num(0, 1000));
     } else if (a == "--no-day-bonus") {
       cfg.day_bonus = false;
     } else if (a == "--clock-offset-days") {
