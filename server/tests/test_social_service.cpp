@@ -320,7 +320,7 @@ TEST(SocialService, GiftsMoveAtOnceOnTheLedger) {
       {"not a friend", s.c.account_id, 1000000, 0, 0},
       {"oneself", s.a.account_id, 1000000, 0, 0},
       {"item index 23", s.b.account_id, 0, 23, 1},
-      {"an item not held", s.b.account_id, 0, 4, 1},
+      {"an item not held", s.b.account_id, 0, 5, 1},  // (item 4, the shoot coupons, every player is given)
       {"negative chips", s.b.account_id, -1000000, 0, 0},
       {"more chips than can be counted", s.b.account_id, INT64_MAX, 0, 0},
       {"nothing", s.b.account_id, 0, 0, 0},

@@ -118,6 +118,8 @@ void ClientWiring::Install(GameLogic* logic) {
   hooks.scenes = GameScene_manager::Get_Instance();
   hooks.notify = &notify;
   hooks.notices = &notify;
+  hooks.sub_play = &sub_play;
+  hooks.play = &sub_play;
   logic->SetHooks(hooks);
   logic->SetModes(GameModeLogin::Instance(), GameModeLobby::Instance(), GameModePlay::Instance());
   // The room list's answer tells the table screen which room it sits in.

@@ -8,6 +8,7 @@
 #include "media/GameSoundHooks.h"
 #include "media/GameSplashHooks.h"
 #include "media/GameNotifyHooks.h"
+#include "media/GameSubPlayHooks.h"
 
 class GameLogic;
 
@@ -79,6 +80,7 @@ struct ClientWiring {
   GameSoundHooks sound;
   GameSplashHooks splash;
   GameNotifyHooks notify;  // the notification layer and the notices it shows
+  GameSubPlayHooks sub_play;  // the penalty-shoot mini-game, in the lobby and at the table
 
   void Install(GameLogic* logic);
 };

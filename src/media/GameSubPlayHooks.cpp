@@ -1,0 +1,56 @@
+#include "media/GameSubPlayHooks.h"
+
+#include "framework/Log.h"
+#include "media/GameSubPlay.h"
+
+int GameSubPlayHooks::Initialize() {
+  // Without its pictures the mini-game stays closed; the rest of the game goes on.
+  if (!GameSubPlay::Instance()->Initialize())
+    Log(LOG_WARNING, "[WARNING]: GameSubPlay::Initialize| the mini-game's pictures are missing; it is not offered");
+  return 1;
+}
+
+void GameSubPlayHooks::FrameStep() {
+  if (GameSubPlay* g = GameSubPlay::InstanceIfAny()) g->Update();
+}
+
+void GameSubPlayHooks::Draw() {
+  if (GameSubPlay* g = GameSubPlay::InstanceIfAny()) g->Draw();
+}
+
+int GameSubPlayHooks::OnTouchDown(int button, int x, int y) {
+  GameSubPlay* g = GameSubPlay::InstanceIfAny();
+  return g ? g->OnTouchDown(button, x, y) : 0;
+}
+
+int GameSubPlayHooks::OnTouchUp(int button, int x, int y) {
+  GameSubPlay* g = GameSubPlay::InstanceIfAny();
+  return g ? g->OnTouchUp(button, x, y) : 0;
+}
+
+int GameSubPlayHooks::OnTouchMove(int button, int x, int y) {
+  GameSubPlay* g = GameSubPlay::InstanceIfAny();
+  return g ? g->OnTouchMove(button, x, y) : 0;
+}
+
+int GameSubPlayHooks::OnWheel(int delta, int x, int y) {
+  GameSubPlay* g = GameSubPlay::InstanceIfAny();
+  return g ? g->OnWheel(delta, x, y) : 0;
+}
+
+int GameSubPlayHooks::OnBackKey() {
+  GameSubPlay* g = GameSubPlay::InstanceIfAny();
+  if (!g || !g->IsShown()) return 0;
+  g->Close();
+  return 1;
+}
+
+void GameSubPlayHooks::Stop() {
+  if (GameSubPlay* g = GameSubPlay::InstanceIfAny()) g->Close();
+}
+
+void GameSubPlayHooks::Shutdown() { GameSubPlay::DestroyInstance(); }
+
+void GameSubPlayHooks::ResetMiniGame() {
+  if (GameSubPlay* g = GameSubPlay::InstanceIfAny()) g->Reset();
+}
