@@ -150,6 +150,7 @@ GameSubPlay::~GameSubPlay() {
     for (GLAnimation*& a : row) delete a, a = nullptr;
   delete m_text_goal;
   delete m_text_nogoal;
+  delete m_kick;
 }
 
 int GameSubPlay::Initialize() {
@@ -270,6 +271,14 @@ void GameSubPlay::BuildAnimations() {
       cat->AddKey(Key(100, first + 1, px + kCatX + 120.0f * dive, py + kCatY + 40));
     }
   }
+  // The kick: the run-up frames 4 to 7 of the kicker's sheet, then the follow-through.
+  delete m_kick;
+  m_kick = NewAnimation(&m_textures[kTexAction]);
+  m_kick->AddKey(Key(0, 4, px + kKickerX, py + kKickerY, 0.8f));
+  m_kick->AddKey(Key(4, 5, px + kKickerX + 10, py + kKickerY, 0.8f));
+  m_kick->AddKey(Key(8, 6, px + kKickerX + 20, py + kKickerY, 0.8f));
+  m_kick->AddKey(Key(14, 7, px + kKickerX + 20, py + kKickerY, 0.8f));
+  m_kick->AddKey(Key(100, 7, px + kKickerX + 20, py + kKickerY, 0.8f));
   delete m_text_goal;
   delete m_text_nogoal;
   m_text_goal = NewAnimation(&m_textures[kTexTextGoal]);
@@ -289,6 +298,7 @@ void GameSubPlay::BuildResultSet() {
   m_result_set.Clear(0);
   const int goal = m_round.Goal() ? 1 : 0;
   const int right = m_round.Direction() > 0 ? 1 : 0;
+  if (m_kick) m_result_set.Add(m_kick);
   if (m_cat_dive[goal][right]) m_result_set.Add(m_cat_dive[goal][right]);
   if (m_ball_flight[goal][right]) m_result_set.Add(m_ball_flight[goal][right]);
   if (GLAnimation* text = goal ? m_text_goal : m_text_nogoal) m_result_set.Add(text);
@@ -715,15 +725,14 @@ void GameSubPlay::DrawPanel(float px, float py) {
   if (m_phase == kPhaseFinal) {
     t[kTexAttendBonusBg].Draw(0, px + 35, py + 10, 0);
     const bool scored = m_round.Goal() != 0;
-    DrawText(LangMessage(scored ? kMsgScored : kMsgMissed), px + 45, py + 110, px + 601, py + 170, 36, 0.25f, 0.2f,
-             0.1f);
+    DrawText(LangMessage(scored ? kMsgScored : kMsgMissed), px + 45, py + 110, px + 601, py + 170, 36, 1, 1, 1);
     if (m_round.Goals() > 0) {
       static const int kBadge[kShootRounds + 1] = {0, 0, 1, 2, 3, 4};
       t[kTexResult].Draw(kBadge[m_round.Goals() > kShootRounds ? kShootRounds : m_round.Goals()], px + 238,
                          py + 190, 0);
     }
     std::snprintf(line, sizeof line, LangMessage(kMsgPrize), FormatNumber(m_round.Reward()).c_str());
-    DrawText(line, px + 45, py + 400, px + 601, py + 450, 30, 0.1f, 0.45f, 0.1f);
+    DrawText(line, px + 45, py + 400, px + 601, py + 450, 32, 1.0f, 0.9f, 0.3f);
   }
   // The buttons of the phase, moved with the panel.
   EventCtrlGroup& g = m_phase_groups[m_phase];

@@ -159,9 +159,10 @@ class GameSubPlay : public ZBObject,
   GLAnimationSet m_wait_set;
   GLAnimationSet m_result_set;
   // The pre-built pieces of the result set (owned here; the set only borrows them):
-  // ball flights and cat dives for the four cases [goal][right], and the two texts.
+  // the kick, ball flights and cat dives for the four cases [goal][right], the two texts.
   GLAnimation* m_ball_flight[2][2] = {};
   GLAnimation* m_cat_dive[2][2] = {};
+  GLAnimation* m_kick = nullptr;
   GLAnimation* m_text_goal = nullptr;
   GLAnimation* m_text_nogoal = nullptr;
   bool m_initialized = false;  // the controls and animations are built

@@ -101,7 +101,7 @@ class ShootTest(LobbyTest):
                                      % (rnd, rnd))
                     app.wait_for_log(r"GameSubPlay::SwitchPhase\| 3, round %d," % rnd)
                     if rnd == 1:
-                        time.sleep(0.9)  # the ball in the net and the lettering
+                        time.sleep(0.5)  # the ball in the net and the lettering
                         app.screenshot("shoot_goal")
                     app.wait_for_log(r"GameSubPlay::OnResultEnded\| goal in round %d" % rnd, timeout=10)
                     if rnd < 5:
