@@ -650,8 +650,11 @@ void GameSubPlay::DrawPanel(float px, float py) {
   const float dx = px - kPanelLeft;
   GLTexture* t = m_textures;
   t[kTexPopupBg].Draw(0, px, py, 0);
-  t[kTexCheer].Draw(-1, px + 63, py + 12, 0);
-  t[kTexImgGoal].Draw(0, px + kGoalX, py + kGoalY, 0);
+  // The crowd and the goal stand behind the shots; the entry screen shows its own picture.
+  if (m_phase != kPhaseEntry) {
+    t[kTexCheer].Draw(-1, px + 63, py + 12, 0);
+    t[kTexImgGoal].Draw(0, px + kGoalX, py + kGoalY, 0);
+  }
 
   // The round column: the rounds played lit, the current one under its light.
   if (m_phase != kPhaseEntry) {
