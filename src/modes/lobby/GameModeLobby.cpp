@@ -671,8 +671,9 @@ void GameModeLobby::DrawHeader() {
   std::snprintf(shown, sizeof(shown), "%d", LobbyShownLevel(level));
   Label(shown, 172.0f, 56.0f, 18, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
 
-  // Money row: chips, rubies and the third value, right-aligned against their icons.
-  const int64_t values[3] = {d->Chips(), d->Rubies(), d->GetUser32(kUserMoneyRowValue)};
+  // Money row: chips, rubies and the third value, right-aligned against their icons. A
+  // day-bonus reward still to be shown is left out until its box is closed.
+  const int64_t values[3] = {d->ShownChips(), d->ShownRubies(), d->GetUser32(kUserMoneyRowValue)};
   const float right[3] = {645.0f, 858.0f, 1086.0f};
   const float icon_x[3] = {458.0f, 751.0f, 965.0f};
   const int icon_frame[3] = {1, 9, 23};
