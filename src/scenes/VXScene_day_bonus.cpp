@@ -122,6 +122,8 @@ void VXScene_day_bonus::OnHidden() {
   // The balances already hold the reward: the lobby shows them whole from now on.
   d->m_day_bonus_pending = GameSharedData::DayBonusReward();
   m_waiting = false;
+  Log(LOG_TRACE, "VXScene_day_bonus::OnHidden| reward shown: %d rubies, %lld chips; balances %d rubies, %lld chips",
+      pending.rubies, static_cast<long long>(pending.chips), d->Rubies(), static_cast<long long>(d->Chips()));
   if (!pending.Any()) return;
   INoticeHooks* notices = GameLogic::Instance()->Hooks().notices;
   uint32_t delay = 0;
@@ -132,8 +134,6 @@ void VXScene_day_bonus::OnHidden() {
   if (pending.chips > 0) fly(kChipsIcon);
   if (pending.rubies > 0) fly(kRubyIcon);
   if (pending.item_kind >= 0 && pending.item_count > 0) fly(kItemIcon);
-  Log(LOG_TRACE, "VXScene_day_bonus::OnHidden| reward shown: %d rubies, %lld chips; balances %d rubies, %lld chips",
-      pending.rubies, static_cast<long long>(pending.chips), d->Rubies(), static_cast<long long>(d->Chips()));
 }
 
 void VXScene_day_bonus::DrawScene() {

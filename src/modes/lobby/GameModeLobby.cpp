@@ -677,6 +677,9 @@ void GameModeLobby::DrawHeader() {
   const float right[3] = {645.0f, 858.0f, 1086.0f};
   const float icon_x[3] = {458.0f, 751.0f, 965.0f};
   const int icon_frame[3] = {1, 9, 23};
+  if (values[0] != m_money_values[0] || values[1] != m_money_values[1])
+    Log(LOG_TRACE, "GameModeLobby::DrawHeader| money row: %lld chips, %lld rubies", static_cast<long long>(values[0]),
+        static_cast<long long>(values[1]));
   for (int i = 0; i < 3; ++i) {
     if (values[i] != m_money_values[i]) {
       m_money_values[i] = values[i];
