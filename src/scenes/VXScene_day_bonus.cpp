@@ -157,7 +157,7 @@ void VXScene_day_bonus::DrawScene() {
       else if (m_record.Rubies() > 0) icon = kRubyIcon;
       else if (m_record.ItemKind() >= 0 && m_record.ItemCount() > 0) icon = kItemIcon;
     }
-    DrawIcon(strip, icon, cx, y + 80.0f, 0.8f);
+    if (day >= today) DrawIcon(strip, icon, cx, y + 80.0f, 0.8f);  // a claimed day shows its tick alone
     if (day == today && !m_amount.empty()) DrawText(m_amount.c_str(), cx, y + 130.0f, 22, kCentred, kDark);
     if (day < today && check) check->Draw(0, cx - 40.0f, y + 45.0f, 0);
   }

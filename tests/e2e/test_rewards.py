@@ -144,7 +144,8 @@ class RewardsTest(RoundsTest):
         self.assertEqual(self.balance(nickname), (chips + COUPON_CHIPS, rubies))
         self.assertIn(("coupon TOLVAN", COUPON_CHIPS), self.ledger(nickname))
         self.wait_money_row(app, chips + COUPON_CHIPS)
-        time.sleep(0.4)
+        app.wait_for_log(r"GameNotify::Update box open type 2", timeout=10)
+        time.sleep(0.5)
         app.screenshot("rewards_coupon_granted")
         self.close_box(app, boxes)
 
