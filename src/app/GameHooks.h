@@ -154,6 +154,10 @@ class INoticeHooks {
   }
   // The level-up celebration.
   virtual void ShowCelebration(int level, int value) { (void)level, (void)value; }
+  // A reward flying from the screen centre towards the balances: `icon_frame` of the
+  // reward strip (day_bonus_prize.png: 0 chips, 1 ruby, 5 item box) between two turning
+  // sparkles, starting `delay_ms` from now.
+  virtual void ShowRewardFlight(int icon_frame, uint32_t delay_ms) { (void)icon_frame, (void)delay_ms; }
   // The player's own turn has begun at the table.
   virtual void OnOwnTurn() {}
 };

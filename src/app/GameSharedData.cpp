@@ -84,6 +84,7 @@ void GameSharedData::ResetDefaults() {
   std::memset(m_block_52, 0, sizeof(m_block_52));
   std::memset(m_bonus_records, 0, sizeof(m_bonus_records));
   m_bonus_count = 0;
+  m_day_bonus_pending = DayBonusReward();
   SetUser32(kUserMarker, 126);
   SetUser32(kUserPendingLogin, 0);
   SetUser32(kUserLanguage, 0);
@@ -563,4 +564,18 @@ GameSharedData::MissionState GameSharedData::Mission(int type, int64_t now) cons
   if (m.goal < 0) m.goal = 0;
   m.progress = progress < m.goal ? progress : m.goal;
   return m;
+}
+
+// ---------------------------------------------------------------- day bonus
+
+int64_t GameSharedData::ShownChips() const {
+  const int64_t chips = Chips();
+  const int64_t pending = m_day_bonus_pending.chips > 0 ? m_day_bonus_pending.chips : 0;
+  return chips > pending ? chips - pending : 0;
+}
+
+int32_t GameSharedData::ShownRubies() const {
+  const int32_t rubies = Rubies();
+  const int32_t pending = m_day_bonus_pending.rubies > 0 ? m_day_bonus_pending.rubies : 0;
+  return rubies > pending ? rubies - pending : 0;
 }

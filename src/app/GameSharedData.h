@@ -124,6 +124,23 @@ class GameSharedData : public ZBObject, public ZBSingleton<GameSharedData> {
   };
   MissionState Mission(int type, int64_t now) const;
 
+  // ---- day bonus ----
+  // A day-bonus reward the player has not been shown yet. The server credits the bonus
+  // at login, so the account block already holds it; it is kept here, apart from the
+  // balances, and nothing ever adds it to them or takes it from them: an account update
+  // that arrives while the box is open cannot count it twice.
+  struct DayBonusReward {
+    int32_t rubies = 0;
+    int64_t chips = 0;
+    int32_t item_kind = -1;  // -1 none
+    int32_t item_count = 0;
+    bool Any() const { return rubies > 0 || chips > 0 || (item_kind >= 0 && item_count > 0); }
+  };
+  // The balances as the lobby shows them: without the reward of a day-bonus box that is
+  // still to be opened and closed (the box then shows it arriving). Never below 0.
+  int64_t ShownChips() const;
+  int32_t ShownRubies() const;
+
   // ---- setters that store the setting at once ----
   void SetAutoLogin(int32_t on);
   void SetSoundBgOn(int32_t on);
@@ -218,6 +235,7 @@ class GameSharedData : public ZBObject, public ZBSingleton<GameSharedData> {
   int32_t m_account_loaded = 0;
   int32_t m_new_account = 0;
   VXType_day_bonus m_day_bonus;
+  DayBonusReward m_day_bonus_pending;
   uint8_t m_profile[452] = {};
   uint8_t m_bonus_records[5][244] = {};
   int32_t m_bonus_count = 0;

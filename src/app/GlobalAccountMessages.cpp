@@ -110,6 +110,8 @@ bool MasterLogin(const GlobalContext& ctx, Packet& p, IGameSession* session) {
   GameLogic* logic = ctx.logic;
   GameSharedData* d = ctx.data;
   const int32_t status = Int32(p, -1);
+  // A reply without the record grants nothing (never the record of an earlier login).
+  d->m_day_bonus = VXType_day_bonus();
   if (status == 0) {
     const int32_t returning = Int32(p, 0);
     const int32_t local_registrations = Int32(p, 1);
@@ -147,6 +149,9 @@ bool MasterLogin(const GlobalContext& ctx, Packet& p, IGameSession* session) {
       d->m_new_account = 1;
       if (d->AccountType() == 1) {
         ctx.Scenes().ShowScene(kSceneRegist, 0);
+        // The bonus was credited with this login: its box opens once the lobby is
+        // reached after the registration.
+        ctx.Scenes().Invalidate(kSceneDayBonus, kChangeDayBonus);
         return false;
       }
       ctx.Platform().Execute(kPlatformUploadFriends, 0, 0, "", "", 0);

@@ -16,6 +16,7 @@
 #include "gfx/GLTexture.h"
 #include "gfx/GLWindowScreen.h"
 #include "media/CelebrationBurst.h"
+#include "media/RewardFlight.h"
 #include "media/GameSharedImage.h"
 
 namespace {
@@ -257,6 +258,10 @@ void GameNotify::ShowCelebration(int level, int value) {
   CopyFixedText(r->title, sizeof(r->title), LangMessage(kMsgCongratulations));
   CopyFixedText(r->message, sizeof(r->message), FormatString(LangMessage(kMsgLevelUp), level + 1, value).c_str());
   QueueBox(r);
+}
+
+void GameNotify::ShowRewardFlight(int icon_frame, uint32_t delay_ms) {
+  AddEffect(new RewardFlight(Image(SheetSlots().bonus_prize), icon_frame, GetTickMs() + delay_ms));
 }
 
 void GameNotify::AddEffect(NotifyEffect* effect) {

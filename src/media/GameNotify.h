@@ -104,6 +104,8 @@ class GameNotify : public ZBObject,
   void ShowErrorCode(int code);
   void ShowPrize(int rubies, int value, int rank, int64_t chips);
   void ShowCelebration(int level, int value);
+  // A reward's flight over everything (RewardFlight), starting `delay_ms` from now.
+  void ShowRewardFlight(int icon_frame, uint32_t delay_ms);
   // Takes ownership of `effect`.
   void AddEffect(NotifyEffect* effect);
 

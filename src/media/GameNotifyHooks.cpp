@@ -43,4 +43,7 @@ void GameNotifyHooks::ShowPrize(int rubies, int value, int rank, int64_t chips) 
 }
 
 void GameNotifyHooks::ShowCelebration(int level, int value) { Notify()->ShowCelebration(level, value); }
+void GameNotifyHooks::ShowRewardFlight(int icon_frame, uint32_t delay_ms) {
+  Notify()->ShowRewardFlight(icon_frame, delay_ms);
+}
 void GameNotifyHooks::OnOwnTurn() { Notify()->OnOwnTurn(); }

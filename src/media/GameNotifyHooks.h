@@ -27,5 +27,6 @@ class GameNotifyHooks : public ILayerHooks, public INoticeHooks {
   void ShowErrorCode(int code) override;
   void ShowPrize(int rubies, int value, int rank, int64_t chips) override;
   void ShowCelebration(int level, int value) override;
+  void ShowRewardFlight(int icon_frame, uint32_t delay_ms) override;
   void OnOwnTurn() override;
 };

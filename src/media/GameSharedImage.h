@@ -9,7 +9,7 @@ class GLTexture;
 class GameSharedImage : public ZBObject, public ZBSingleton<GameSharedImage> {
  public:
   // One slot per name of the load list (see the table in the .cpp).
-  static constexpr int kSlotCount = 137;
+  static constexpr int kSlotCount = 140;
   enum Slot : int {
     kLoadingBg = 0,
     kLoadingBgText = 1,

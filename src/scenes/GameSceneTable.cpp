@@ -3,7 +3,9 @@
 #include <new>
 
 #include "scenes/VXScene_coupon.h"
+#include "scenes/VXScene_day_bonus.h"
 #include "scenes/VXScene_game.h"
+#include "scenes/VXScene_mission.h"
 #include "scenes/VXScene_regist.h"
 #include "scenes/VXScene_setting_main.h"
 
@@ -26,12 +28,12 @@ constexpr GameSceneInfo kPopup(const char* name, int l, int t, int r, int b, Gam
 
 constexpr GameSceneInfo kScenes[kSceneCount] = {
     kFull("VXScene_regist", &Make<VXScene_regist>),
-    kPopupNoArea("VXScene_day_bonus"),
+    kPopupNoArea("VXScene_day_bonus", &Make<VXScene_day_bonus>),
     kPopup("VXScene_setting_main", 660, 0, 1280, 720, &Make<VXScene_setting_main>),
     kPopup("VXScene_setting_play", 660, 0, 1280, 720),
     kPopup("VXScene_profile_me", 660, 0, 1280, 720),
     kPopup("VXScene_profile_player", 660, 0, 1280, 720),
-    kFull("VXScene_mission"),
+    kFull("VXScene_mission", &Make<VXScene_mission>),
     kPopup("VXScene_item_me", 184, 31, 1096, 689),
     kPopup("VXScene_coupon", 283, 134, 996, 590, &Make<VXScene_coupon>),
     kFull("VXScene_ranking"),

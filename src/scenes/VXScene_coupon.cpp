@@ -53,6 +53,7 @@ void VXScene_coupon::Redeem() {
   GLInputText* field = InputOf(kCode);
   const char* code = field ? field->GetText() : "";
   if (const int refusal = CheckCode(code)) {
+    Log(LOG_TRACE, "VXScene_coupon::Redeem| not sent: language message %d", refusal);
     Notice(refusal);
     return;
   }
@@ -75,6 +76,7 @@ void VXScene_coupon::OnRedeemed(Packet& reply) {
   if (!ok) {
     int32_t code = 0;
     reply.ReadInt32(&code);
+    Log(LOG_TRACE, "VXScene_coupon::OnRedeemed| refused: %d", code);
     if (code == -2) Notice(kUsed, kErrorBox);
     else if (code == -1) Notice(kInvalid, kErrorBox);
     else NoticeText(FormatString(LangMessage(kFailedWithCode), code), kErrorBox);

@@ -16,6 +16,7 @@ from tolvan_e2e import CONVERT, TolvanRun, Xvfb  # noqa: E402
 from test_login import QUICK_CENTRE, LoginTest, LocalServer, register  # noqa: E402
 
 NORMAL_GAME = (1048, 437)  # inside the normal-game tile (922, 338, 252 x 199)
+DAY_BONUS_CLOSE = (1034, 75)  # the day-bonus box's close button, 99 x 70 from (985, 40)
 
 
 def region(path, x, y, w, h):
@@ -56,7 +57,26 @@ class LobbyTest(LoginTest):
     test_quick_start_switched_off_leaves_only_the_social_button = None
     test_a_returning_device_account_logs_in_by_itself = None
 
+    def close_day_bonus(self, app, timeout=20):
+        """Closes the day-bonus box that a login granted (the first login of a server
+        day opens it in the lobby), waiting for it to open first. Nothing when no login
+        granted one or its box was closed already."""
+        end = time.time() + timeout
+        while True:
+            log = app.log_text()
+            granted = log.rfind("VXScene_day_bonus::Set_Bonus|")
+            if granted < 0 or log.rfind("VXScene_day_bonus::OnHidden|") > granted:
+                return
+            if log.find("VXScene_day_bonus::OnInit_Process", granted) >= 0:
+                # Its close button; a message box over it closes on the same tap first.
+                app.xdo("mousemove", "--window", app.window, str(DAY_BONUS_CLOSE[0]), str(DAY_BONUS_CLOSE[1]),
+                        "click", "1")
+            if time.time() > end:
+                self.fail("the day-bonus box did not open and close; log:\n" + log[-3000:])
+            time.sleep(0.6)
+
     def wait_for_lobby_header(self, app, name, timeout=20):
+        self.close_day_bonus(app, timeout)
         end = time.time() + timeout
         while True:
             shot = app.screenshot(name)

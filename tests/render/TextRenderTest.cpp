@@ -313,3 +313,25 @@ TEST(TextRenderMissingFont, MissingFaceDrawsNothingAndDoesNotCrash) {
 }
 
 }  // namespace
+
+namespace {
+
+class TextCacheRender : public TextRender {};
+
+// The buffer face keeps the strings it drew as textures; a text that is the start of one
+// drawn before ("1" after "111,422") is a string of its own, not the cached longer one.
+TEST_F(TextCacheRender, ATextThatBeginsAnEarlierOneIsDrawnAsItself) {
+  font->SetFaceSize(30);
+  const GLTextBox one = font->MeasureText("1");
+  const GLTextBox longer = font->MeasureText("111,422");
+  ASSERT_GT(longer.right, 3 * one.right);
+  font->DrawTextAt(100, 100, "111,422", 0, kWhite);
+  font->DrawTextAt(100, 300, "1", 0, kWhite);
+  Frame f = texrender::Read();
+  texrender::SavePng(f, texrender::OutDir() + "/text_cached_prefix.png");
+  const auto drawn = LitSpan(f, 290, 350);
+  ASSERT_GE(drawn.first, 0);
+  EXPECT_LE(drawn.second - drawn.first, one.right + 4) << "the one-character text drew wider than itself";
+}
+
+}  // namespace

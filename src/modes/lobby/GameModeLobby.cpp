@@ -671,11 +671,15 @@ void GameModeLobby::DrawHeader() {
   std::snprintf(shown, sizeof(shown), "%d", LobbyShownLevel(level));
   Label(shown, 172.0f, 56.0f, 18, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
 
-  // Money row: chips, rubies and the third value, right-aligned against their icons.
-  const int64_t values[3] = {d->Chips(), d->Rubies(), d->GetUser32(kUserMoneyRowValue)};
+  // Money row: chips, rubies and the third value, right-aligned against their icons. A
+  // day-bonus reward still to be shown is left out until its box is closed.
+  const int64_t values[3] = {d->ShownChips(), d->ShownRubies(), d->GetUser32(kUserMoneyRowValue)};
   const float right[3] = {645.0f, 858.0f, 1086.0f};
   const float icon_x[3] = {458.0f, 751.0f, 965.0f};
   const int icon_frame[3] = {1, 9, 23};
+  if (values[0] != m_money_values[0] || values[1] != m_money_values[1])
+    Log(LOG_TRACE, "GameModeLobby::DrawHeader| money row: %lld chips, %lld rubies", static_cast<long long>(values[0]),
+        static_cast<long long>(values[1]));
   for (int i = 0; i < 3; ++i) {
     if (values[i] != m_money_values[i]) {
       m_money_values[i] = values[i];

@@ -96,6 +96,7 @@ struct NoticeRecorder : INoticeHooks {
     prizes.push_back({rubies, value, rank, chips});
   }
   void ShowCelebration(int level, int value) override { celebrations.push_back({level, value}); }
+  void ShowRewardFlight(int icon_frame, uint32_t delay_ms) override { flights.push_back({icon_frame, delay_ms}); }
   void PushConfirmBox(const char* title, const char*, ConfirmCallback, void*) override { confirms.push_back(title); }
   void OnOwnTurn() override { ++own_turns; }
   std::vector<Banner> banners;
@@ -109,6 +110,7 @@ struct NoticeRecorder : INoticeHooks {
   };
   std::vector<Prize> prizes;
   std::vector<std::pair<int, int>> celebrations;
+  std::vector<std::pair<int, uint32_t>> flights;  // icon frame, delay
 };
 
 struct SceneRecorder : ISceneHooks {

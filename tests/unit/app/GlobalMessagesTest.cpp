@@ -714,6 +714,9 @@ TEST_F(GlobalMessagesTest, MasterLoginVariants) {
     if (c.scene_call) {
       EXPECT_TRUE(scenes.Has(c.scene_call));
     }
+    // Every master login hands its day-bonus record over, also one that registers first
+    // (the server credited the bonus with this login; its box opens in the lobby).
+    EXPECT_TRUE(scenes.Has("Invalidate(1,6)"));
     EXPECT_EQ(completed.size(), c.completes ? 1u : 0u);
     if (c.seated) {
       EXPECT_EQ(logic->NextMode(), &lobby);

@@ -319,3 +319,84 @@ TEST(PageDataTest, ReleasesItsItemsWhenClearedOrDestroyed) {
 }
 
 }  // namespace
+
+// The missions block: the six 20-byte records of the login reply with the progress and
+// start time the account block keeps per type; progress counts only while the mission
+// is valid and never shows above its goal.
+namespace {
+
+void PutMission(GameSharedData& d, int type, int32_t period, int32_t goal, int32_t progress, int64_t start) {
+  const int32_t record[5] = {period, 0, goal, 5000, 2};
+  std::memcpy(d.m_item_slots + 20 * type, record, sizeof record);
+  d.SetUser32(468 + 8 * static_cast<size_t>(type), progress);
+  d.SetUser32(468 + 8 * static_cast<size_t>(type) + 4, static_cast<int32_t>(start));
+}
+
+// Noon of a fixed local day, so that a few hours either side stay on that day.
+int64_t LocalNoon() {
+  struct tm t {};
+  t.tm_year = 2026 - 1900;
+  t.tm_mon = 5;
+  t.tm_mday = 15;
+  t.tm_hour = 12;
+  t.tm_isdst = -1;
+  return static_cast<int64_t>(mktime(&t));
+}
+
+}  // namespace
+
+TEST_F(SharedDataTest, MissionProgressCountsOnlyWhileTheMissionIsValid) {
+  const int64_t now = LocalNoon();
+  struct Case {
+    const char* name;
+    int32_t period, goal, progress;
+    int64_t start;
+    int32_t shown;
+  } cases[] = {
+      {"never expires", 0, 10, 4, 0, 4},
+      {"daily, started this morning", 86400, 10, 4, now - 11 * 3600, 4},
+      {"daily, started late yesterday", 86400, 10, 4, now - 13 * 3600, 0},
+      {"daily, started a day ago to the second", 86400, 10, 4, now - 86400, 0},
+      {"an hour, started 3600 s ago", 3600, 10, 4, now - 3600, 4},
+      {"an hour, started 3601 s ago", 3600, 10, 4, now - 3601, 0},
+      {"an hour, starting later", 3600, 10, 4, now + 100, 4},
+      {"progress above the goal shows the goal", 0, 3, 7, 0, 3},
+      {"negative progress shows 0", 0, 3, -2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int type = 0; type < GameSharedData::kMissionCount; ++type) {
+      PutMission(*data, type, c.period, c.goal, c.progress, c.start);
+      const GameSharedData::MissionState m = data->Mission(type, now);
+      EXPECT_EQ(m.progress, c.shown) << "type " << type;
+      EXPECT_EQ(m.goal, c.goal);
+      EXPECT_EQ(m.period, c.period);
+      EXPECT_EQ(m.rewards[0], 5000);
+      EXPECT_EQ(m.rewards[1], 2);
+      EXPECT_EQ(m.Complete(), c.shown >= c.goal);
+    }
+  }
+}
+
+TEST_F(SharedDataTest, MissionsOfOneTypeDoNotReadAnother) {
+  const int64_t now = LocalNoon();
+  for (int type = 0; type < GameSharedData::kMissionCount; ++type) PutMission(*data, type, 0, 10, type + 1, 0);
+  for (int type = 0; type < GameSharedData::kMissionCount; ++type) EXPECT_EQ(data->Mission(type, now).progress, type + 1);
+  // Outside the six types: nothing.
+  EXPECT_EQ(data->Mission(-1, now).goal, 0);
+  EXPECT_EQ(data->Mission(6, now).goal, 0);
+}
+
+TEST_F(SharedDataTest, ShownBalancesLeaveOutAPendingDayBonusAndALogoutDropsIt) {
+  data->SetUser64(kUserChips, 11000);
+  data->SetUser32(kUserRuby, 7);
+  data->m_day_bonus_pending.chips = 1000;
+  data->m_day_bonus_pending.rubies = 5;
+  EXPECT_EQ(data->ShownChips(), 10000);
+  EXPECT_EQ(data->ShownRubies(), 2);
+  EXPECT_EQ(data->Chips(), 11000) << "the balances themselves are never changed";
+  data->m_day_bonus_pending.chips = 20000;  // more than the balance (spent meanwhile)
+  EXPECT_EQ(data->ShownChips(), 0);
+  data->ResetDefaults();
+  EXPECT_FALSE(data->m_day_bonus_pending.Any());
+}

@@ -1,4 +1,5 @@
 #include "media/GameNotify.h"
+#include "media/RewardFlight.h"
 
 #include <gtest/gtest.h>
 
@@ -573,3 +574,50 @@ TEST_F(GameNotifyTest, GlobalNoticesBecomeBoxesAndACelebration) {
 }
 
 }  // namespace
+
+// A reward's flight: the path of its keys, and flights queued one after the other each
+// living out its own time (a later one is not taken for finished before it starts).
+TEST(RewardFlightPath, GrowsAtTheCentreThenFliesOffTurningAndVanishes) {
+  const AnimationKey start = RewardFlight::Key(0, 0, 180.0f);
+  EXPECT_EQ(start.time, 0u);
+  EXPECT_FLOAT_EQ(start.x, 640.0f);
+  EXPECT_FLOAT_EQ(start.y, 360.0f);
+  EXPECT_FLOAT_EQ(start.scale_x, 0.1f);
+  EXPECT_EQ(start.visible, 1);
+  const AnimationKey held = RewardFlight::Key(2, 0, 180.0f);
+  EXPECT_EQ(held.time, 50u);
+  EXPECT_FLOAT_EQ(held.scale_x, 1.5f);
+  EXPECT_FLOAT_EQ(held.rotation, 0.0f);
+  const AnimationKey away = RewardFlight::Key(3, 3, -180.0f);
+  EXPECT_EQ(away.time, 100u);
+  EXPECT_FLOAT_EQ(away.x, 1257.93f);
+  EXPECT_FLOAT_EQ(away.y, 493.89f);
+  EXPECT_FLOAT_EQ(away.scale_x, 0.5f);
+  EXPECT_FLOAT_EQ(away.rotation, -180.0f);
+  EXPECT_EQ(away.frame, 3);
+  const AnimationKey end = RewardFlight::Key(4, 0, 180.0f);
+  EXPECT_EQ(end.time, RewardFlight::kEndUnits);
+  EXPECT_EQ(end.visible, 0);
+  EXPECT_EQ(RewardFlight::kLifeMs, 1834u);  // 110 units of 1/60 s
+}
+
+TEST_F(GameNotifyTest, RewardFlightsQueuedOneAfterTheOtherEachLiveTheirOwnTime) {
+  layer.ShowRewardFlight(0, 0);
+  layer.ShowRewardFlight(1, 600);
+  EXPECT_EQ(notify->EffectCount(), 2);
+  Step(RewardFlight::kLifeMs - 1);
+  EXPECT_EQ(notify->EffectCount(), 2);
+  Step(1);
+  EXPECT_EQ(notify->EffectCount(), 1) << "the first has flown";
+  Step(599);
+  EXPECT_EQ(notify->EffectCount(), 1);
+  Step(1);
+  EXPECT_EQ(notify->EffectCount(), 0);
+}
+
+TEST(RewardFlightLife, AFlightStartingLaterIsNotFinishedBeforeItStarts) {
+  RewardFlight later(nullptr, 0, 10000);
+  EXPECT_FALSE(later.Finished(9000));
+  EXPECT_FALSE(later.Finished(10000 + RewardFlight::kLifeMs - 1));
+  EXPECT_TRUE(later.Finished(10000 + RewardFlight::kLifeMs));
+}
