@@ -99,6 +99,10 @@ void ClientServiceHooks::Shutdown() {
   GameModePlay::DestroyInstance();
 }
 
+void ClientPlayHooks::AddLike(const char* name) { GameModePlay::Instance()->Add_Like(name); }
+
+void ClientPlayHooks::ApplyTableLook() { GameModePlay::Instance()->Apply_Table_Look(); }
+
 int ClientPlatformHooks::Execute(int command, int option1, int option2, const char* text1, const char* text2,
                                  int option3) {
   return Game_Interface_Execute(command, option1, option2, text1, text2, option3);
@@ -118,6 +122,7 @@ void ClientWiring::Install(GameLogic* logic) {
   hooks.scenes = GameScene_manager::Get_Instance();
   hooks.notify = &notify;
   hooks.notices = &notify;
+  hooks.play = &play;
   logic->SetHooks(hooks);
   logic->SetModes(GameModeLogin::Instance(), GameModeLobby::Instance(), GameModePlay::Instance());
   // The room list's answer tells the table screen which room it sits in.

@@ -61,6 +61,13 @@ class ClientServiceHooks : public IServiceHooks {
   void Shutdown() override;
 };
 
+// The effects of global messages and of the scenes on the running table.
+class ClientPlayHooks : public IPlayHooks {
+ public:
+  void AddLike(const char* name) override;
+  void ApplyTableLook() override;
+};
+
 // Platform commands (open a page, quit, the updater).
 class ClientPlatformHooks : public IPlatformHooks {
  public:
@@ -76,6 +83,7 @@ struct ClientWiring {
   ServiceExchangeHooks exchanges;
   ClientServiceHooks services;
   ClientPlatformHooks platform;
+  ClientPlayHooks play;
   GameSoundHooks sound;
   GameSplashHooks splash;
   GameNotifyHooks notify;  // the notification layer and the notices it shows

@@ -10,6 +10,7 @@
 #include "framework/Clock.h"
 #include "framework/Log.h"
 #include "modes/play/GameModePlay.h"
+#include "net/messages/VXItemRules.h"
 #include "net/messages/VXPlayerAction.h"
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXTableMessages.h"
@@ -20,7 +21,8 @@ namespace {
 constexpr int kMsgTitle = 0;
 constexpr int kMsgReported = 174;
 constexpr int kMsgKicked = 218;
-constexpr int kEmoticons = 6;
+constexpr int kEmoticons = kEmotionSets;  // the sets; each holds nine emotions
+constexpr int kEmotionsPerSet = 9;
 constexpr int kAttackItems = 12;
 constexpr size_t kCardChangeItemOffset = 228;  // the card-change items in the profile
 constexpr int32_t kSpecialCards[2] = {0, 49};
@@ -219,8 +221,11 @@ void GameModePlay::On_Room_Leave(Packet& packet) {
 
 void GameModePlay::On_Table_Chat(Packet& packet) {
   VXMsg_table_chat msg;
-  msg.Read(packet);
-  if (!ValidSeat(msg.seat) || msg.text[0] == 0) return;
+  // A line that is cut short, empty, longer than 253 bytes or not UTF-8 shows nothing.
+  if (!msg.Read(packet) || !ValidSeat(msg.seat) || !ChatLineValid(msg.text, sizeof(msg.text))) {
+    Log(LOG_WARNING, "[WARNING]: GameModePlay::OnPacket| 208 seat %d dropped", msg.seat);
+    return;
+  }
   std::memcpy(chat_text[msg.seat], msg.text, sizeof(chat_text[msg.seat]));
   chat_text[msg.seat][sizeof(chat_text[msg.seat]) - 1] = 0;
   chat_time[msg.seat] = GetTickMs();
@@ -230,7 +235,7 @@ void GameModePlay::On_Table_Emoticon(Packet& packet) {
   VXMsg_table_emoticon msg;
   if (!msg.Read(packet)) return;
   if (!ValidSeat(msg.seat) || msg.emoticon < 0 || msg.emoticon >= kEmoticons || msg.variant < 0 ||
-      msg.variant > 0xFFFF) {
+      msg.variant >= kEmotionsPerSet) {
     Log(LOG_WARNING, "[WARNING]: GameModePlay::OnPacket| 209 seat %d emoticon %d variant %d dropped", msg.seat,
         msg.emoticon, msg.variant);
     return;
