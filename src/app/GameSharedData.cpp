@@ -258,6 +258,11 @@ void GameSharedData::CheckEmotionSelection() {
     SetEmotionIndex(0);
 }
 
+void GameSharedData::SetProfileTarget(const char* account_id) {
+  m_profile_target = VXProfileTarget{};
+  if (account_id) CopyFixedText(m_profile_target.account_id, 30, account_id);
+}
+
 // ---------------------------------------------------------------- friend lists
 
 std::vector<FriendRecord>& GameSharedData::FriendList(int kind) { return m_friends[(kind >= 0 && kind < 3) ? kind : 0]; }

@@ -160,6 +160,9 @@ class GameSharedData : public ZBObject, public ZBSingleton<GameSharedData> {
   void CheckEmotionIndex();
   void CheckEmotionSelection();
 
+  // The other-player profile shows `account_id` next (asked from the server).
+  void SetProfileTarget(const char* account_id);
+
   // ---- lists ----
   // Friend lists: kind 0 friends, 1 friend requests, 2 sent requests.
   std::vector<FriendRecord>& FriendList(int kind);

@@ -189,7 +189,10 @@ void GameModePlay::On_Table_Player(Packet& packet) {
   if (!p) return;
   Mark_Usable();
   Update_Start_Buttons();
-  Log(LOG_TRACE, "GameModePlay::OnPacket| 207 player mode %d on seat %d (own seat %d)", msg.mode, msg.seat, my_seat);
+  int32_t character = 0;
+  std::memcpy(&character, p->profile + kUserCharacter, 4);
+  Log(LOG_TRACE, "GameModePlay::OnPacket| 207 player mode %d on seat %d (own seat %d), character %d", msg.mode,
+      msg.seat, my_seat, character);
 }
 
 // ---------------------------------------------------------------- table-side services
@@ -229,6 +232,7 @@ void GameModePlay::On_Table_Chat(Packet& packet) {
   std::memcpy(chat_text[msg.seat], msg.text, sizeof(chat_text[msg.seat]));
   chat_text[msg.seat][sizeof(chat_text[msg.seat]) - 1] = 0;
   chat_time[msg.seat] = GetTickMs();
+  Log(LOG_TRACE, "GameModePlay::OnPacket| 208 chat of seat %d, %zu bytes", msg.seat, strlen(chat_text[msg.seat]));
 }
 
 void GameModePlay::On_Table_Emoticon(Packet& packet) {
@@ -241,6 +245,8 @@ void GameModePlay::On_Table_Emoticon(Packet& packet) {
     return;
   }
   Ani_Emoticon(msg.seat, msg.emoticon, msg.variant);
+  Log(LOG_TRACE, "GameModePlay::OnPacket| 209 emoticon of seat %d: set %d, emotion %d", msg.seat, msg.emoticon,
+      msg.variant);
 }
 
 void GameModePlay::On_Item_Attack(Packet& packet) {
@@ -252,6 +258,8 @@ void GameModePlay::On_Item_Attack(Packet& packet) {
     return;
   }
   attacker->SetChips(msg.chips);
+  Log(LOG_TRACE, "GameModePlay::OnPacket| 210 item %d from seat %d at seat %d, balance %lld", msg.item, msg.seat,
+      msg.to_all ? -1 : msg.target_seat, static_cast<long long>(msg.chips));
   if (msg.seat == my_seat) GameSharedData::Instance()->SetUser64(kUserChips, msg.chips);
   if (msg.to_all) {
     Ani_Attack(msg.seat, -1, msg.item);  // every seated player but the own seat
