@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CRegistry.h"
 #include "net/messages/VXItemRules.h"
 #include "net/messages/VXProtocolTable.h"
 #include "scenes/VXRankingBoard.h"
