@@ -323,8 +323,15 @@ void GLFont::DrawTicking(const char* ascii, int flags, const GLTextBox& box, con
   }
 }
 
-void GLFont::RenderShaped(const wchar_t* text, int n, float x, float y, const float colour[4]) {
+void GLFont::RenderShaped(const wchar_t* text_in, int n, float x, float y, const float colour[4]) {
   if (!m_font || n <= 0) return;
+  // FTGL's buffer font keeps the last strings it drew and compares a new one with them
+  // over the new one's length only when a length is given: "3" would find "300" and draw
+  // it. The text goes to FTGL whole and terminated, so only an equal string matches.
+  wchar_t text[kMaxChars + 1];
+  if (n > static_cast<int>(kMaxChars)) n = static_cast<int>(kMaxChars);
+  std::wmemcpy(text, text_in, static_cast<size_t>(n));
+  text[n] = 0;
   const GLScreen* screen = Screen();
   const float sx = screen->m_scale_x;
   const float sy = screen->m_scale_y;
@@ -344,7 +351,7 @@ void GLFont::RenderShaped(const wchar_t* text, int n, float x, float y, const fl
     glColor4f(colour[0], colour[1], colour[2], colour[3] * tint_alpha);
     glTranslatef(wx, wy, 0.0f);
     glScalef(m_scale_x, m_scale_y, 1.0f);
-    m_font->Render(text, n, FTPoint(), FTPoint(m_face_size * m_letter_spacing, m_line_spacing, 0.0),
+    m_font->Render(text, -1, FTPoint(), FTPoint(m_face_size * m_letter_spacing, m_line_spacing, 0.0),
                    FTGL::RENDER_ALL);
     glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
     glDisable(GL_TEXTURE_2D);
@@ -354,7 +361,7 @@ void GLFont::RenderShaped(const wchar_t* text, int n, float x, float y, const fl
     glDisable(GL_BLEND);
     glTranslatef(wx, wy, 0.0f);
     glScalef(m_scale_x, m_scale_y, 1.0f);
-    m_font->Render(text, n, FTPoint(), FTPoint(), FTGL::RENDER_ALL);
+    m_font->Render(text, -1, FTPoint(), FTPoint(), FTGL::RENDER_ALL);
   }
   glPopMatrix();
 }

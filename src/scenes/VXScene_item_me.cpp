@@ -114,9 +114,9 @@ void VXScene_item_me::DrawScene() {
     }
     if (icons) {
       const float fw = icons->m_display_width, fh = icons->m_display_height;
-      icons->SetFrameSize(64, 64);
+      icons->SetFrameSize(56, 56);
       icons->SetColor(1.0f, 1.0f, 1.0f, m_owned[c] ? 1.0f : 0.35f);
-      icons->Draw(c, l + 34.0f, t + 4.0f, 0);
+      icons->Draw(c, l + 38.0f, t + 6.0f, 0);
       icons->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
       icons->SetSize(fw, fh);
     }

@@ -361,7 +361,7 @@ void VXScene_profile_player::DrawScene() {
     GamePlayerImage::Instance()->DrawAvatar(&picture, 750.0f, 100.0f, 110.0f, 110.0f);
     DrawText(m_texts[0].c_str(), 825.0f, 80.0f, 28, flags, kWhite);
     DrawText(m_texts[1].c_str(), 825.0f, 120.0f, 22, flags, kGold);
-    DrawText(m_texts[7].c_str(), 1170.0f, 80.0f, 20, GLFont::kAlignCentre | flags, kWhite);
+    DrawText(m_texts[7].c_str(), 1098.0f, 125.0f, 20, GLFont::kAlignRight | flags, kWhite);
     for (int i = 0; i < 5; ++i) DrawText(m_texts[2 + i].c_str(), 700.0f, 270.0f + 32.0f * i, 22, flags, kWhite);
   }
   if (!m_at_table) return;
