@@ -91,9 +91,22 @@ class ProfilesTest(TwoPlayersTest):
             self.assertLess(time.time(), end, "fewer than %d lines matching %r" % (count, pattern))
             time.sleep(0.1)
 
+    def open_with(self, app, point, pattern, tries=4):
+        """Clicks `point` until a log line says the scene it opens is there (the lobby may
+        still be settling when the first click comes)."""
+        seen = len(re.findall(pattern, app.log_text()))
+        for _ in range(tries):
+            click_on(app, point)
+            end = time.time() + 3
+            while time.time() < end:
+                if len(re.findall(pattern, app.log_text())) > seen:
+                    return
+                time.sleep(0.1)
+        self.fail("%r never appeared after clicking %s" % (pattern, point))
+
     def lobby_checks(self, app):
         # The ranking, its four boards from the database.
-        click_on(app, RANKING_BUTTON)
+        self.open_with(app, RANKING_BUTTON, r"VXScene_ranking::OnInit_Process")
         app.wait_for_log(r"VXScene_ranking::OnBoard\| board 0: 7 rows, My Ranking \d+", timeout=15)
         time.sleep(0.8)
         app.screenshot("profiles_ranking_chips")
@@ -112,7 +125,7 @@ class ProfilesTest(TwoPlayersTest):
         click_on(app, RANKING_BACK)
         time.sleep(0.8)
         # The own picture: the own profile with the account's own statistics.
-        click_on(app, OWN_PICTURE)
+        self.open_with(app, OWN_PICTURE, r"VXScene_profile_me::OnInit_Process")
         app.wait_for_log(r"VXScene_profile_me::Refresh\| games 0, wins 0, likes 0", timeout=10)
         time.sleep(0.6)
         app.screenshot("profiles_own_profile")
@@ -160,15 +173,13 @@ class ProfilesTest(TwoPlayersTest):
         rel_a_at_b = (seat_a - seat_b) % 4
         time.sleep(1.0)
         # An emoticon and a chat line from the first reach the second's table.
-        click_on(first, EMOTICON_BUTTON)
-        first.wait_for_log(r"VXScene_table_emotion::OnInit_Process", timeout=10)
+        self.open_with(first, EMOTICON_BUTTON, r"VXScene_table_emotion::OnInit_Process")
         time.sleep(0.3)
         click_on(first, FIRST_EMOTION)
         first.wait_for_log(r"VXScene_table_emotion::SendEmotion\| set 0 emotion 0")
         second.wait_for_log(r"209 emoticon of seat %d: set 0, emotion 0" % seat_a, timeout=10)
         time.sleep(0.8)
-        click_on(first, EMOTICON_BUTTON)
-        time.sleep(0.6)
+        self.open_with(first, EMOTICON_BUTTON, r"VXScene_table_emotion::OnInit_Process")
         click_on(first, CHAT_FIELD)
         first.xdo("windowfocus", "--sync", first.window)
         first.xdo("type", "--delay", "60", "Hello table")
@@ -182,11 +193,8 @@ class ProfilesTest(TwoPlayersTest):
         second.screenshot("profiles_second_sees_chat")
 
         # Another character: the server shows it to the tablemate.
-        click_on(first, SEAT_PICTURE[0])
-        first.wait_for_log(r"VXScene_profile_me::Refresh", timeout=10)
-        time.sleep(0.6)
-        click_on(first, VIEW_ALL)
-        first.wait_for_log(r"VXScene_item_me::OnInit_Process", timeout=10)
+        self.open_with(first, SEAT_PICTURE[0], r"VXScene_profile_me::OnInit_Process")
+        self.open_with(first, VIEW_ALL, r"VXScene_item_me::OnInit_Process")
         time.sleep(0.6)
         first.screenshot("profiles_items")
         click_on(first, CHARACTER(0))
@@ -202,9 +210,7 @@ class ProfilesTest(TwoPlayersTest):
         # A like for the second player, counted once a day.
         likes = lambda: self.db("SELECT COUNT(*) FROM likes WHERE taker = ?", int(account_b))[0]  # noqa: E731
         self.assertEqual(likes(), 0)
-        click_on(first, SEAT_PICTURE[rel_b])
-        first.wait_for_log(r"VXScene_profile_player::Fill\| ", timeout=10)
-        time.sleep(0.6)
+        self.open_with(first, SEAT_PICTURE[rel_b], r"VXScene_profile_player::OnInit_Process")
         click_on(first, LIKE)
         first.wait_for_log(r"VXScene_profile_player::OnLiked\| counted", timeout=10)
         self.assertEqual(likes(), 1)
@@ -226,9 +232,7 @@ class ProfilesTest(TwoPlayersTest):
         first.xdo("windowraise", first.window)
         time.sleep(0.3)
         first.screenshot("profiles_table_before")
-        click_on(first, MENU_BUTTON)
-        first.wait_for_log(r"VXScene_setting_play::OnInit_Process", timeout=10)
-        time.sleep(0.4)
+        self.open_with(first, MENU_BUTTON, r"VXScene_setting_play::OnInit_Process")
         click_on(first, BOTTOM_RIGHT_LOOK)
         first.wait_for_log(r"GameModePlay::Apply_Table_Look\| layout 1 colour 1", timeout=10)
         click_on(first, (300, 360))  # outside the panel: it closes
