@@ -438,3 +438,110 @@ TEST_F(ProfileSceneTest, TheBottomRightCellStoresLayoutOneAndColourOne) {
 
 }  // namespace
 }  // namespace scene_test
+
+namespace scene_test {
+namespace {
+
+// The other-player profile at a table, opened on a handover the test writes.
+class TableProfileTest : public ProfileSceneTest {
+ protected:
+  void SetUp() override {
+    ProfileSceneTest::SetUp();
+    logic->SetModes(&login, &lobby, &play);
+    logic->ChangeMode(&play, 0, 0);
+    GameHooks h = logic->Hooks();
+    h.scenes = &scene_calls;
+    logic->SetHooks(h);
+  }
+  // Seat 2's player with `games` rounds played, at a table in `state` with `seated`
+  // players; `host` when the own seat hosts it.
+  void Handover(int32_t games, int32_t state, int32_t seated, int32_t host, int32_t tournament = 0) {
+    data->SetProfileTarget("NV3");
+    VXProfileTarget& t = data->m_profile_target;
+    t.from_table = 1;
+    std::memcpy(t.block, "NV3", 3);
+    std::memcpy(t.block + kUserKickValue, &games, 4);
+    t.seat = 2;
+    t.host = host;
+    t.table_state = state;
+    t.seated = seated;
+    t.tournament_id = tournament;
+  }
+  void Reopen() {
+    scene.Close();  // each case opens the popup afresh, as a tap on a seat does
+    Advance(300);
+    scene.Update();
+    scene.Show(1, 0);
+    Advance(300);
+    scene.Update();
+  }
+
+  RecordingMode play{GameMode::kModePlay, "play"};
+  SceneRecorder scene_calls;
+  VXScene_profile_player scene;
+};
+
+TEST_F(TableProfileTest, TheKickIsOfferedOnlyToTheHostBetweenRoundsForAPlayerOfMoreThanTenRounds) {
+  ASSERT_EQ(scene.Create(kSceneProfilePlayer, 0), 1);
+  struct Case {
+    int32_t games, state, host, tournament;
+    bool enabled;
+  } cases[] = {
+      {11, 0, 1, 0, true},  {11, 1, 1, 0, true},
+      {10, 1, 1, 0, false},  // ten rounds are not enough (a bot plays none)
+      {11, 2, 1, 0, false},  // a round is in play
+      {11, 1, 0, 0, false},  // not the host
+      {11, 1, 1, 7, false},  // a tournament table
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.games << "/" << c.state << "/" << c.host << "/" << c.tournament);
+    Handover(c.games, c.state, 4, c.host, c.tournament);
+    Reopen();
+    EXPECT_EQ(scene.ButtonOf(VXScene_profile_player::kKick)->State() != GLButton::kDisabled, c.enabled);
+  }
+}
+
+TEST_F(TableProfileTest, AReportNeedsARoundOfThreeAnd3000Chips) {
+  ASSERT_EQ(scene.Create(kSceneProfilePlayer, 0), 1);
+  struct Case {
+    int32_t state, seated;
+    int64_t chips;
+    int notice;  // -1: the confirmation is asked
+  } cases[] = {
+      {2, 3, 3000, -1},
+      {2, 3, 2999, 86},
+      {2, 2, 100000, 210},  // two players
+      {1, 4, 100000, 210},  // no round in play
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.state << "/" << c.seated << "/" << c.chips);
+    Handover(20, c.state, c.seated, 0);
+    data->SetUser64(kUserChips, c.chips);
+    Reopen();
+    const size_t boxes = notices.boxes.size(), confirms = notices.confirms.size();
+    Press(scene, scene.ButtonOf(VXScene_profile_player::kReport));
+    Advance(600);
+    if (c.notice < 0) {
+      EXPECT_EQ(notices.confirms.size(), confirms + 1);
+      scene.ConfirmReport(false);  // declined: nothing sent
+    } else {
+      EXPECT_EQ(notices.confirms.size(), confirms);
+      ASSERT_EQ(notices.boxes.size(), boxes + 1);
+      EXPECT_EQ(notices.boxes.back().text, LangMessage(c.notice));
+    }
+  }
+  EXPECT_TRUE(Sent(VX_PROTOCOL_TABLE_REPORT).empty());
+}
+
+TEST_F(TableProfileTest, TheOwnAccountOpensTheOwnProfile) {
+  VXScene_profile_player::Open("NV1");
+  EXPECT_TRUE(scene_calls.Has("Show(4,0)"));
+  EXPECT_FALSE(scene_calls.Has("Show(5,0)"));
+  VXScene_profile_player::Open("NV9");
+  EXPECT_TRUE(scene_calls.Has("Show(5,0)"));
+  EXPECT_STREQ(data->m_profile_target.account_id, "NV9");
+  EXPECT_EQ(data->m_profile_target.from_table, 0);
+}
+
+}  // namespace
+}  // namespace scene_test
