@@ -28,7 +28,7 @@ constexpr SceneWidget kLayout[] = {
     Button(S::kAddFriend, "btn_s_y.png", 1082, 175, 83, 20),
     Button(S::kGift, "btn_s_y.png", 1082, 175, 84, 20),
     Button(S::kLike, "btn_like.png", 1110, 95),
-    Button(S::kToAll, "btn_switch_bg.png", kToAllX[0], kToAllY, 85, 18, LabelStyle::kLight),
+    Button(S::kToAll, "btn_switch_bg.png", kToAllX[0], kToAllY),
     Button(S::kKick, "btn_kickout_1.png", 1080, 634),
     Button(S::kReport, "btn_siren.png", 1180, 634),
     Close("btn_close_b.png", 1177, 10),
@@ -40,7 +40,7 @@ constexpr int kStatLabels[5] = {62, 63, 64, 66, 68};
 constexpr size_t kStatOffsets[5] = {kUserExperience, kUserGamesPlayed, kUserWins, kUserDarkKnocks,
                                     kUserDarkColourKnocks};
 constexpr int kNotEnoughChips = 86, kNotEnoughItems = 88, kAskReport = 87, kAskKick = 89, kTooFewPlayers = 210;
-constexpr int kSentToServer = 135;
+constexpr int kSendToAll = 85;
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};
 
@@ -365,6 +365,9 @@ void VXScene_profile_player::DrawScene() {
     for (int i = 0; i < 5; ++i) DrawText(m_texts[2 + i].c_str(), 700.0f, 270.0f + 32.0f * i, 22, flags, kWhite);
   }
   if (!m_at_table) return;
+  // The toggle's caption beside it (the plate itself shows the switch).
+  DrawText(LangMessage(kSendToAll), static_cast<float>(kToAllX[m_to_all ? 1 : 0] + 160), kToAllY + 28.0f, 20, flags,
+           m_to_all ? kGold : kWhite);
   GLTexture* icons = SharedImageByName("item/item_icon_attack.png");
   if (!icons) return;
   const float fw = icons->m_display_width, fh = icons->m_display_height;

@@ -184,6 +184,7 @@ class ProfilesTest(TwoPlayersTest):
         first.xdo("windowfocus", "--sync", first.window)
         first.xdo("type", "--delay", "60", "Hello table")
         time.sleep(0.3)
+        first.screenshot("profiles_emotion_popup")
         click_on(first, CHAT_SEND)
         first.wait_for_log(r"VXScene_table_emotion::SendChat\| 11 bytes")
         second.wait_for_log(r"208 chat of seat %d, 11 bytes" % seat_a, timeout=10)
@@ -211,6 +212,7 @@ class ProfilesTest(TwoPlayersTest):
         likes = lambda: self.db("SELECT COUNT(*) FROM likes WHERE taker = ?", int(account_b))[0]  # noqa: E731
         self.assertEqual(likes(), 0)
         self.open_with(first, SEAT_PICTURE[rel_b], r"VXScene_profile_player::OnInit_Process")
+        first.screenshot("profiles_table_profile")
         click_on(first, LIKE)
         first.wait_for_log(r"VXScene_profile_player::OnLiked\| counted", timeout=10)
         self.assertEqual(likes(), 1)
