@@ -232,6 +232,8 @@ class IPlayHooks {
   virtual void AddLike(const char* name) { (void)name; }
   // Puts the mini-game back to its first phase.
   virtual void ResetMiniGame() {}
+  // The table appearance settings changed: the running table shows them at once.
+  virtual void ApplyTableLook() {}
 };
 
 struct GameHooks {

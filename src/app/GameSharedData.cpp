@@ -13,6 +13,7 @@
 #include "framework/Log.h"
 #include "framework/Paths.h"
 #include "framework/StringUtil.h"
+#include "net/messages/VXItemRules.h"
 
 namespace {
 constexpr int64_t kSevenDaysSeconds = 604800;
@@ -248,19 +249,19 @@ void GameSharedData::SetMasterAddress(const char* host, int32_t port) {
 }
 
 void GameSharedData::CheckEmotionIndex() {
-  for (int pack = 1; pack <= 5; ++pack) {
-    if (m_emotion_index == pack && GetUser32(248 + 4 * static_cast<size_t>(pack)) < 1) m_emotion_index = 0;
-  }
+  if (m_emotion_index >= 1 && m_emotion_index < kEmotionSets && !EmotionSetOwned(m_user_info, m_emotion_index))
+    m_emotion_index = 0;
   SetEmotionIndex(m_emotion_index);
 }
 
 void GameSharedData::CheckEmotionSelection() {
-  if (m_emotion_index < 0) {
+  if (m_emotion_index < 0 || m_emotion_index >= kEmotionSets || !EmotionSetOwned(m_user_info, m_emotion_index))
     SetEmotionIndex(0);
-  } else if (m_emotion_index != 0 && InventoryCount(m_emotion_index) < 1) {
-    // A selection outside the 23 inventory counts cannot be owned.
-    SetEmotionIndex(0);
-  }
+}
+
+void GameSharedData::SetProfileTarget(const char* account_id) {
+  m_profile_target = VXProfileTarget{};
+  if (account_id) CopyFixedText(m_profile_target.account_id, 30, account_id);
 }
 
 // ---------------------------------------------------------------- friend lists

@@ -68,6 +68,22 @@ struct PhoneRecord {
 };
 static_assert(sizeof(PhoneRecord) == 124, "phone record is 124 bytes");
 
+// The player the other-player profile shows, handed over by whoever opens it (a lobby
+// portrait, a ranking row, a table seat); the profile scene reads it when it is shown.
+struct VXProfileTarget {
+  char account_id[31] = {};
+  // The table handed over the seat's account block: no profile request is sent.
+  int32_t from_table = 0;
+  uint8_t block[kUserInfoSize] = {};
+  int32_t seat = -1;
+  int32_t host = 0;             // 1 when the own seat is the table's host seat
+  int32_t table_state = 0;      // the table's state when the seat was tapped
+  int32_t tournament_id = 0;    // 0 or less: not a tournament table
+  int32_t seated = 0;           // occupied seats, the own one included
+  int32_t other_seats[4] = {};  // the occupied seats other than the own one
+  int32_t other_count = 0;
+};
+
 // Two buffers of fixed-size records: an update fills the buffer that is not current and
 // then makes it current, so readers always see a complete list.
 template <size_t N>
@@ -154,11 +170,15 @@ class GameSharedData : public ZBObject, public ZBSingleton<GameSharedData> {
   // Texts shorter than 7 characters are ignored; otherwise host and port are stored.
   void SetMasterAddress(const char* host, int32_t port);
 
-  // Emotion checks after a master login. The first one resets a selected pack 1 to 5
-  // that is not owned and always saves; the second one resets a negative selection or
-  // one that is not owned.
+  // Emotion checks after a master login, both by the one ownership rule of the emotion
+  // sets (EmotionSetOwned). The first one resets a selected set that is not owned and
+  // always saves; the second one resets a selection outside 0 to 5 or one that is not
+  // owned, and saves only a change.
   void CheckEmotionIndex();
   void CheckEmotionSelection();
+
+  // The other-player profile shows `account_id` next (asked from the server).
+  void SetProfileTarget(const char* account_id);
 
   // ---- lists ----
   // Friend lists: kind 0 friends, 1 friend requests, 2 sent requests.
@@ -266,6 +286,11 @@ class GameSharedData : public ZBObject, public ZBSingleton<GameSharedData> {
   VXType_room_info m_rejoin_room;            // the table the login reply says we still sit at
   VXType_tournament_info m_tournament_update;  // the last changed tournament the server pushed
   int32_t m_room_tab = 0;                    // the room list's tab: 0 normal, 1 point game
+  VXProfileTarget m_profile_target;          // the player the other-player profile shows
+
+  // The chips a table item costs per target (the server's default price; the server
+  // judges the balance itself and sends nothing back for an item it refuses).
+  int64_t m_table_item_price = 100;
 
   CriticalSection m_lock;
 };

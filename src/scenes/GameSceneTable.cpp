@@ -5,9 +5,15 @@
 #include "scenes/VXScene_coupon.h"
 #include "scenes/VXScene_day_bonus.h"
 #include "scenes/VXScene_game.h"
+#include "scenes/VXScene_item_me.h"
 #include "scenes/VXScene_mission.h"
+#include "scenes/VXScene_profile_me.h"
+#include "scenes/VXScene_profile_player.h"
+#include "scenes/VXScene_ranking.h"
 #include "scenes/VXScene_regist.h"
 #include "scenes/VXScene_setting_main.h"
+#include "scenes/VXScene_setting_play.h"
+#include "scenes/VXScene_table_emotion.h"
 
 namespace {
 
@@ -30,13 +36,13 @@ constexpr GameSceneInfo kScenes[kSceneCount] = {
     kFull("VXScene_regist", &Make<VXScene_regist>),
     kPopupNoArea("VXScene_day_bonus", &Make<VXScene_day_bonus>),
     kPopup("VXScene_setting_main", 660, 0, 1280, 720, &Make<VXScene_setting_main>),
-    kPopup("VXScene_setting_play", 660, 0, 1280, 720),
-    kPopup("VXScene_profile_me", 660, 0, 1280, 720),
-    kPopup("VXScene_profile_player", 660, 0, 1280, 720),
+    kPopup("VXScene_setting_play", 660, 0, 1280, 720, &Make<VXScene_setting_play>),
+    kPopup("VXScene_profile_me", 660, 0, 1280, 720, &Make<VXScene_profile_me>),
+    kPopup("VXScene_profile_player", 660, 0, 1280, 720, &Make<VXScene_profile_player>),
     kFull("VXScene_mission", &Make<VXScene_mission>),
-    kPopup("VXScene_item_me", 184, 31, 1096, 689),
+    kPopup("VXScene_item_me", 184, 31, 1096, 689, &Make<VXScene_item_me>),
     kPopup("VXScene_coupon", 283, 134, 996, 590, &Make<VXScene_coupon>),
-    kFull("VXScene_ranking"),
+    kFull("VXScene_ranking", &Make<VXScene_ranking>),
     kFull("VXScene_tournament_ranking"),
     kFull("VXScene_friend"),
     kPopup("VXScene_sms_view", 184, 31, 1096, 689),
@@ -45,7 +51,7 @@ constexpr GameSceneInfo kScenes[kSceneCount] = {
     kPopup("VXScene_item_buy", 283, 134, 996, 590),
     kFull("VXScene_game", &Make<VXScene_game>),
     kPopup("VXScene_table_shop", 0, 0, 620, 720),
-    kPopup("VXScene_table_emotion", 0, 0, 620, 720),
+    kPopup("VXScene_table_emotion", 0, 0, 620, 720, &Make<VXScene_table_emotion>),
     kFull("VXScene_tournament"),
     kPopup("VXScene_tournament_info", 660, 0, 1280, 720),
     kPopup("VXScene_prize_info", 286, 132, 998, 589),

@@ -601,7 +601,13 @@ int GameModeLobby::OnTouchUp(int button, int x, int y) {
   }
   const int entry = PortraitAt(x, y);
   if (entry >= 0) {
-    Show_Scene(kSceneProfilePlayer, entry);
+    // The portrait's row names the player (account id at byte 4 of the ranking row).
+    const auto& rows = GameSharedData::Instance()->m_list_a.Current();
+    if (static_cast<size_t>(entry) < rows.size()) {
+      const char* id = reinterpret_cast<const char*>(rows[static_cast<size_t>(entry)].data() + 4);
+      GameSharedData::Instance()->SetProfileTarget(std::string(id, strnlen(id, 30)).c_str());
+      Show_Scene(kSceneProfilePlayer, 0);
+    }
     return 1;
   }
   return 0;

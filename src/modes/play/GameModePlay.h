@@ -203,6 +203,13 @@ class GameModePlay : public GameMode {
   // The own seat's profile again from the account block of the shared data (after the
   // server changed the account: money, items).
   void Refresh_Own_Profile();
+  // Hands seat `seat`'s account block, the seat, the host flag and what the profile's
+  // checks need of the table to the other-player profile, and shows it.
+  void Open_Seat_Profile(int seat);
+  // One more like for the seated player whose account id is `account_id`.
+  void Add_Like(const char* account_id);
+  // The table appearance of the settings (layout and colour) at once.
+  void Apply_Table_Look();
   // The events, one handler each (OnPacket has checked the filter).
   void On_Tournament_Table(Packet& packet);
   void On_Room_Leave(Packet& packet);

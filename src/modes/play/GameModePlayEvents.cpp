@@ -10,6 +10,7 @@
 #include "framework/Clock.h"
 #include "framework/Log.h"
 #include "modes/play/GameModePlay.h"
+#include "net/messages/VXItemRules.h"
 #include "net/messages/VXPlayerAction.h"
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXTableMessages.h"
@@ -20,7 +21,8 @@ namespace {
 constexpr int kMsgTitle = 0;
 constexpr int kMsgReported = 174;
 constexpr int kMsgKicked = 218;
-constexpr int kEmoticons = 6;
+constexpr int kEmoticons = kEmotionSets;  // the sets; each holds nine emotions
+constexpr int kEmotionsPerSet = 9;
 constexpr int kAttackItems = 12;
 constexpr size_t kCardChangeItemOffset = 228;  // the card-change items in the profile
 constexpr int32_t kSpecialCards[2] = {0, 49};
@@ -187,7 +189,10 @@ void GameModePlay::On_Table_Player(Packet& packet) {
   if (!p) return;
   Mark_Usable();
   Update_Start_Buttons();
-  Log(LOG_TRACE, "GameModePlay::OnPacket| 207 player mode %d on seat %d (own seat %d)", msg.mode, msg.seat, my_seat);
+  int32_t character = 0;
+  std::memcpy(&character, p->profile + kUserCharacter, 4);
+  Log(LOG_TRACE, "GameModePlay::OnPacket| 207 player mode %d on seat %d (own seat %d), character %d", msg.mode,
+      msg.seat, my_seat, character);
 }
 
 // ---------------------------------------------------------------- table-side services
@@ -219,23 +224,29 @@ void GameModePlay::On_Room_Leave(Packet& packet) {
 
 void GameModePlay::On_Table_Chat(Packet& packet) {
   VXMsg_table_chat msg;
-  msg.Read(packet);
-  if (!ValidSeat(msg.seat) || msg.text[0] == 0) return;
+  // A line that is cut short, empty, longer than 253 bytes or not UTF-8 shows nothing.
+  if (!msg.Read(packet) || !ValidSeat(msg.seat) || !ChatLineValid(msg.text, sizeof(msg.text))) {
+    Log(LOG_WARNING, "[WARNING]: GameModePlay::OnPacket| 208 seat %d dropped", msg.seat);
+    return;
+  }
   std::memcpy(chat_text[msg.seat], msg.text, sizeof(chat_text[msg.seat]));
   chat_text[msg.seat][sizeof(chat_text[msg.seat]) - 1] = 0;
   chat_time[msg.seat] = GetTickMs();
+  Log(LOG_TRACE, "GameModePlay::OnPacket| 208 chat of seat %d, %zu bytes", msg.seat, strlen(chat_text[msg.seat]));
 }
 
 void GameModePlay::On_Table_Emoticon(Packet& packet) {
   VXMsg_table_emoticon msg;
   if (!msg.Read(packet)) return;
   if (!ValidSeat(msg.seat) || msg.emoticon < 0 || msg.emoticon >= kEmoticons || msg.variant < 0 ||
-      msg.variant > 0xFFFF) {
+      msg.variant >= kEmotionsPerSet) {
     Log(LOG_WARNING, "[WARNING]: GameModePlay::OnPacket| 209 seat %d emoticon %d variant %d dropped", msg.seat,
         msg.emoticon, msg.variant);
     return;
   }
   Ani_Emoticon(msg.seat, msg.emoticon, msg.variant);
+  Log(LOG_TRACE, "GameModePlay::OnPacket| 209 emoticon of seat %d: set %d, emotion %d", msg.seat, msg.emoticon,
+      msg.variant);
 }
 
 void GameModePlay::On_Item_Attack(Packet& packet) {
@@ -247,6 +258,8 @@ void GameModePlay::On_Item_Attack(Packet& packet) {
     return;
   }
   attacker->SetChips(msg.chips);
+  Log(LOG_TRACE, "GameModePlay::OnPacket| 210 item %d from seat %d at seat %d, balance %lld", msg.item, msg.seat,
+      msg.to_all ? -1 : msg.target_seat, static_cast<long long>(msg.chips));
   if (msg.seat == my_seat) GameSharedData::Instance()->SetUser64(kUserChips, msg.chips);
   if (msg.to_all) {
     Ani_Attack(msg.seat, -1, msg.item);  // every seated player but the own seat

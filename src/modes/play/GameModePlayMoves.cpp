@@ -4,6 +4,7 @@
 // change the model in On_Move_Result. The server stays the judge: the checks below are
 // the ones it applies too, so a move it would refuse is not sent.
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "framework/CriticalSection.h"
 #include "framework/Log.h"
 #include "modes/play/GameModePlay.h"
+#include "net/messages/VXItemRules.h"
 #include "net/messages/VXPlayerAction.h"
 #include "net/messages/VXProtocolTable.h"
 
@@ -661,7 +663,7 @@ int GameModePlay::OnTouchUp(int button, int x, int y) {
     Play_Effect(kSndButtonGame);
     Log(LOG_TRACE, "GameModePlay::OnTouchUp profile of seat %d (host %d)", seat,
         my_seat >= 0 && turn.HostSeat() == my_seat ? 1 : 0);
-    Show_Scene(kSceneProfilePlayer);
+    Open_Seat_Profile(seat);
     return 1;
   }
   return Dispatch_Buttons(&EventCtrlGroup::DispatchTouchUp, button, x, y);
@@ -975,4 +977,47 @@ void GameModePlay::On_Move_Result(Packet& packet) {
     default:
       break;
   }
+}
+
+void GameModePlay::Open_Seat_Profile(int seat) {
+  const GameVXPlayer* p = Player(seat);
+  if (!p) return;
+  VXProfileTarget& t = GameSharedData::Instance()->m_profile_target;
+  t = VXProfileTarget{};
+  std::memcpy(t.account_id, p->profile, 30);
+  t.from_table = 1;
+  std::memcpy(t.block, p->profile, sizeof(t.block));
+  t.seat = seat;
+  t.host = my_seat >= 0 && turn.HostSeat() == my_seat ? 1 : 0;
+  t.table_state = room.TableState();
+  t.tournament_id = tournament.TournamentId();
+  for (int s = 0; s < kSeats; ++s) {
+    if (!Player(s)) continue;
+    ++t.seated;
+    if (s != my_seat) t.other_seats[t.other_count++] = s;
+  }
+  // The own seat opens the own profile (the profile scene hands it over).
+  Show_Scene(kSceneProfilePlayer);
+}
+
+void GameModePlay::Add_Like(const char* account_id) {
+  if (!account_id) return;
+  for (int s = 0; s < kSeats; ++s) {
+    GameVXPlayer* p = Player(s);
+    if (!p || strncmp(p->AccountId(), account_id, 30) != 0) continue;
+    int32_t likes = 0;
+    std::memcpy(&likes, p->profile + kUserLikes, 4);
+    if (likes < INT32_MAX) ++likes;
+    std::memcpy(p->profile + kUserLikes, &likes, 4);
+  }
+}
+
+void GameModePlay::Apply_Table_Look() {
+  const GameSharedData* d = GameSharedData::Instance();
+  const int32_t wanted = d->m_table_index == 1 ? 1 : 0;
+  // The colour is read by every frame; the layout moves the seats and the buttons.
+  if (wanted == layout) return;
+  layout = wanted;
+  Place_Waiting_Buttons();
+  Log(LOG_TRACE, "GameModePlay::Apply_Table_Look| layout %d colour %d", layout, d->m_table_color_index);
 }

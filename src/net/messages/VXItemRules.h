@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "framework/StringUtil.h"
 #include "net/messages/VXType_user_info.h"
 
 // Item indices (the item table and the inventory block: one int32 count per index).
@@ -68,3 +69,12 @@ inline int32_t CharacterStamp(const uint8_t* user_info, int character) {
 // A table chat line: 1 to 253 bytes of UTF-8 in a 255-byte field.
 constexpr size_t kChatMinBytes = 1;
 constexpr size_t kChatMaxBytes = 253;
+
+// A chat line as it may go out or be shown: the text up to its first zero byte (at most
+// `field_bytes` bytes are looked at) is 1 to 253 bytes of valid UTF-8.
+inline bool ChatLineValid(const char* field, size_t field_bytes) {
+  if (!field) return false;
+  const size_t n = strnlen(field, field_bytes);
+  if (n < kChatMinBytes || n > kChatMaxBytes || n == field_bytes) return false;
+  return Utf8Length(field) > 0;
+}

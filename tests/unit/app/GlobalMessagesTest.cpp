@@ -643,6 +643,29 @@ TEST_F(GlobalMessagesTest, LoginOnAGameServerCompletesTheEnterRequest) {
   EXPECT_EQ(exchanges.posted, std::vector<int>{194});  // lists never refreshed yet
 }
 
+// A set whose emoticon pack the new account block holds is kept through a master login
+// (both login checks judge by the pack of item 5 + set, and nothing else).
+TEST_F(GlobalMessagesTest, AnOwnedEmotionSetSurvivesAMasterLogin) {
+  struct Case {
+    int32_t selection;
+    int pack;  // item index held in the reply's block, -1 none
+    int32_t after;
+  } cases[] = {{2, 7, 2}, {5, 10, 5}, {2, 2, 0}, {3, 7, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selection);
+    data->SetEmotionIndex(c.selection);
+    EnterMode(&login);
+    LoginReply r(0);
+    if (c.pack >= 0) {
+      const int32_t one = 1;
+      std::memcpy(r.account.data() + kUserInventory + 4 * static_cast<size_t>(c.pack), &one, 4);
+    }
+    r.Account().MasterPart(1, 1);
+    Dispatch(r.m);
+    EXPECT_EQ(data->m_emotion_index, c.after);
+  }
+}
+
 TEST_F(GlobalMessagesTest, LoginOnTheMasterReadsItsBlocksAndLoadsTheAccountFiles) {
   data->AddReport("reported", 0, true);
   data->SetUser32(248 + 8, 0);

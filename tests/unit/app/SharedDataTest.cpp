@@ -12,6 +12,7 @@
 #include "app/CRegistry.h"
 #include "app/GameHooks.h"
 #include "app/GameSharedData.h"
+#include "net/messages/VXItemRules.h"
 #include "framework/Clock.h"
 #include "framework/Log.h"
 #include "framework/Paths.h"
@@ -253,25 +254,34 @@ TEST_F(SharedDataTest, FriendAndRegistrationListsMatchExactly) {
   EXPECT_EQ(data->m_registrations.size(), 1u);
 }
 
-TEST_F(SharedDataTest, EmotionChecks) {
+// Both login checks judge an emotion set by the one rule of the shared item header: set
+// s (1 to 5) is owned when the inventory holds emoticon pack 5 + s. An owned set
+// survives a login; one whose pack is missing (or only an unrelated slot is held, as the
+// old offsets read) falls back to set 0.
+TEST_F(SharedDataTest, EmotionChecksFollowTheOneOwnershipRule) {
+  constexpr size_t kPackSlot = 224;  // inventory block: one int32 per item index
   struct Case {
     int32_t selection;
-    size_t owned_offset;  // inventory count set to 1 at this account-block byte (0: none)
+    int owned_item;  // inventory item index given one count (-1: none)
     int32_t after_first;
     int32_t after_second;
   } cases[] = {
-      {0, 0, 0, 0},
-      {2, 0, 0, 0},              // pack 2 not owned
-      {2, 248 + 8, 2, 0},        // owned for the first check, not for the second
-      {2, 224 + 8, 0, 0},        // owned for the second check only
-      {-3, 0, -3, 0},            // negative: kept by the first, reset by the second
-      {7, 224 + 28, 7, 7},       // outside 1 to 5: kept; owned slot 7
-      {99, 0, 99, 0},            // past the 23 inventory counts: never owned
+      {0, -1, 0, 0},
+      {2, -1, 0, 0},    // set 2 without its pack
+      {2, 7, 2, 2},     // pack 7 opens set 2: kept through both checks
+      {1, 6, 1, 1},     // the first pack opens set 1
+      {5, 10, 5, 5},    // the last pack opens set 5
+      {2, 2, 0, 0},     // item 2 (the slot the old login check read) is not a pack
+      {3, 3 + 5, 3, 3}, // pack 8 for set 3
+      {3, 9, 0, 0},     // another set's pack does not open set 3
+      {-3, -1, -3, 0},  // negative: kept by the first, reset by the second
+      {7, 7, 7, 0},     // outside 0 to 5: no set, reset at the second check
+      {99, -1, 99, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.selection);
     auto d = Fresh();
-    if (c.owned_offset) d->SetUser32(c.owned_offset, 1);
+    if (c.owned_item >= 0) d->SetUser32(kPackSlot + 4 * static_cast<size_t>(c.owned_item), 1);
     d->SetEmotionIndex(c.selection);
     d->CheckEmotionIndex();
     EXPECT_EQ(d->m_emotion_index, c.after_first);
@@ -280,15 +290,9 @@ TEST_F(SharedDataTest, EmotionChecks) {
     EXPECT_EQ(stored, c.after_first);
     d->CheckEmotionSelection();
     EXPECT_EQ(d->m_emotion_index, c.after_second);
+    for (int set = 0; set < 6; ++set)
+      if (set == c.after_second) EXPECT_TRUE(EmotionSetOwned(d->m_user_info, set));
   }
-  // Both checks pass an owned pack through a login.
-  auto d = Fresh();
-  d->SetUser32(248 + 4 * 3, 1);
-  d->SetUser32(224 + 4 * 3, 1);
-  d->SetEmotionIndex(3);
-  d->CheckEmotionIndex();
-  d->CheckEmotionSelection();
-  EXPECT_EQ(d->m_emotion_index, 3);
 }
 
 struct CountedItem : ZBObject {

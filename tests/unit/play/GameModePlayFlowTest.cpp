@@ -1,5 +1,6 @@
 // The table flow driven by real packets: entering, waiting, the round's events, the
 // panels, the turn-time warning, leaving and a lost connection.
+#include "net/messages/VXItemRules.h"
 #include "unit/play/PlayFlowFixture.h"
 
 using namespace play_testing;
@@ -507,4 +508,42 @@ TEST_F(PlayFlowTest, TournamentRecordsAreTakenOnlyForTheHeldTournament) {
   Build_Packet(same, q);
   Feed(q);
   EXPECT_EQ(play.tournament.Kind(), 2);
+}
+
+// A tapped seat hands the other-player profile the seat's whole account block, the seat,
+// whether the own seat hosts the table and what the profile's checks need of the table.
+TEST_F(PlayFlowTest, ATappedSeatHandsItsBlockSeatAndHostFlagToTheProfile) {
+  StartRound({5});  // the own seat 0 hosts; a round is in play
+  play.Open_Seat_Profile(2);
+  const VXProfileTarget& t = data->m_profile_target;
+  EXPECT_EQ(t.from_table, 1);
+  EXPECT_EQ(t.seat, 2);
+  EXPECT_EQ(t.host, 1);
+  EXPECT_EQ(t.table_state, 2);
+  EXPECT_EQ(t.seated, 4);
+  EXPECT_EQ(t.other_count, 3);
+  EXPECT_EQ(std::memcmp(t.block, play.players[2]->profile, sizeof(t.block)), 0);
+  EXPECT_STREQ(t.account_id, "bot2");
+  play.Open_Seat_Profile(3);
+  EXPECT_EQ(data->m_profile_target.seat, 3);
+  play.Open_Seat_Profile(9);  // no seat: the last handover stays
+  EXPECT_EQ(data->m_profile_target.seat, 3);
+}
+
+TEST_F(PlayFlowTest, ALikeCountsForTheNamedSeatAndTheLookChangesTheRunningTable) {
+  StartRound({5});
+  int32_t likes = 0;
+  play.Add_Like("bot3");
+  play.Add_Like("nobody");
+  std::memcpy(&likes, play.players[3]->profile + kUserLikes, 4);
+  EXPECT_EQ(likes, 1);
+  std::memcpy(&likes, play.players[2]->profile + kUserLikes, 4);
+  EXPECT_EQ(likes, 0);
+  EXPECT_EQ(play.layout, 0);
+  data->SetTableIndex(1);
+  play.Apply_Table_Look();
+  EXPECT_EQ(play.layout, 1);
+  data->SetTableIndex(0);
+  play.Apply_Table_Look();
+  EXPECT_EQ(play.layout, 0);
 }

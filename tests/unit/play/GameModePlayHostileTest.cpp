@@ -104,12 +104,13 @@ TEST_F(PlayFlowTest, EmoticonAndItemIndexesOutsideTheirSheetsAreDropped) {
     int32_t seat, index, variant;
     bool kept;
   } emoticons[] = {{1, 0, 0, true}, {1, 5, 3, true}, {1, 6, 0, false}, {1, -1, 0, false}, {1, 2, -1, false},
-                   {1, 2, 2147483647, false}};
+                   {1, 2, 2147483647, false}, {1, 2, 8, true}, {1, 2, 9, false}};
   for (const Case& c : emoticons) {
     const size_t before = log.lines.size();
     Feed(Emoticon(c.seat, c.index, c.variant));
     bool dropped = false;
-    for (size_t i = before; i < log.lines.size(); ++i) dropped |= log.lines[i].find("209") != std::string::npos;
+    for (size_t i = before; i < log.lines.size(); ++i)
+      dropped |= log.lines[i].find("209") != std::string::npos && log.lines[i].find("dropped") != std::string::npos;
     EXPECT_EQ(dropped, !c.kept) << c.index << "/" << c.variant;
   }
   struct Item {
@@ -124,6 +125,28 @@ TEST_F(PlayFlowTest, EmoticonAndItemIndexesOutsideTheirSheetsAreDropped) {
   // An attack of the own seat updates the own balance in the shared data too.
   Feed(Attack(1, 0, -1, 3, 1234));
   EXPECT_EQ(data->Chips(), 1234);
+}
+
+// A chat line from the server is shown only when it is 1 to 253 bytes of valid UTF-8;
+// anything else leaves the seat's bubble as it was.
+TEST_F(PlayFlowTest, MalformedChatLinesShowNothing) {
+  StartRound({5});
+  Feed(Chat(1, "hello"));
+  ASSERT_STREQ(play.chat_text[1], "hello");
+  const std::string too_long(254, 'x');
+  const char* bad[] = {"", "ok\xFF", "\xE0\xB8", "\xC0\xAF", too_long.c_str()};
+  for (const char* text : bad) {
+    SCOPED_TRACE(std::strlen(text));
+    Feed(Chat(2, text));
+    EXPECT_EQ(play.chat_text[2][0], 0);
+    Feed(Chat(1, text));
+    EXPECT_STREQ(play.chat_text[1], "hello") << "the last good line stays";
+  }
+  const std::string longest(253, 'y');
+  Feed(Chat(2, longest.c_str()));
+  EXPECT_EQ(std::string(play.chat_text[2]), longest);
+  Feed(Chat(3, "สวัสดี"));
+  EXPECT_STREQ(play.chat_text[3], "สวัสดี");
 }
 
 TEST_F(PlayFlowTest, ResultRowsNamingBadOrRepeatedSeatsAreSkipped) {

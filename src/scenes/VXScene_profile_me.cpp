@@ -1,0 +1,92 @@
+#include "scenes/VXScene_profile_me.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "app/GameSharedData.h"
+#include "app/LanguageMessages.h"
+#include "framework/Log.h"
+#include "framework/StringUtil.h"
+#include "gfx/GLFont.h"
+#include "media/GamePlayerImage.h"
+#include "net/messages/VXItemRules.h"
+#include "scenes/VXScene_item_me.h"
+
+namespace {
+
+using S = VXScene_profile_me;
+constexpr SceneWidget kLayout[] = {
+    Picture("profile_bg.png", 660, 0),
+    Title(69, 970, 470, 26),
+    Button(S::kViewAll, "btn_s_y.png", 820, 640, 60, 20),
+    Button(S::kBuy, "btn_s_y.png", 980, 640, 61, 20),
+    Close("btn_close_b.png", 1177, 10),
+};
+
+constexpr int kStatLabels[5] = {62, 63, 64, 66, 68};
+constexpr size_t kStatOffsets[5] = {kUserExperience, kUserGamesPlayed, kUserWins, kUserDarkKnocks,
+                                    kUserDarkColourKnocks};
+constexpr int kItemNames = 70, kEmoticonName = 76, kCharacterName = 77;
+constexpr int kUses = 78, kDaysLeft = 79, kUnlimited = 80;
+constexpr size_t kMaxItemLines = 5;
+constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};
+
+}  // namespace
+
+VXScene_profile_me::VXScene_profile_me() : GameScene(kSceneProfileMe, kLayout) {}
+
+void VXScene_profile_me::OnShown() { Refresh(static_cast<int64_t>(std::time(nullptr))); }
+
+void VXScene_profile_me::OnInvalidate(int) {
+  if (IsShow()) Refresh(static_cast<int64_t>(std::time(nullptr)));
+}
+
+void VXScene_profile_me::Refresh(int64_t now) {
+  const GameSharedData* d = GameSharedData::Instance();
+  const uint8_t* u = d->m_user_info;
+  const char* nick = reinterpret_cast<const char*>(u + kUserNickname);
+  m_name.assign(nick, strnlen(nick, 50));
+  m_id.assign(d->AccountId(), strnlen(d->AccountId(), 30));
+  m_level = FormatString("Lv. %d", d->GetUser32(kUserLevel) + 1);
+  m_money = FormatString("%s chips  %s rubies", FormatNumber(d->Chips()).c_str(), FormatNumber(d->Rubies()).c_str());
+  m_stats.clear();
+  for (int i = 0; i < 5; ++i)
+    m_stats.push_back(FormatString("%s : %s", LangMessage(kStatLabels[i]), FormatNumber(d->GetUser32(kStatOffsets[i])).c_str()));
+  m_stats.push_back(FormatString("Like : %s", FormatNumber(d->GetUser32(kUserLikes)).c_str()));
+  m_items.clear();
+  for (int item = 0; item < kItemFirstEmoticonPack; ++item) {
+    const int32_t n = InventoryCount(u, item);
+    if (n > 0) m_items.push_back(FormatString("%s : %s", LangMessage(kItemNames + item), FormatString(LangMessage(kUses), n).c_str()));
+  }
+  int packs = 0;
+  for (int set = 1; set < kEmotionSets; ++set) packs += EmotionSetOwned(u, set) ? 1 : 0;
+  if (packs > 0) m_items.push_back(FormatString("%s x%d : %s", LangMessage(kEmoticonName), packs, LangMessage(kUnlimited)));
+  for (int c = kFreeCharacters; c < kCharacters; ++c) {
+    const int32_t days = VXScene_item_me::DaysLeft(CharacterStamp(u, c), now);
+    if (days > 0)
+      m_items.push_back(FormatString("%s %d : %s", LangMessage(kCharacterName), c + 1, FormatString(LangMessage(kDaysLeft), days).c_str()));
+  }
+  if (m_items.size() > kMaxItemLines) m_items.resize(kMaxItemLines);
+  Log(LOG_TRACE, "VXScene_profile_me::Refresh| games %d, wins %d, likes %d, %zu items", d->GetUser32(kUserGamesPlayed),
+      d->GetUser32(kUserWins), d->GetUser32(kUserLikes), m_items.size());
+}
+
+void VXScene_profile_me::OnClick(int id) {
+  if (id == kViewAll) ShowScene(kSceneItemMe, 0);
+  if (id == kBuy) ShowScene(kSceneShop, 0);
+}
+
+void VXScene_profile_me::DrawScene() {
+  PlayerPictureRecord picture;
+  picture.id = m_id.c_str();
+  GamePlayerImage::Instance()->DrawAvatar(&picture, 750.0f, 100.0f, 110.0f, 110.0f);
+  const int flags = GLFont::kAlignVCentre;
+  DrawText(m_name.c_str(), 825.0f, 70.0f, 28, flags, kWhite);
+  DrawText(m_level.c_str(), 825.0f, 108.0f, 22, flags, kGold);
+  DrawText(m_money.c_str(), 825.0f, 142.0f, 20, flags, kWhite);
+  for (size_t i = 0; i < m_stats.size(); ++i)
+    DrawText(m_stats[i].c_str(), 700.0f, 210.0f + 36.0f * static_cast<float>(i), 22, flags, kWhite);
+  for (size_t i = 0; i < m_items.size(); ++i)
+    DrawText(m_items[i].c_str(), 700.0f, 510.0f + 28.0f * static_cast<float>(i), 20, flags, kWhite);
+}

@@ -1,0 +1,378 @@
+#include "scenes/VXScene_profile_player.h"
+
+#include <climits>
+#include <cstring>
+
+#include "app/GameLogic.h"
+#include "app/GameSharedData.h"
+#include "app/LanguageMessages.h"
+#include "framework/Log.h"
+#include "framework/StringUtil.h"
+#include "gfx/GLFont.h"
+#include "gfx/GLTexture.h"
+#include "media/GamePlayerImage.h"
+#include "modes/ModeImages.h"
+#include "net/messages/VXItemRules.h"
+#include "net/messages/VXProtocolTable.h"
+#include "ui/GLButtonImage.h"
+
+namespace {
+
+using S = VXScene_profile_player;
+constexpr int kToAllY = 640, kToAllX[2] = {704, 785};
+
+constexpr SceneWidget kLayout[] = {
+    Picture("profile_bg.png", 660, 0),
+    Button(S::kInfo, "btn_s_y.png", 692, 175, 81, 20),
+    Button(S::kMessage, "btn_s_y.png", 887, 175, 82, 20),
+    Button(S::kAddFriend, "btn_s_y.png", 1082, 175, 83, 20),
+    Button(S::kGift, "btn_s_y.png", 1082, 175, 84, 20),
+    Button(S::kLike, "btn_like.png", 1110, 95),
+    Button(S::kToAll, "btn_switch_bg.png", kToAllX[0], kToAllY),
+    Button(S::kKick, "btn_kickout_1.png", 1080, 634),
+    Button(S::kReport, "btn_siren.png", 1180, 634),
+    Close("btn_close_b.png", 1177, 10),
+};
+
+// The twelve table items: two rows of six cells.
+constexpr int kItemX = 700, kItemY = 440, kItemStep = 95, kItemRowStep = 92, kItemSize = 80;
+constexpr int kStatLabels[5] = {62, 63, 64, 66, 68};
+constexpr size_t kStatOffsets[5] = {kUserExperience, kUserGamesPlayed, kUserWins, kUserDarkKnocks,
+                                    kUserDarkColourKnocks};
+constexpr int kNotEnoughChips = 86, kNotEnoughItems = 88, kAskReport = 87, kAskKick = 89, kTooFewPlayers = 210;
+constexpr int kSendToAll = 85;
+constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};
+
+std::string Field(const uint8_t* raw, size_t off, size_t width) {
+  const char* f = reinterpret_cast<const char*>(raw + off);
+  return std::string(f, strnlen(f, width));
+}
+
+std::string OwnAccountId() { return Field(GameSharedData::Instance()->m_user_info, kUserAccountId, 30); }
+
+bool InTablePlay() {
+  GameLogic* logic = GameLogic::InstanceIfAny();
+  return logic && logic->CurrentMode() && logic->CurrentMode()->mode_id == GameMode::kModePlay;
+}
+
+void SetShown(GLButtonImage* b, bool shown) {
+  if (b) b->m_hidden = shown ? 0 : 1;
+}
+
+void SetEnabled(GLButtonImage* b, bool enabled) {
+  if (b) b->SetState(enabled ? GLButton::kNormal : GLButton::kDisabled);
+}
+
+}  // namespace
+
+VXScene_profile_player::VXScene_profile_player() : GameScene(kSceneProfilePlayer, kLayout) {}
+
+void VXScene_profile_player::Open(const std::string& account_id) {
+  if (account_id.empty()) return;
+  if (account_id == OwnAccountId()) {
+    ShowScene(kSceneProfileMe, 0);
+    return;
+  }
+  GameSharedData::Instance()->SetProfileTarget(account_id.c_str());
+  ShowScene(kSceneProfilePlayer, 0);
+}
+
+int VXScene_profile_player::BuildWidgets() {
+  SetButtons();
+  return 1;
+}
+
+std::string VXScene_profile_player::ShownId() const {
+  return std::string(GameSharedData::Instance()->m_profile_target.account_id,
+                     strnlen(GameSharedData::Instance()->m_profile_target.account_id, 30));
+}
+
+std::string VXScene_profile_player::ShownName() const { return Field(m_block, kUserNickname, 50); }
+
+int32_t VXScene_profile_player::Stat(size_t off) const {
+  int32_t v = 0;
+  std::memcpy(&v, m_block + off, 4);
+  return v;
+}
+
+void VXScene_profile_player::OnShown() {
+  const VXProfileTarget& t = GameSharedData::Instance()->m_profile_target;
+  m_asking = m_reported = m_kicked = false;
+  m_to_all = false;
+  m_at_table = t.from_table != 0 && InTablePlay();
+  if (ShownId() == OwnAccountId()) {
+    Close();
+    ShowScene(kSceneProfileMe, 0);
+    return;
+  }
+  if (t.from_table) {
+    Fill(t.block);
+  } else {
+    m_has_block = false;
+    std::memset(m_block, 0, sizeof(m_block));
+    Packet request(VX_PROTOCOL_PROFILE);
+    request.WriteFixedText(ShownId().c_str(), 30);
+    request.WriteInt32(0);
+    RequestOptions options;
+    options.needs_login = false;
+    Send(Route::kService, request, &VXScene_profile_player::OnProfile, &VXScene_profile_player::OnNoAnswer, options);
+  }
+  SetButtons();
+}
+
+void VXScene_profile_player::OnProfile(Packet& reply) {
+  int32_t ok = 0;
+  uint8_t block[kUserInfoSize] = {};
+  if (!reply.ReadInt32(&ok) || !ok || !reply.ReadBytes(block, sizeof(block))) {
+    Log(LOG_TRACE, "VXScene_profile_player::OnProfile| no such player");
+    Close();
+    return;
+  }
+  Fill(block);
+  SetButtons();
+}
+
+void VXScene_profile_player::Fill(const uint8_t* block) {
+  std::memcpy(m_block, block, sizeof(m_block));
+  m_has_block = true;
+  m_texts[0] = ShownName();
+  m_texts[1] = FormatString("Lv. %d", Stat(kUserLevel) + 1);
+  for (int i = 0; i < 5; ++i)
+    m_texts[2 + i] = FormatString("%s : %s", LangMessage(kStatLabels[i]), FormatNumber(Stat(kStatOffsets[i])).c_str());
+  m_texts[7] = FormatString("Like %s", FormatNumber(Stat(kUserLikes)).c_str());
+  Log(LOG_TRACE, "VXScene_profile_player::Fill| %s: games %d, wins %d, likes %d", ShownId().c_str(),
+      Stat(kUserGamesPlayed), Stat(kUserWins), Stat(kUserLikes));
+}
+
+void VXScene_profile_player::SetButtons() {
+  GameSharedData* d = GameSharedData::Instance();
+  const VXProfileTarget& t = d->m_profile_target;
+  const std::string id = ShownId();
+  const bool friend_ = d->FindFriend(0, id.c_str()) != nullptr;
+  SetShown(ButtonOf(kAddFriend), !friend_);
+  SetShown(ButtonOf(kGift), friend_);
+  SetEnabled(ButtonOf(kAddFriend), d->FindFriend(2, id.c_str()) == nullptr);
+  SetEnabled(ButtonOf(kInfo), m_at_table);
+  SetShown(ButtonOf(kReport), m_at_table);
+  SetEnabled(ButtonOf(kReport), !m_reported && !d->ReportCounts(id.c_str()));
+  SetShown(ButtonOf(kKick), m_at_table);
+  const int32_t kick_value = Stat(kUserKickValue);
+  SetEnabled(ButtonOf(kKick), !m_kicked && t.host == 1 && kick_value > 10 && t.tournament_id <= 0 &&
+                                  (t.table_state == 0 || t.table_state == 1));
+  SetShown(ButtonOf(kToAll), m_at_table);
+  if (GLButtonImage* b = ButtonOf(kToAll)) b->MoveTo(kToAllX[m_to_all ? 1 : 0], kToAllY);
+}
+
+void VXScene_profile_player::OnClick(int id) {
+  GameSharedData* d = GameSharedData::Instance();
+  switch (id) {
+    case kLike:
+      Like();
+      break;
+    case kInfo:
+      if (m_at_table) ShowInformation();
+      break;
+    case kMessage:
+      if (GameLogic* logic = GameLogic::InstanceIfAny())
+        logic->Hooks().platform->Execute(kPlatformMessagePlayer, 0, 0, ShownId().c_str(), "", 0);
+      break;
+    case kAddFriend: {
+      if (GLButtonImage* b = ButtonOf(kAddFriend); b && b->State() == GLButton::kDisabled) break;
+      Packet request(VX_PROTOCOL_FRIEND_REQUEST);
+      request.WriteFixedText(d->AccountId(), 30);
+      request.WriteInt32(d->UserNumber());
+      request.WriteFixedText(reinterpret_cast<const char*>(d->m_user_info + kUserNickname), 50);
+      request.WriteFixedText(ShownId().c_str(), 30);
+      RequestOptions options;
+      options.needs_login = false;
+      if (Send(Route::kService, request, SceneReplyHandler(), SceneTimeoutHandler(), options)) {
+        d->AddFriend(2, ShownId().c_str(), ShownName().c_str(), 0);
+        SetButtons();
+      }
+      break;
+    }
+    case kGift:
+      // The gift popup reads the player from the same handover.
+      ShowScene(kSceneSendGift, 0);
+      break;
+    case kToAll:
+      m_to_all = !m_to_all;
+      SetButtons();
+      break;
+    case kReport:
+      AskReport();
+      break;
+    case kKick:
+      AskKick();
+      break;
+  }
+}
+
+void VXScene_profile_player::Like() {
+  GameSharedData* d = GameSharedData::Instance();
+  if (!m_has_block || d->Chips() < kLikeMinChips) return;
+  Packet request(VX_PROTOCOL_SERVICE);
+  request.WriteInt32(VX_SERVICE_LIKE);
+  request.WriteFixedText(ShownId().c_str(), 30);
+  RequestOptions options;
+  options.kind = VX_PROTOCOL_SERVICE * 100 + VX_SERVICE_LIKE;
+  if (Send(Route::kAsync, request, &VXScene_profile_player::OnLiked, &VXScene_profile_player::OnNoAnswer, options))
+    Log(LOG_TRACE, "VXScene_profile_player::Like| 175/18 sent for %s", ShownId().c_str());
+}
+
+void VXScene_profile_player::OnLiked(Packet& reply) {
+  // The global handler told the player and counted the like at the table.
+  int32_t sub = 0, ok = 0;
+  reply.ReadInt32(&sub);
+  reply.ReadInt32(&ok);
+  Log(LOG_TRACE, "VXScene_profile_player::OnLiked| %s", ok ? "counted" : "refused");
+  if (ok) {
+    int32_t likes = Stat(kUserLikes);
+    if (likes < INT32_MAX) ++likes;
+    std::memcpy(m_block + kUserLikes, &likes, 4);
+    m_texts[7] = FormatString("Like %s", FormatNumber(likes).c_str());
+  }
+}
+
+void VXScene_profile_player::OnNoAnswer() { Log(LOG_WARNING, "[WARNING]: VXScene_profile_player| no answer"); }
+
+void VXScene_profile_player::ShowInformation() {
+  std::string text;
+  for (int i = 0; i < 5; ++i) {
+    if (i) text += "\n";
+    text += m_texts[2 + i];
+  }
+  NoticeText(text, 0);
+}
+
+void VXScene_profile_player::AskReport() {
+  const VXProfileTarget& t = GameSharedData::Instance()->m_profile_target;
+  if (!m_at_table || m_asking || m_reported) return;
+  if (t.table_state < 2 || t.seated < 3) {
+    Notice(kTooFewPlayers);
+    return;
+  }
+  if (GameSharedData::Instance()->Chips() < kReportPrice) {
+    Notice(kNotEnoughChips);
+    return;
+  }
+  GameLogic* logic = GameLogic::InstanceIfAny();
+  if (!logic) return;
+  m_asking = true;
+  const std::string text = FormatString(LangMessage(kAskReport), FormatNumber(kReportPrice).c_str());
+  logic->Hooks().notices->PushConfirmBox(LangMessage(0), text.c_str(),
+                                         [](void* self, int r) { static_cast<S*>(self)->ConfirmReport(r == 1); },
+                                         this);
+}
+
+void VXScene_profile_player::ConfirmReport(bool yes) {
+  m_asking = false;
+  if (!yes || m_reported) return;
+  const int32_t seat = GameSharedData::Instance()->m_profile_target.seat;
+  Packet request(VX_PROTOCOL_TABLE_REPORT);
+  request.WriteInt32(seat);
+  request.WriteInt32(-1);
+  if (!Send(Route::kNoWait, request)) return;
+  m_reported = true;
+  Log(LOG_TRACE, "VXScene_profile_player::ConfirmReport| 211 seat %d", seat);
+  Close();
+}
+
+void VXScene_profile_player::AskKick() {
+  GameSharedData* d = GameSharedData::Instance();
+  if (!m_at_table || m_asking || m_kicked) return;
+  if (GLButtonImage* b = ButtonOf(kKick); b && b->State() == GLButton::kDisabled) return;
+  if (d->InventoryCount(kItemKick) < 1) {
+    Notice(kNotEnoughItems);
+    return;
+  }
+  GameLogic* logic = GameLogic::InstanceIfAny();
+  if (!logic) return;
+  m_asking = true;
+  const std::string text = FormatString(LangMessage(kAskKick), ShownName().c_str());
+  logic->Hooks().notices->PushConfirmBox(LangMessage(0), text.c_str(),
+                                         [](void* self, int r) { static_cast<S*>(self)->ConfirmKick(r == 1); },
+                                         this);
+}
+
+void VXScene_profile_player::ConfirmKick(bool yes) {
+  m_asking = false;
+  if (!yes || m_kicked) return;
+  const int32_t seat = GameSharedData::Instance()->m_profile_target.seat;
+  Packet request(VX_PROTOCOL_TABLE_ITEMS);
+  request.WriteInt32(seat);
+  if (!Send(Route::kNoWait, request)) return;
+  m_kicked = true;
+  Log(LOG_TRACE, "VXScene_profile_player::ConfirmKick| 212 seat %d", seat);
+  Close();
+}
+
+int VXScene_profile_player::ItemAt(int x, int y) const {
+  if (!m_at_table) return -1;
+  for (int i = 0; i < kTableItems; ++i) {
+    const int l = kItemX + (i % 6) * kItemStep, t = kItemY + (i / 6) * kItemRowStep;
+    if (x >= l && x < l + kItemSize && y >= t && y < t + kItemSize) return i;
+  }
+  return -1;
+}
+
+bool VXScene_profile_player::UseItem(int item) {
+  GameSharedData* d = GameSharedData::Instance();
+  const VXProfileTarget& t = d->m_profile_target;
+  if (!m_at_table || item < 0 || item >= kTableItems) return false;
+  const int32_t targets = m_to_all ? t.other_count : 1;
+  if (targets <= 0) {
+    Close();
+    return false;
+  }
+  const int64_t price = d->m_table_item_price * targets;
+  if (d->Chips() < price) {
+    Notice(kNotEnoughChips);
+    return false;
+  }
+  Packet request(VX_PROTOCOL_TABLE_ITEM_ATTACK);
+  request.WriteInt32(m_to_all ? 1 : 0);
+  request.WriteInt32(t.seat);
+  request.WriteInt32(item);
+  if (!Send(Route::kNoWait, request)) return false;
+  Log(LOG_TRACE, "VXScene_profile_player::UseItem| 210 item %d at seat %d%s", item, t.seat, m_to_all ? " (all)" : "");
+  Close();
+  return true;
+}
+
+int VXScene_profile_player::OnTouchUp(int button, int x, int y) {
+  if (TakesInput()) {
+    if (const int item = ItemAt(x, y); item >= 0) {
+      PlayClickSound();
+      UseItem(item);
+      return 1;
+    }
+  }
+  return GameScene::OnTouchUp(button, x, y);
+}
+
+void VXScene_profile_player::DrawScene() {
+  const int flags = GLFont::kAlignVCentre;
+  if (m_has_block) {
+    PlayerPictureRecord picture;
+    const std::string id = ShownId();
+    picture.id = id.c_str();
+    GamePlayerImage::Instance()->DrawAvatar(&picture, 750.0f, 100.0f, 110.0f, 110.0f);
+    DrawText(m_texts[0].c_str(), 825.0f, 80.0f, 28, flags, kWhite);
+    DrawText(m_texts[1].c_str(), 825.0f, 120.0f, 22, flags, kGold);
+    DrawText(m_texts[7].c_str(), 1098.0f, 125.0f, 20, GLFont::kAlignRight | flags, kWhite);
+    for (int i = 0; i < 5; ++i) DrawText(m_texts[2 + i].c_str(), 700.0f, 270.0f + 32.0f * i, 22, flags, kWhite);
+  }
+  if (!m_at_table) return;
+  // The toggle's caption beside it (the plate itself shows the switch).
+  DrawText(LangMessage(kSendToAll), static_cast<float>(kToAllX[m_to_all ? 1 : 0] + 160), kToAllY + 28.0f, 20, flags,
+           m_to_all ? kGold : kWhite);
+  GLTexture* icons = SharedImageByName("item/item_icon_attack.png");
+  if (!icons) return;
+  const float fw = icons->m_display_width, fh = icons->m_display_height;
+  icons->SetFrameSize(kItemSize, kItemSize);
+  for (int i = 0; i < kTableItems; ++i)
+    icons->Draw(i, static_cast<float>(kItemX + (i % 6) * kItemStep), static_cast<float>(kItemY + (i / 6) * kItemRowStep), 0);
+  icons->SetSize(fw, fh);
+}

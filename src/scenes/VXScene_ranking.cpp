@@ -1,0 +1,119 @@
+#include "scenes/VXScene_ranking.h"
+
+#include <cstring>
+#include <span>
+
+#include "app/GameSharedData.h"
+#include "framework/Clock.h"
+#include "framework/Log.h"
+#include "gfx/GLFont.h"
+#include "net/messages/VXProtocolTable.h"
+#include "scenes/VXSItem_rank.h"
+#include "scenes/VXScene_profile_player.h"
+#include "ui/GLButtonImage.h"
+
+namespace {
+
+using S = VXScene_ranking;
+constexpr int kListL = 463, kListT = 173, kListR = 1236, kListB = 690;
+constexpr int kBoardX = 52;
+constexpr int kBoardY[VXRankingBoard::kCategories] = {120, 240, 480, 600};
+
+constexpr SceneWidget kLayout[] = {
+    Picture("sub_bg.png", 0, 0),
+    List(S::kList0 + 0, kListL, kListT, kListR, kListB),
+    List(S::kList0 + 1, kListL, kListT, kListR, kListB),
+    List(S::kList0 + 2, kListL, kListT, kListR, kListB),
+    List(S::kList0 + 3, kListL, kListT, kListR, kListB),
+    Button(S::kBoard0, "btn_submenu.png", kBoardX, kBoardY[0], VXRankingBoard::kCaptions[0], 26, LabelStyle::kLight),
+    Button(S::kBoard1, "btn_submenu.png", kBoardX, kBoardY[1], VXRankingBoard::kCaptions[1], 26, LabelStyle::kLight),
+    Button(S::kBoard2, "btn_submenu.png", kBoardX, kBoardY[2], VXRankingBoard::kCaptions[2], 26, LabelStyle::kLight),
+    Button(S::kBoard3, "btn_submenu.png", kBoardX, kBoardY[3], VXRankingBoard::kCaptions[3], 26, LabelStyle::kLight),
+    Close("btn_back.png", 1152, 20),
+};
+
+constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};
+constexpr int kNetworkInactive = 6;
+
+std::string OwnAccountId() {
+  const char* field = GameSharedData::Instance()->AccountId();
+  return std::string(field, strnlen(field, 30));
+}
+
+}  // namespace
+
+VXScene_ranking::VXScene_ranking() : GameScene(kSceneRanking, kLayout) {
+  for (std::string& t : m_place_text) t = VXRankingBoard::PlaceText(0);
+}
+
+int VXScene_ranking::BuildWidgets() {
+  for (int i = 0; i < VXRankingBoard::kCategories; ++i)
+    if (SceneList* list = ListOf(kList0 + i)) list->m_hidden = i == m_selected ? 0 : 1;
+  return 1;
+}
+
+void VXScene_ranking::OnOpened() { Select(m_selected); }
+
+void VXScene_ranking::OnClick(int id) {
+  if (id >= kBoard0 && id <= kBoard3) Select(id - kBoard0);
+}
+
+void VXScene_ranking::Select(int slot) {
+  if (slot < 0 || slot >= VXRankingBoard::kCategories) return;
+  m_selected = slot;
+  for (int i = 0; i < VXRankingBoard::kCategories; ++i) {
+    if (GLButtonImage* b = ButtonOf(kBoard0 + i)) b->SetState(i == slot ? GLButton::kPressed : GLButton::kNormal);
+    if (SceneList* list = ListOf(kList0 + i)) {
+      list->m_hidden = i == slot ? 0 : 1;
+      list->m_enabled = i == slot ? 1 : 0;
+    }
+  }
+  if (!VXRankingBoard::Due(m_answered[slot], GetTickMs())) return;
+  Packet request(VX_PROTOCOL_LIST_REFRESH);
+  request.WriteInt32(VXRankingBoard::kCategoryIds[slot]);
+  request.WriteInt32(0);
+  request.WriteInt32(0);
+  RequestOptions options;
+  options.kind = VX_PROTOCOL_LIST_REFRESH * 100 + VXRankingBoard::kCategoryIds[slot];
+  options.needs_login = false;
+  options.offline_message = kNetworkInactive;
+  if (Send(Route::kService, request, &VXScene_ranking::OnBoard, &VXScene_ranking::OnNoAnswer, options))
+    Log(LOG_TRACE, "VXScene_ranking::Select| board %d asked for", VXRankingBoard::kCategoryIds[slot]);
+}
+
+void VXScene_ranking::OnBoard(Packet& reply) {
+  int32_t category = -1;
+  std::vector<VXRankRow> rows;
+  if (!VXRankingBoard::Parse(reply, &category, &rows)) return;
+  const int slot = VXRankingBoard::SlotOf(category);
+  if (slot < 0) return;
+  m_rows[slot] = std::move(rows);
+  m_answered[slot] = GetTickMs();
+  if (m_answered[slot] == 0) m_answered[slot] = 1;
+  m_place_text[slot] = VXRankingBoard::PlaceText(VXRankingBoard::OwnPlace(m_rows[slot], OwnAccountId()));
+  if (SceneList* list = ListOf(kList0 + slot)) {
+    list->Fill<VXSItem_rank>(std::span<const VXRankRow>(m_rows[slot]));
+    list->AddSpacer(20);
+  }
+  Log(LOG_TRACE, "VXScene_ranking::OnBoard| board %d: %zu rows, %s", category, m_rows[slot].size(),
+      m_place_text[slot].c_str());
+}
+
+void VXScene_ranking::OnNoAnswer() { Log(LOG_WARNING, "[WARNING]: VXScene_ranking::OnBoard| no answer"); }
+
+std::string VXScene_ranking::PlaceText() const { return m_place_text[m_selected]; }
+
+void VXScene_ranking::OnRowClick(int list, int index) {
+  const int slot = list - kList0;
+  if (slot < 0 || slot >= VXRankingBoard::kCategories) return;
+  if (index < 0 || index >= static_cast<int>(m_rows[slot].size())) return;
+  const std::string& id = m_rows[slot][static_cast<size_t>(index)].account_id;
+  Log(LOG_TRACE, "VXScene_ranking::OnRowClick| row %d", index + 1);
+  VXScene_profile_player::Open(id);
+}
+
+void VXScene_ranking::DrawScene() {
+  DrawText("Tol-van Ranking", 640.0f, 60.0f, 40, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
+  DrawText(m_place_text[m_selected].c_str(), 1236.0f, 140.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
+}

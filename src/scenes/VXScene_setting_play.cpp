@@ -1,0 +1,102 @@
+#include "scenes/VXScene_setting_play.h"
+
+#include "app/GameLogic.h"
+#include "app/GameSharedData.h"
+#include "framework/Log.h"
+#include "gfx/GLSurface.h"
+#include "gfx/GLTexture.h"
+#include "ui/GLButtonImage.h"
+
+namespace {
+
+using S = VXScene_setting_play;
+constexpr int kSwitchY = 108;
+constexpr int kSwitchX[3] = {768, 929, 1089};
+constexpr const char* kSwitchImages[3][2] = {
+    {"btn_sound_off.png", "btn_sound_on.png"},
+    {"btn_sound_bg_off.png", "btn_sound_bg_on.png"},
+    {"btn_vibration_off.png", "btn_vibration_on.png"},
+};
+
+constexpr SceneWidget kLayout[] = {
+    Picture("popup_side.png", 660, 0),
+    Title(55, 970, 45),
+    Button(S::kSound, "btn_sound_on.png", kSwitchX[0], kSwitchY),
+    Button(S::kMusic, "btn_sound_bg_on.png", kSwitchX[1], kSwitchY),
+    Button(S::kVibration, "btn_vibration_on.png", kSwitchX[2], kSwitchY),
+    Close("btn_close_b.png", 1177, 10),
+};
+
+// The appearance grid: columns are the layouts, rows the colours.
+constexpr int kColL[2] = {751, 1004}, kColR[2] = {941, 1194};
+constexpr int kRowT[2] = {286, 485}, kRowB[2] = {406, 605};
+
+}  // namespace
+
+VXScene_setting_play::VXScene_setting_play() : GameScene(kSceneSettingPlay, kLayout) {}
+
+int VXScene_setting_play::BuildWidgets() {
+  for (int i = 0; i < 3; ++i)
+    for (int on = 0; on < 2; ++on) m_switch_images[i][on] = BindImage(kSwitchImages[i][on]);
+  m_previews = BindImage("game_style.png");
+  return 1;
+}
+
+void VXScene_setting_play::RefreshSwitches() {
+  const GameSharedData* d = GameSharedData::Instance();
+  const int32_t values[3] = {d->m_sound_on, d->m_sound_bg_on, d->m_vibrator_on};
+  for (int i = 0; i < 3; ++i) {
+    GLButtonImage* b = ButtonOf(kSound + i);
+    GLTexture* picture = m_switch_images[i][values[i] ? 1 : 0];
+    if (b && picture) b->SetImage(picture, kSwitchX[i], kSwitchY);
+  }
+}
+
+void VXScene_setting_play::OnClick(int id) {
+  GameSharedData* d = GameSharedData::Instance();
+  if (id == kSound) d->SetSoundOn(d->m_sound_on ? 0 : 1);
+  if (id == kMusic) d->SetSoundBgOn(d->m_sound_bg_on ? 0 : 1);
+  if (id == kVibration) d->SetVibratorOn(d->m_vibrator_on ? 0 : 1);
+  RefreshSwitches();
+}
+
+int VXScene_setting_play::CellAt(int x, int y) {
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 2; ++col)
+      if (x >= kColL[col] && x <= kColR[col] && y >= kRowT[row] && y <= kRowB[row]) return row * 2 + col;
+  return -1;
+}
+
+void VXScene_setting_play::ChooseCell(int cell) {
+  if (cell < 0 || cell > 3) return;
+  GameSharedData* d = GameSharedData::Instance();
+  d->SetTableIndex(cell % 2);
+  d->SetTableColorIndex(cell / 2);
+  Log(LOG_TRACE, "VXScene_setting_play::ChooseCell| table %d colour %d", d->m_table_index, d->m_table_color_index);
+  if (GameLogic* logic = GameLogic::InstanceIfAny()) logic->Hooks().play->ApplyTableLook();
+}
+
+int VXScene_setting_play::OnTouchUp(int button, int x, int y) {
+  if (TakesInput()) {
+    if (const int cell = CellAt(x, y); cell >= 0) {
+      PlayClickSound();
+      ChooseCell(cell);
+      return 1;
+    }
+  }
+  return GameScene::OnTouchUp(button, x, y);
+}
+
+void VXScene_setting_play::DrawScene() {
+  GLTexture* previews = m_previews;
+  const GameSharedData* d = GameSharedData::Instance();
+  const int chosen = (d->m_table_color_index ? 2 : 0) + (d->m_table_index ? 1 : 0);
+  GLSurface* surface = GLSurface::InstanceIfAny();
+  for (int cell = 0; cell < 4; ++cell) {
+    const int col = cell % 2, row = cell / 2;
+    if (previews) previews->Draw(cell, static_cast<float>(kColL[col]), static_cast<float>(kRowT[row]), 0);
+    if (surface && cell == chosen)
+      surface->DrawRoundRect(kColL[col] - 4, kRowT[row] - 4, kColR[col] + 4, kRowB[row] + 4, 10, 8, 5.0f, 0, 0, 0, 0,
+                             1.0f, 0.85f, 0.3f, 1.0f);
+  }
+}
