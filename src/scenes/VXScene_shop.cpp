@@ -85,8 +85,6 @@ std::string VXScene_shop::TopUpFailureText(int code, const std::string& failure)
 
 void VXScene_shop::OnShown() { SetIndex(show_param); }
 
-void VXScene_shop::OnOpened() { SetIndex(-1); }
-
 void VXScene_shop::OnInvalidate(int reason) {
   if (reason == kChangeModel && IsShow()) SetIndex(-1);
 }

@@ -65,7 +65,6 @@ class VXScene_shop : public GameScene {
   void OnClick(int id) override;
   void OnRowClick(int list, int index) override;
   void OnShown() override;
-  void OnOpened() override;
 
  private:
   void TopUp();

@@ -97,6 +97,7 @@ class ShopTest(test_lobby.LobbyTest):
                 app.wait_for_log(r"GameModeLobby::OnInit_Process \.\.\.", timeout=15)
                 lobby = self.wait_for_lobby_header(app, "shop_lobby")
                 chips_before = region(lobby, 520, 14, 126, 40)
+                rubies_before = region(lobby, 770, 14, 88, 40)
                 self.assertEqual(self.account(self.root)[:2], (500, 100000))
 
                 # The ruby count opens the ruby page: the first channel's six prices.
@@ -153,6 +154,7 @@ class ShopTest(test_lobby.LobbyTest):
                 time.sleep(1.0)
                 lobby_after = app.screenshot("shop_lobby_after")
                 self.assertNotEqual(region(lobby_after, 520, 14, 126, 40), chips_before, lobby_after)
+                self.assertNotEqual(region(lobby_after, 770, 14, 88, 40), rubies_before, lobby_after)
 
                 # At a table: the table shop and an item bought there.
                 self.click(app, test_lobby.NORMAL_GAME)

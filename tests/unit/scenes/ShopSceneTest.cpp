@@ -1,6 +1,7 @@
 // The shop scenes: which offers each page lists from the catalogue, the balance rule a
 // buy tap passes (64-bit chips), the bonus multiplier, the top-up form's checks and the
 // gateway's reason codes as messages, and the purchase popup's one pending request.
+#include "framework/StringUtil.h"
 #include "net/messages/VXProtocolTable.h"
 #include "scenes/VXSItem_shop.h"
 #include "scenes/VXScene_item_buy.h"
