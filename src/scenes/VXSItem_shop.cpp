@@ -6,6 +6,7 @@
 #include "gfx/GLSurface.h"
 #include "gfx/GLTexture.h"
 #include "modes/ModeImages.h"
+#include "ui/GLButtonImage.h"
 
 namespace {
 
@@ -69,6 +70,14 @@ void DrawPriceButton(int l, int t, int r, int b, const std::string& caption, boo
 }
 
 }  // namespace
+
+void DrawSelectedTab(const GLButtonImage* tab) {
+  GLSurface* surface = GLSurface::InstanceIfAny();
+  if (!surface || !tab || tab->m_hidden) return;
+  const GLButton::Rect r = tab->GetFrameRect();
+  surface->DrawRoundRect(r.left - 3, r.top - 3, r.right + 3, r.bottom + 3, 14, 12, 4.0f, 0, 0, 0, 0, 1.0f, 0.86f, 0.2f,
+                         1.0f);
+}
 
 // ---------------------------------------------------------------- offers
 
@@ -230,7 +239,10 @@ int VXSItem_shop_menu::Draw() {
                          fill + 0.2f, 1.0f, selected ? 1.0f : 0.45f, selected ? 0.86f : 0.62f, selected ? 0.2f : 0.85f,
                          1.0f);
   const float mid = (m_top + 4 + b) / 2.0f;
-  if (m_icon) m_icon->Draw(channel, m_left + 104.0f, mid, 1);
-  if (channel >= 0 && channel < 5) Text(kShopChannels[channel].label, m_left + 206.0f, mid, 24, kMiddle, kWhite);
+  // The channel's badge carries its name.
+  if (m_icon)
+    m_icon->Draw(channel, (m_left + m_right) / 2.0f, mid, 1);
+  else if (channel >= 0 && channel < 5)
+    Text(kShopChannels[channel].label, (m_left + m_right) / 2.0f, mid, 26, kCentred, kWhite);
   return 1;
 }

@@ -57,6 +57,11 @@ std::string OfferDetail(const VXShopOffer& offer);
 // The price button's caption: "%s Ruby", or the chip price of items sold for chips.
 std::string OfferPrice(const VXShopOffer& offer);
 
+// The selected tab of a shop: a yellow outline around its button (its label stays as
+// legible as the others').
+class GLButtonImage;
+void DrawSelectedTab(const GLButtonImage* tab);
+
 class VXSItem_shop_item : public GLScrollBoxItem {
  public:
   static constexpr int kHeight = 115;

@@ -51,7 +51,8 @@ constexpr int kBalanceBox = 6, kFormBox = 0;
 constexpr int kMinChars = 5;  // a serial or PIN must be longer
 constexpr int kCentredV = GLFont::kAlignVCentre;
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kHintColour[4] = {1.0f, 1.0f, 1.0f, 0.5f};
+// Grey: the field is light.
+constexpr float kHintColour[4] = {0.45f, 0.45f, 0.45f, 1.0f};
 
 int ClampPage(int page) { return page == 0 ? 5 : (page < 0 || page >= S::kPages ? 5 : page); }
 
@@ -106,7 +107,6 @@ void VXScene_shop::SetIndex(int page) {
   SceneList* list = ListOf(kPage + m_page);
   int rows = 0;
   if (m_page >= 1 && m_page <= 4) {
-    if (GLButtonImage* tab = ButtonOf(kTab + m_page)) tab->SetState(GLButton::kDisabled);
     if (menu) menu->m_hidden = 1;
     if (list) {
       list->Clear();
@@ -131,7 +131,6 @@ void VXScene_shop::SetIndex(int page) {
       serial->SetPlaceholder(ch.hint_serial, kHintColour[0], kHintColour[1], kHintColour[2], kHintColour[3]);
     }
     if (topup) topup->m_hidden = 0;
-    if (GLButtonImage* tab = ButtonOf(kTab + 0)) tab->SetState(GLButton::kDisabled);
     if (menu) {
       menu->m_hidden = 0;
       for (int i = 0; i < menu->RowCount(); ++i)
@@ -238,6 +237,10 @@ void VXScene_shop::ClearForm() {
   if (GLInputText* f = InputOf(kSerial)) f->SetText("");
   if (GLInputText* f = InputOf(kCode)) f->SetText("");
 }
+
+int VXScene_shop::SelectedTab() const { return m_page >= 5 ? 0 : m_page; }
+
+void VXScene_shop::DrawOverWidgets() { DrawSelectedTab(ButtonOf(kTab + SelectedTab())); }
 
 void VXScene_shop::DrawScene() {
   const GameSharedData* d = GameSharedData::Instance();

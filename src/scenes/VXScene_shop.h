@@ -47,6 +47,8 @@ class VXScene_shop : public GameScene {
   // Rebuilds page `page` (-1 keeps the current one; 0 becomes 5).
   void SetIndex(int page);
   int Page() const { return m_page; }
+  // The tab highlighted: the page's, the ruby tab for pages 5-9.
+  int SelectedTab() const;
 
   // 0 when the form may go out, else the language message that asks for more: 12 (a
   // serial and a PIN) when a two-field channel's serial or PIN has 5 characters or
@@ -62,6 +64,7 @@ class VXScene_shop : public GameScene {
  protected:
   int BuildWidgets() override;
   void DrawScene() override;
+  void DrawOverWidgets() override;
   void OnClick(int id) override;
   void OnRowClick(int list, int index) override;
   void OnShown() override;

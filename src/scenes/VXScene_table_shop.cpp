@@ -32,8 +32,6 @@ void VXScene_table_shop::SetIndex(int page) {
   const int arg = page;
   if (page != -1) m_page = page == kPageAll ? kPageAll : kPagePopular;
   show_param = m_page;
-  if (GLButtonImage* b = ButtonOf(kPopular)) b->SetState(m_page == kPagePopular ? GLButton::kDisabled : GLButton::kNormal);
-  if (GLButtonImage* b = ButtonOf(kAll)) b->SetState(m_page == kPageAll ? GLButton::kDisabled : GLButton::kNormal);
   int rows = 0;
   if (SceneList* list = ListOf(kRows)) {
     list->Clear();
@@ -44,6 +42,8 @@ void VXScene_table_shop::SetIndex(int page) {
   Log(LOG_WARNING, "VXScene_table_shop::SetIndex(%d:%d) BEGIN 4", m_page, arg);
   Log(LOG_TRACE, "VXScene_table_shop::SetIndex| page %d, %d rows", m_page, rows);
 }
+
+void VXScene_table_shop::DrawOverWidgets() { DrawSelectedTab(ButtonOf(m_page == kPageAll ? kAll : kPopular)); }
 
 void VXScene_table_shop::OnClick(int id) {
   if (id == kPopular) SetIndex(kPagePopular);

@@ -21,6 +21,7 @@ class VXScene_table_shop : public GameScene {
   void OnInvalidate(int reason) override;
 
  protected:
+  void DrawOverWidgets() override;
   void OnClick(int id) override;
   void OnRowClick(int list, int index) override;
   void OnShown() override;

@@ -98,28 +98,36 @@ class ShopTest(test_lobby.LobbyTest):
                 lobby = self.wait_for_lobby_header(app, "shop_lobby")
                 chips_before = region(lobby, 520, 14, 126, 40)
                 rubies_before = region(lobby, 770, 14, 88, 40)
-                self.assertEqual(self.account(self.root)[:2], (500, 100000))
+                # 500 rubies; the chips of a new account and its first day bonus.
+                rubies0, chips0, _ = self.account(self.root)
+                self.assertEqual(rubies0, 500)
 
                 # The ruby count opens the ruby page: the first channel's six prices.
                 self.click(app, TOP_RUBIES)
                 app.wait_for_log(r"VXScene_shop::SetIndex\| page 5, 6 rows", timeout=10)
                 app.wait_for_log(r"VXScene_shop::OnInit_Process", timeout=10)
+                time.sleep(0.5)
                 app.screenshot("shop_ruby_page")
 
                 # A chip pack for rubies.
                 self.click(app, TAB[1])
                 app.wait_for_log(r"VXScene_shop::SetIndex\| page 1, 6 rows", timeout=10)
+                time.sleep(0.5)
                 app.screenshot("shop_chip_page")
                 self.buy_first_row(app, FIRST_ROW_PRICE, 0)
                 app.screenshot("shop_after_chip_pack")
-                self.wait_for_account(self.root, lambda r, c, i: (r, c) == (490, 200000), "490 rubies, 200,000 chips")
+                self.wait_for_account(self.root, lambda r, c, i: (r, c) == (rubies0 - 10, chips0 + 100000),
+                                      "10 rubies down, 100,000 chips up")
                 app.wait_for_log(r"VXScene_item_buy::Cleanup|GameNotify", timeout=10)
 
                 # An item through the popup: item 5, 24,000 chips for 30 uses.
                 self.click(app, TAB[2])
                 app.wait_for_log(r"VXScene_shop::SetIndex\| page 2, 5 rows", timeout=10)
+                time.sleep(0.5)
+                app.screenshot("shop_item_page")
                 self.buy_first_row(app, FIRST_ROW_PRICE, 1)
-                self.wait_for_account(self.root, lambda r, c, i: c == 176000 and i.get(5) == 30, "item 5 bought")
+                self.wait_for_account(self.root, lambda r, c, i: c == chips0 + 100000 - 24000 and i.get(5) == 30,
+                                      "item 5 bought")
 
                 # The top-up: a test card typed into the form.
                 self.click(app, TAB[0])
@@ -130,7 +138,7 @@ class ShopTest(test_lobby.LobbyTest):
                 app.screenshot("shop_topup_form")
                 self.click(app, TOPUP)
                 app.wait_for_log(r"VXScene_shop::TopUp\| channel truemoney: gateway reason code 0", timeout=40)
-                self.wait_for_account(self.root, lambda r, c, i: r == 585, "95 rubies credited")
+                self.wait_for_account(self.root, lambda r, c, i: r == rubies0 - 10 + 95, "95 rubies credited")
                 time.sleep(1.0)
                 app.screenshot("shop_after_topup")
                 # The same card again: refused, with its message.
@@ -141,7 +149,7 @@ class ShopTest(test_lobby.LobbyTest):
                 app.wait_for_log(r"GameNotify::Update box open", timeout=10)
                 time.sleep(0.6)
                 app.screenshot("shop_card_used")
-                self.assertEqual(self.account(self.root)[0], 585)
+                self.assertEqual(self.account(self.root)[0], rubies0 - 10 + 95)
                 log = app.log_text()
                 for secret in (CARD_PIN, "1111&2222", "2222+3333"):
                     self.assertNotIn(secret, log)

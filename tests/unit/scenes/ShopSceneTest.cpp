@@ -166,7 +166,7 @@ TEST_F(ShopSceneTest, PageZeroOpensTheFirstCardChannelWithItsForm) {
   EXPECT_EQ(shop.ListOf(VXScene_shop::kPage + 5)->RowCount(), 2);
   EXPECT_EQ(shop.ListOf(VXScene_shop::kPage + 5)->m_hidden, 0);
   EXPECT_EQ(shop.ListOf(VXScene_shop::kPage + 1)->m_hidden, 1);
-  EXPECT_EQ(shop.ButtonOf(VXScene_shop::kTab + 0)->State(), GLButton::kDisabled);  // selected
+  EXPECT_EQ(shop.SelectedTab(), 0);
   EXPECT_EQ(shop.InputOf(VXScene_shop::kSerial)->m_hidden, 1);
   EXPECT_EQ(shop.InputOf(VXScene_shop::kCode)->m_hidden, 0);
   EXPECT_EQ(shop.InputOf(VXScene_shop::kCode)->GetRect().top, 133);
@@ -182,6 +182,7 @@ TEST_F(ShopSceneTest, PageZeroOpensTheFirstCardChannelWithItsForm) {
 
   Click(shop, shop.ButtonOf(VXScene_shop::kTab + 1));
   EXPECT_EQ(shop.Page(), 1);
+  EXPECT_EQ(shop.SelectedTab(), 1);
   EXPECT_EQ(shop.ListOf(VXScene_shop::kPage + 1)->RowCount(), 3);
   EXPECT_EQ(shop.InputOf(VXScene_shop::kCode)->m_hidden, 1);
   EXPECT_EQ(shop.ButtonOf(VXScene_shop::kTopup)->m_hidden, 1);
