@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kLeft = 0, kCentred = GLFont::kAlignCentre | GLFont::kAlignVCentre, kMiddle = GLFont::kAlignVCentre;
+constexpr int kCentred = GLFont::kAlignCentre | GLFont::kAlignVCentre, kMiddle = GLFont::kAlignVCentre;
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kYellow[4] = {1.0f, 0.86f, 0.2f, 1.0f};
 constexpr float kDark[4] = {0.30f, 0.17f, 0.0f, 1.0f};
@@ -184,7 +184,6 @@ int VXSItem_shop_item::Draw() {
   const int bw = narrow ? 170 : 220;
   DrawPriceButton(m_right - bw - 16, static_cast<int>(mid) - 28, m_right - 16, static_cast<int>(mid) + 28, m_price,
                   pressed);
-  (void)kLeft;
   return 1;
 }
 
