@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "net/messages/VXProtocolTable.h"
 #include "scenes/GameScene.h"
 #include "scenes/VXSItem_shop.h"
 
@@ -22,7 +23,7 @@ class VXScene_item_buy : public GameScene {
  public:
   enum Control { kBuy = 1, kCancel };
   // The kind of a purchase request: both sub-commands count as one.
-  static constexpr int32_t kPurchaseKind = 175 * 100 + 1;
+  static constexpr int32_t kPurchaseKind = VX_PROTOCOL_SERVICE * 100 + VX_SERVICE_BUY_CHIPS;
 
   VXScene_item_buy();
 

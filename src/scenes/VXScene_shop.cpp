@@ -199,7 +199,7 @@ void VXScene_shop::TopUp() {
     return;
   }
   Packet request(VX_PROTOCOL_BILLING);
-  request.WriteInt32(3);
+  request.WriteInt32(VX_BILLING_TOPUP);
   request.WriteBytes(nullptr, 12);
   RequestOptions options;
   options.timeout_ms = kTopupWaitMs;
