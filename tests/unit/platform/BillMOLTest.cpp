@@ -8,11 +8,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/GameBillMOL.h"
+
+#ifdef TOLVAN_HAVE_HTTPLIB
+#include <httplib.h>
+#endif
 
 namespace {
 
@@ -122,5 +131,74 @@ TEST(BillMOLGateway, AFailedCallEndsWithItsReason) {
   EXPECT_EQ(Game_Interface_BillMOL(url.c_str(), "r=command%2Fverify", &why), kBillFailed);
   EXPECT_FALSE(why.empty());
 }
+
+#ifdef TOLVAN_HAVE_HTTPLIB
+// A gateway on 127.0.0.1 speaking TLS with a self-signed certificate; it keeps the PIN
+// it received and answers reason 101.
+class TlsGateway {
+ public:
+  TlsGateway(const std::string& cert, const std::string& key) : m_server(cert.c_str(), key.c_str()) {
+    m_server.Post("/payment/verify", [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_pins.push_back(req.get_param_value("pin_no"));
+      }
+      res.set_content(R"({"reason_code": 101, "message": "used"})", "application/json");
+    });
+    m_port = m_server.bind_to_any_port("127.0.0.1");
+    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    while (m_port > 0 && !m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~TlsGateway() {
+    m_server.stop();
+    m_thread.join();
+  }
+  std::string Url() const { return "https://127.0.0.1:" + std::to_string(m_port) + "/payment/verify"; }
+  std::vector<std::string> Pins() {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_pins;
+  }
+
+ private:
+  httplib::SSLServer m_server;
+  int m_port = -1;
+  std::thread m_thread;
+  std::mutex m_lock;
+  std::vector<std::string> m_pins;
+};
+
+bool MakeCertificate(const std::filesystem::path& dir, const std::string& name) {
+  const std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+                          " -subj /CN=tolvan-test -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                          (dir / (name + ".key")).string() + "' -out '" + (dir / (name + ".pem")).string() +
+                          "' >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+// The gateway's certificate is checked against the CA file handed to the game: the
+// trusted one gets the form through (the PIN exactly as typed), another is refused
+// before anything is sent.
+TEST(BillMOLGateway, TheCertificateIsVerifiedAgainstTheHandedCa) {
+  char tmpl[] = "/tmp/tolvan-bill-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::filesystem::path dir = tmpl;
+  if (!MakeCertificate(dir, "gateway") || !MakeCertificate(dir, "other")) GTEST_SKIP() << "no openssl";
+  TlsGateway gateway((dir / "gateway.pem").string(), (dir / "gateway.key").string());
+  const std::string body = BuildMolVerifyBody(Record(), "truemoney", "", "1111&2222+3333");
+
+  setenv("TOLVAN_GATEWAY_CA", (dir / "gateway.pem").c_str(), 1);
+  std::string why;
+  EXPECT_EQ(Game_Interface_BillMOL(gateway.Url().c_str(), body, &why), 101) << why;
+  EXPECT_EQ(gateway.Pins(), std::vector<std::string>{"1111&2222+3333"});
+
+  setenv("TOLVAN_GATEWAY_CA", (dir / "other.pem").c_str(), 1);
+  why.clear();
+  EXPECT_EQ(Game_Interface_BillMOL(gateway.Url().c_str(), body, &why), kBillFailed);
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(gateway.Pins().size(), 1u);  // nothing reached the untrusted gateway
+  unsetenv("TOLVAN_GATEWAY_CA");
+  std::filesystem::remove_all(dir);
+}
+#endif
 
 }  // namespace
