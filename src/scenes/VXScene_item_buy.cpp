@@ -83,6 +83,8 @@ void VXScene_item_buy::Buy() {
     Log(LOG_TRACE, "VXScene_item_buy::Buy| 175/%d for %d sent", sub, m_offer.index);
 }
 
+void VXScene_item_buy::OnHidden() { Log(LOG_TRACE, "VXScene_item_buy::OnHidden| closed"); }
+
 void VXScene_item_buy::OnNoAnswer() { Notice(kNetworkInactive); }
 
 void VXScene_item_buy::DrawScene() {

@@ -39,6 +39,7 @@ class VXScene_item_buy : public GameScene {
   int BuildWidgets() override;
   void DrawScene() override;
   void OnClick(int id) override;
+  void OnHidden() override;
 
  private:
   void Buy();

@@ -75,11 +75,15 @@ class ShopTest(test_lobby.LobbyTest):
         self.click(app, price_point)
         app.wait_for_log(r"VXScene_item_buy::OnInit_Process", timeout=10)
         self.click(app, BUY)
-        end = time.time() + 10
-        while self.count(app, r"VXScene_item_buy::Buy\| 175/") <= before:
-            if time.time() > end:
-                self.fail("no purchase sent")
-            time.sleep(0.05)
+        # Sent once, and the server's answer closes the popup.
+        for pattern, what in ((r"VXScene_item_buy::Buy\| 175/", "no purchase sent"),
+                              (r"VXScene_item_buy::OnHidden\| closed", "the popup stayed open")):
+            end = time.time() + 10
+            while self.count(app, pattern) <= before:
+                if time.time() > end:
+                    self.fail(what)
+                time.sleep(0.05)
+        self.assertEqual(self.count(app, r"VXScene_item_buy::Buy\| 175/"), before + 1)
 
     def test_shop_purchases_topup_and_table_shop(self):
         with Xvfb() as x, LocalServer(self.root, "--start-rubies", "500", "--log-level", "3",
@@ -118,7 +122,6 @@ class ShopTest(test_lobby.LobbyTest):
                 app.screenshot("shop_after_chip_pack")
                 self.wait_for_account(self.root, lambda r, c, i: (r, c) == (rubies0 - 10, chips0 + 100000),
                                       "10 rubies down, 100,000 chips up")
-                app.wait_for_log(r"VXScene_item_buy::Cleanup|GameNotify", timeout=10)
 
                 # An item through the popup: item 5, 24,000 chips for 30 uses.
                 self.click(app, TAB[2])
