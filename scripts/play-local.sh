@@ -8,7 +8,8 @@
 # TOLVAN_MASTER_PORT, TOLVAN_GAME_PORT, TOLVAN_TOUR_PORT and TOLVAN_HTTP_PORT choose the
 # ports (10088, 10089, 10090, 10080 by default), TOLVAN_HTTPS_PORT the payment gateway's
 # (any free port by default); TOLVAN_SERVER_DB the database. The CA certificate of the
-# server's HTTPS side is written to server-ca.pem in the game's state folder.
+# server's HTTPS side is written to server-ca.pem in the game's state folder, and the
+# game is told to trust it (TOLVAN_GATEWAY_CA).
 set -euo pipefail
 if [ $# -lt 3 ]; then
   echo "usage: $0 SERVER GAME KIT_DIR [game arguments...]" >&2
@@ -68,6 +69,12 @@ else
     sleep 0.05
   done
   echo "play-local: local server started (pid $SERVER_PID): $(grep -m1 '^tolvan-server: master' "$LOG")" >&2
+fi
+
+# The game checks the payment gateway's certificate against the server's CA (unless
+# the caller named another CA file).
+if [ -z "${TOLVAN_GATEWAY_CA:-}" ] && [ -f "$STATE/server-ca.pem" ]; then
+  export TOLVAN_GATEWAY_CA="$STATE/server-ca.pem"
 fi
 
 status=0

@@ -65,6 +65,17 @@ GameSharedData::~GameSharedData() {
   ResetDefaults();
 }
 
+void GameSharedData::ReadCatalogue(const uint8_t* packs, size_t packs_len) {
+  for (int channel = 0; channel < VXShopCatalogue::kChannels; ++channel) {
+    if (channel < m_bonus_count)
+      m_catalogue.ReadCardPrices(channel, m_bonus_records[channel], sizeof(m_bonus_records[channel]));
+    else
+      m_catalogue.ReadCardPrices(channel, nullptr, 0);
+  }
+  m_catalogue.ReadItems(m_block_556, sizeof(m_block_556));
+  m_catalogue.ReadChipPacks(packs, packs_len);
+}
+
 void GameSharedData::ResetDefaults() {
   // The master server address is configuration, not account data: a logout must reach
   // the same server again. Only an unset address takes the default.
@@ -83,6 +94,7 @@ void GameSharedData::ResetDefaults() {
   std::memset(m_item_slots, 0, sizeof(m_item_slots));
   std::memset(m_block_556, 0, sizeof(m_block_556));
   std::memset(m_block_52, 0, sizeof(m_block_52));
+  m_catalogue.Clear();
   std::memset(m_bonus_records, 0, sizeof(m_bonus_records));
   m_bonus_count = 0;
   m_day_bonus_pending = DayBonusReward();

@@ -12,6 +12,7 @@
 #include "net/Packet.h"
 #include "net/ServerInfo.h"
 #include "net/messages/VXGlobalMessages.h"
+#include "net/messages/VXShopCatalogue.h"
 #include "net/messages/VXTableRecords.h"
 #include "net/messages/VXType_user_info.h"
 
@@ -126,6 +127,11 @@ class GameSharedData : public ZBObject, public ZBSingleton<GameSharedData> {
   int32_t AccountType() const { return GetUser32(kUserAccountType); }
   // Ownership count of inventory slot `index` (0 to 22); 0 outside.
   int32_t InventoryCount(int index) const;
+
+  // The catalogue from the login reply's blocks already stored (card price lists in the
+  // bonus records, the item table in the 556-byte block) and the chip-pack block that
+  // ends the reply (`packs`, `packs_len` bytes; a short or missing block: no packs).
+  void ReadCatalogue(const uint8_t* packs, size_t packs_len);
 
   // ---- missions ----
   // The six missions of the login reply (types 0 to 5): the goal from the mission
@@ -262,6 +268,9 @@ class GameSharedData : public ZBObject, public ZBSingleton<GameSharedData> {
   uint8_t m_item_slots[240] = {};
   uint8_t m_block_556[556] = {};
   uint8_t m_block_52[52] = {};
+  // The shop's catalogue, read from the bonus records, the 556-byte block and the chip
+  // packs at the end of the master's login reply (ReadCatalogue).
+  VXShopCatalogue m_catalogue;
 
   // Lists.
   std::vector<FriendRecord> m_friends[3];

@@ -131,6 +131,11 @@ bool MasterLogin(const GlobalContext& ctx, Packet& p, IGameSession* session) {
     Skip(p, static_cast<size_t>(slots - kept) * kItemSlotSize);
     p.ReadBytes(d->m_block_556, sizeof(d->m_block_556));
     p.ReadBytes(d->m_block_52, sizeof(d->m_block_52));
+    // The chip packs end the reply; a server that sends none leaves the shop's chip
+    // page empty.
+    uint8_t packs[VXShopCatalogue::kChipPackBytes];
+    const bool have_packs = p.Remaining() >= sizeof(packs) && p.ReadBytes(packs, sizeof(packs));
+    d->ReadCatalogue(have_packs ? packs : nullptr, have_packs ? sizeof(packs) : 0);
     d->m_unread_mail_at_login = unread;
     d->m_unread_mail = unread;
     d->m_account_loaded = 1;

@@ -350,6 +350,7 @@ bool GameScene::Send(Route route, Packet& packet, SceneReplyHandler on_reply, Sc
   pending.on_reply = std::move(on_reply);
   pending.on_timeout = std::move(on_timeout);
   pending.survives_hide = options.survives_hide;
+  pending.central = options.central;
   const uint32_t serial = SceneRequests::Add(std::move(pending));
   switch (route) {
     case Route::kAsync:

@@ -5,6 +5,7 @@
 #include "scenes/VXScene_coupon.h"
 #include "scenes/VXScene_day_bonus.h"
 #include "scenes/VXScene_game.h"
+#include "scenes/VXScene_item_buy.h"
 #include "scenes/VXScene_item_me.h"
 #include "scenes/VXScene_mission.h"
 #include "scenes/VXScene_profile_me.h"
@@ -13,7 +14,9 @@
 #include "scenes/VXScene_regist.h"
 #include "scenes/VXScene_setting_main.h"
 #include "scenes/VXScene_setting_play.h"
+#include "scenes/VXScene_shop.h"
 #include "scenes/VXScene_table_emotion.h"
+#include "scenes/VXScene_table_shop.h"
 
 namespace {
 
@@ -47,10 +50,10 @@ constexpr GameSceneInfo kScenes[kSceneCount] = {
     kFull("VXScene_friend"),
     kPopup("VXScene_sms_view", 184, 31, 1096, 689),
     kPopup("VXScene_send_gift", 184, 31, 1096, 689),
-    kFull("VXScene_shop"),
-    kPopup("VXScene_item_buy", 283, 134, 996, 590),
+    kFull("VXScene_shop", &Make<VXScene_shop>),
+    kPopup("VXScene_item_buy", 283, 134, 996, 590, &Make<VXScene_item_buy>),
     kFull("VXScene_game", &Make<VXScene_game>),
-    kPopup("VXScene_table_shop", 0, 0, 620, 720),
+    kPopup("VXScene_table_shop", 0, 0, 620, 720, &Make<VXScene_table_shop>),
     kPopup("VXScene_table_emotion", 0, 0, 620, 720, &Make<VXScene_table_emotion>),
     kFull("VXScene_tournament"),
     kPopup("VXScene_tournament_info", 660, 0, 1280, 720),

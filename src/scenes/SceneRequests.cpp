@@ -86,6 +86,12 @@ int SceneRequests::Deliver(uint32_t serial, Packet* reply) {
     if (p.on_timeout) p.on_timeout();
     return 1;
   }
+  if (p.central) {
+    const int result = logic ? logic->ProcessPacket(reply) : 1;
+    reply->read_pos = 0;
+    if (p.on_reply) p.on_reply(*reply);
+    return result;
+  }
   const int result = logic ? logic->ApplyToModel(reply) : 1;
   reply->read_pos = 0;
   if (p.on_reply) p.on_reply(*reply);

@@ -40,6 +40,10 @@ struct RequestOptions {
   // The request stays when its scene fades out (its reply changes more than the scene:
   // a seat at a table), until it is answered or times out.
   bool survives_hide = false;
+  // The reply goes to the central dispatch as if it had come unasked (its global handler
+  // tells the player: banners, sounds), then to `on_reply` if one is given. The request
+  // still counts as pending until then, so one of its kind is out at a time.
+  bool central = false;
 };
 
 class SceneRequests {
@@ -53,6 +57,7 @@ class SceneRequests {
     SceneReplyHandler on_reply;
     SceneTimeoutHandler on_timeout;
     bool survives_hide = false;
+    bool central = false;
   };
 
   // Registers a request; returns its serial (never 0).

@@ -96,6 +96,11 @@ enum : int32_t {
   VX_SERVICE_GRANT_20 = 20,
 };
 
+// Sub-command of VX_PROTOCOL_BILLING: the card top-up's verify record.
+enum : int32_t {
+  VX_BILLING_TOPUP = 3,
+};
+
 // Kinds of VX_PROTOCOL_SOCIAL_NOTICE.
 enum : int32_t {
   VX_SOCIAL_MAIL = 0,

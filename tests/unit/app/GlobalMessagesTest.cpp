@@ -619,6 +619,32 @@ struct LoginReply {
   std::vector<uint8_t> account;
 };
 
+// The catalogue: the card lists in the bonus records, the item table in the 556-byte
+// block, and the chip packs that end the reply (absent from an older server's reply).
+TEST_F(GlobalMessagesTest, MasterLoginReadsTheShopCatalogue) {
+  EnterMode(&login);
+  LoginReply r(0);
+  r.Account().MasterPart(1, 1);
+  r.m.I32(12);  // 12 packs announced: 10 kept
+  for (int i = 0; i < 10; ++i) r.m.I32(10 * (i + 1));
+  for (int i = 0; i < 10; ++i) r.m.I64(5000000000LL + i);
+  for (int i = 0; i < 10; ++i) r.m.I64(i * 1000);
+  Dispatch(r.m);
+  const VXShopCatalogue& c = data->m_catalogue;
+  EXPECT_EQ(c.chip_pack_count, 10);
+  EXPECT_EQ(c.chip_packs[9].ruby_price, 100);
+  EXPECT_EQ(c.chip_packs[9].chips, 5000000009LL);
+  EXPECT_EQ(c.chip_packs[9].bonus, 9000);
+  EXPECT_EQ(c.item_count, 23);  // the block's count 5556, clamped
+  EXPECT_EQ(c.cards[0].count, 0);
+
+  LoginReply older(0);
+  older.Account().MasterPart(1, 1);
+  Dispatch(older.m);
+  EXPECT_EQ(data->m_catalogue.chip_pack_count, 0);
+  EXPECT_EQ(data->m_account_loaded, 1);
+}
+
 void RecordCallback(void* ud, IGameSession* s) { static_cast<std::vector<IGameSession*>*>(ud)->push_back(s); }
 
 TEST_F(GlobalMessagesTest, LoginOnAGameServerCompletesTheEnterRequest) {
