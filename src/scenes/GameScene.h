@@ -93,6 +93,10 @@ class GameScene : public GameMode {
   // Global code tells the scene the shared data it shows changed (VXSceneChange).
   virtual void OnInvalidate(int reason) { (void)reason; }
 
+  // A shared image by its file name under "./raw/", or null when it is not loaded; a
+  // null result during Create makes it fail. (Public for the kit's helpers.)
+  GLTexture* BindImage(const char* name);
+
   // Plays the button sound when sound effects are on.
   static void PlayClickSound();
   // Takes the keyboard focus from whichever text field holds it.
@@ -153,9 +157,6 @@ class GameScene : public GameMode {
   }
 
   // ---- helpers ----
-  // A shared image by its file name under "./raw/", or null when it is not loaded; a
-  // null result makes Create fail.
-  GLTexture* BindImage(const char* name);
   // The message box of the notification layer with language message `message`.
   static void Notice(int message, int type = 0);
   static void NoticeText(const std::string& text, int type = 0);

@@ -12,6 +12,7 @@
 //
 // Main thread only: driven by the lobby's frame and input.
 #include "scenes/GameScene.h"
+#include "scenes/SoundSwitches.h"
 
 class VXScene_setting_main : public GameScene {
  public:
@@ -37,6 +38,5 @@ class VXScene_setting_main : public GameScene {
  private:
   void Logout();
 
-  // Off and on pictures of the three switches: sound, music, vibration.
-  GLTexture* m_switch_images[3][2] = {};
+  SoundSwitches m_switches;
 };

@@ -10,20 +10,13 @@
 namespace {
 
 using S = VXScene_setting_play;
-constexpr int kSwitchY = 108;
-constexpr int kSwitchX[3] = {768, 929, 1089};
-constexpr const char* kSwitchImages[3][2] = {
-    {"btn_sound_off.png", "btn_sound_on.png"},
-    {"btn_sound_bg_off.png", "btn_sound_bg_on.png"},
-    {"btn_vibration_off.png", "btn_vibration_on.png"},
-};
 
 constexpr SceneWidget kLayout[] = {
     Picture("popup_side.png", 660, 0),
     Title(55, 970, 45),
-    Button(S::kSound, "btn_sound_on.png", kSwitchX[0], kSwitchY),
-    Button(S::kMusic, "btn_sound_bg_on.png", kSwitchX[1], kSwitchY),
-    Button(S::kVibration, "btn_vibration_on.png", kSwitchX[2], kSwitchY),
+    SoundSwitches::Row(SoundSwitches::kSound, S::kSound),
+    SoundSwitches::Row(SoundSwitches::kMusic, S::kMusic),
+    SoundSwitches::Row(SoundSwitches::kVibration, S::kVibration),
     Close("btn_close_b.png", 1177, 10),
 };
 
@@ -36,27 +29,17 @@ constexpr int kRowT[2] = {286, 485}, kRowB[2] = {406, 605};
 VXScene_setting_play::VXScene_setting_play() : GameScene(kSceneSettingPlay, kLayout) {}
 
 int VXScene_setting_play::BuildWidgets() {
-  for (int i = 0; i < 3; ++i)
-    for (int on = 0; on < 2; ++on) m_switch_images[i][on] = BindImage(kSwitchImages[i][on]);
+  m_switches.Bind(*this);
   m_previews = BindImage("game_style.png");
   return 1;
 }
 
 void VXScene_setting_play::RefreshSwitches() {
-  const GameSharedData* d = GameSharedData::Instance();
-  const int32_t values[3] = {d->m_sound_on, d->m_sound_bg_on, d->m_vibrator_on};
-  for (int i = 0; i < 3; ++i) {
-    GLButtonImage* b = ButtonOf(kSound + i);
-    GLTexture* picture = m_switch_images[i][values[i] ? 1 : 0];
-    if (b && picture) b->SetImage(picture, kSwitchX[i], kSwitchY);
-  }
+  m_switches.Refresh({ButtonOf(kSound), ButtonOf(kMusic), ButtonOf(kVibration)});
 }
 
 void VXScene_setting_play::OnClick(int id) {
-  GameSharedData* d = GameSharedData::Instance();
-  if (id == kSound) d->SetSoundOn(d->m_sound_on ? 0 : 1);
-  if (id == kMusic) d->SetSoundBgOn(d->m_sound_bg_on ? 0 : 1);
-  if (id == kVibration) d->SetVibratorOn(d->m_vibrator_on ? 0 : 1);
+  if (id >= kSound && id <= kVibration) SoundSwitches::Toggle(static_cast<SoundSwitches::Switch>(id - kSound));
   RefreshSwitches();
 }
 

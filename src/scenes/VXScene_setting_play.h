@@ -9,6 +9,7 @@
 //
 // Main thread only.
 #include "scenes/GameScene.h"
+#include "scenes/SoundSwitches.h"
 
 class VXScene_setting_play : public GameScene {
  public:
@@ -31,6 +32,6 @@ class VXScene_setting_play : public GameScene {
   void OnShown() override { RefreshSwitches(); }
 
  private:
-  GLTexture* m_switch_images[3][2] = {};
+  SoundSwitches m_switches;
   GLTexture* m_previews = nullptr;  // the four appearances, one frame each
 };
