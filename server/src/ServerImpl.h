@@ -74,16 +74,21 @@ struct Server::Impl {
   // A pass lets an account log in on another role by account id and user number alone:
   // the master leaves one for a game server when it answers a logged-in player's
   // server-address request, a game server leaves one for the master when a logged-in
-  // player's connection there ends. One per account; taken once, from the same address,
-  // before it expires.
+  // player's connection there ends (and it is carried on to the game server the client
+  // then asks the master for without logging in there). One per account; taken once,
+  // from the same address, before it expires.
   struct Pass {
-    Role to;
+    unsigned roles;  // bit per Role the pass admits to
     std::string peer;
     Clock::time_point expires;
     std::weak_ptr<Connection> from;
   };
   std::map<int64_t, Pass> passes;
   void LeavePass(const ConnPtr& from, Role to);
+  // A client that left a game server connects to the master and, without logging in
+  // there, asks for the address of another game server: the pass its game server left
+  // for the master (from the same address, still valid) admits it there as well.
+  void CarryPass(const ConnPtr& asking, Role to);
   // True when `c` may log in as `account` on its role; `*from` is the connection that left
   // the pass (it is the same client moving).
   bool TakePass(const ConnPtr& c, int64_t account, ConnPtr* from);
