@@ -6,6 +6,7 @@
 
 #include "ServerImpl.h"
 #include "Table.h"
+#include "Tournaments.h"
 #include "framework/StringUtil.h"
 #include "net/messages/VXChannelRooms.h"
 #include "net/messages/VXItemRules.h"
@@ -54,6 +55,7 @@ std::shared_ptr<Table> Server::Impl::NewTable(int64_t stake, int game_type, bool
 
 std::shared_ptr<Table> Server::Impl::HeldTable(int64_t account, int* seat) {
   for (const auto& [no, t] : tables) {
+    if (t->tour_id() > 0) continue;  // a tournament's seat is entered through its tournament
     int s = t->HeldSeat(account);
     if (s >= 0) {
       if (seat) *seat = s;
@@ -64,6 +66,13 @@ std::shared_ptr<Table> Server::Impl::HeldTable(int64_t account, int* seat) {
 }
 
 void Server::Impl::MarkHeldSeat(int64_t account, uint8_t* block) {
+  // A tournament in play: seated kind 2 and the tournament, which the client enters.
+  if (const int32_t tour = tours ? tours->PlayingIn(account) : 0) {
+    const int32_t kind = 2;
+    std::memcpy(block + kUserSeatedKind, &kind, 4);
+    std::memcpy(block + kUserTournamentId, &tour, 4);
+    return;
+  }
   auto t = HeldTable(account, nullptr);
   if (!t) return;
   const int32_t kind = 1, number = t->room().TableNumber(), key = t->room().TableKey();
@@ -75,6 +84,14 @@ void Server::Impl::MarkHeldSeat(int64_t account, uint8_t* block) {
 void Server::Impl::OnRoomEnter(const ConnPtr& c, Packet& p) {
   VXMsg_room_enter_request want;
   auto refuse = [&] { SendRecord(c, VXMsg_room_enter_reply{}); };  // result 0
+  if (c->role() == Role::kTour && want.Read(p)) {
+    // The tournament server's tables: the tournament at byte 20.
+    if (tours)
+      tours->OnEnter(c, want.room.Get(20));
+    else
+      refuse();
+    return;
+  }
   if (!want.Read(p) || c->table || c->role() != Role::kGame) {
     TraceF("table entry of account %lld refused: %s", static_cast<long long>(c->account),
            c->table ? "already seated" : "not a room request of this server");

@@ -14,6 +14,7 @@
 //   ServiceRequests.cpp     the service request (175): its sub-commands to their handlers
 //   ShopHandlers.cpp        the shop: purchases, top-up orders, the HTTPS side
 //   RewardHandlers.cpp      the day bonus, the missions paid and the coupons
+//   TournamentHandlers.cpp  tournament requests, handed to the events (Tournaments.cpp)
 #include <asio.hpp>
 
 #include <condition_variable>
@@ -39,6 +40,7 @@ namespace tsrv {
 class PaymentGateway;
 class SecureWebServer;
 class TlsCertificates;
+class Tournaments;
 
 struct RoomDef {
   int64_t stake;
@@ -205,6 +207,19 @@ struct Server::Impl {
   int DropAll();
   std::shared_ptr<Table> NewTable(int64_t stake, int game_type, bool bots_only);
   int NextBot();
+
+  // Tournaments (TournamentHandlers.cpp, Tournaments.cpp); null unless the tournament
+  // server is on.
+  std::unique_ptr<Tournaments> tours;
+  void OnTourList(const ConnPtr& c, Packet& p);      // 170
+  void OnTourRanking(const ConnPtr& c, Packet& p);   // 171
+  void OnTourDetails(const ConnPtr& c, Packet& p);   // 169
+  void OnTourRegister(const ConnPtr& c, Packet& p);  // 200
+  void OnTourCancel(const ConnPtr& c, Packet& p);    // 201
+  // A tournament table's round: the stacks, the settlement, and what follows.
+  int64_t TourStack(int32_t tour, int64_t account);
+  bool TourSettle(int32_t tour, const std::vector<SeatSettlement>& rows);
+  void TourRoundOver(int32_t tour, int64_t table);
 
   // Rewards.
   int64_t Now() const;  // the server clock in calendar seconds (--clock-offset-days)

@@ -1,0 +1,363 @@
+// Tournaments on a live server: sit-and-go and scheduled events played to the end by bots
+// with every place paid once from the pool and the chips conserved, a player's entry,
+// refund and refusals, the lists, rankings and pushes.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+#include "LiveServer.h"
+#include "Store.h"
+#include "TourSession.h"
+#include "net/messages/VXTournamentPrizes.h"
+
+namespace {
+
+constexpr int kEndMs = 60000;
+
+// A quick tournament server: bots at once, no seating pause, a stake that takes the
+// stacks in a few rounds.
+tsrv::ServerConfig TourConfig(const char* db) {
+  auto cfg = QuickConfig(db);
+  cfg.tour_port = 0;
+  cfg.day_bonus = false;
+  cfg.tour_bot_fill_ms = 0;
+  cfg.tour_seat_ms = 0;
+  cfg.tour_stack = 1000;
+  cfg.tour_stake = 2500;
+  cfg.tour_level_rounds = 1;
+  cfg.turn_seconds = 1;
+  return cfg;
+}
+
+tsrv::TourTemplate Sng(int64_t fee, int32_t units) {
+  tsrv::TourTemplate t;
+  t.kind = 2;
+  t.fee = fee;
+  t.capacity = 4;
+  t.units = units;
+  return t;
+}
+
+tsrv::TourTemplate Mtt(int32_t kind, int64_t fee, int32_t places, int first_s, int32_t bots) {
+  tsrv::TourTemplate t;
+  t.kind = kind;
+  t.fee = fee;
+  t.capacity = places;
+  t.first_s = first_s;
+  t.every_s = 0;
+  t.bots = bots;
+  return t;
+}
+
+// What the database says once the server stopped.
+struct Books {
+  int64_t balances = 0, house = 0, created = 0;
+  bool ledger_ok = false, rubies_ok = false;
+};
+
+Books ReadBooks(const std::string& db) {
+  Books b;
+  tsrv::Store st;
+  EXPECT_TRUE(st.Open(db, 0, nullptr));
+  b.balances = st.TotalChips();
+  b.house = st.TourHouseTake();
+  b.ledger_ok = st.TotalChips() == st.LedgerTotal();
+  b.rubies_ok = st.TotalRubies() == st.LedgerRubies();
+  return b;
+}
+
+int64_t StartChipsCreated(const std::string& db) {
+  // Chips only enter the game as the starting balances (no day bonus, no shop here).
+  sqlite3* h = nullptr;
+  int64_t v = -1;
+  if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, "SELECT COALESCE(SUM(amount),0) FROM ledger WHERE reason = 'start'", -1, &st,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      v = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(h);
+  return v;
+}
+
+// Prize rows in the ledger per tournament: count and chips.
+std::map<int32_t, std::pair<int, int64_t>> PrizeRows(const std::string& db) {
+  std::map<int32_t, std::pair<int, int64_t>> out;
+  sqlite3* h = nullptr;
+  if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return out;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(h, "SELECT reason, amount FROM ledger WHERE reason LIKE 'tournament prize %'", -1, &st,
+                         nullptr) == SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const std::string reason = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      const int32_t id = std::stoi(reason.substr(std::strlen("tournament prize ")));
+      out[id].first += 1;
+      out[id].second += sqlite3_column_int64(st, 1);
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(h);
+  return out;
+}
+
+// Checks a finished tournament's places: ranks 1..entrants once each, every prize as the
+// shared table computes it from the record, paid once.
+void ExpectPaidByTheTable(tsrv::Store& st, const VXType_tournament_info& rec, int entrants) {
+  const auto places = st.TourRanking(rec.TournamentId());
+  ASSERT_EQ(static_cast<int>(places.size()), entrants);
+  std::set<int64_t> accounts;
+  for (int i = 0; i < entrants; ++i) {
+    SCOPED_TRACE("rank " + std::to_string(i + 1));
+    EXPECT_EQ(places[static_cast<size_t>(i)].rank, i + 1);
+    EXPECT_EQ(places[static_cast<size_t>(i)].prize, VXTournamentPrizes::Chips(rec, i + 1));
+    EXPECT_EQ(places[static_cast<size_t>(i)].rubies, VXTournamentPrizes::ExtraUnits(rec, i + 1));
+    accounts.insert(places[static_cast<size_t>(i)].account);
+  }
+  EXPECT_EQ(static_cast<int>(accounts.size()), entrants) << "one place per entrant";
+}
+
+}  // namespace
+
+// A sit-and-go that bots fill on their own plays to one winner: four places, the pool of
+// four fees paid 75 % / 25 % with the extra units, once; the chips add up.
+TEST(ServerTournament, SitAndGoOfFourBotsPlaysToItsWinner) {
+  auto cfg = TourConfig("tour_sng");
+  cfg.tour_timetable = {Sng(1000, 3)};
+  cfg.tour_bots_alone = true;
+  cfg.tour_bot_fill_ms = 300;
+  LiveServer live(cfg);
+  TourPlayer watcher;
+  ASSERT_TRUE(watcher.Enter(live.master(), "sng-watch"));
+  auto listed = watcher.List();
+  ASSERT_FALSE(listed.empty());
+  const int32_t id = listed.front().TournamentId();
+  VXType_tournament_info started, finished;
+  ASSERT_TRUE(watcher.WaitStatus(id, 5, kEndMs, &started));
+  EXPECT_EQ(started.Entrants(), 4);
+  EXPECT_EQ(started.PrizePool(), 4000);
+  ASSERT_TRUE(watcher.WaitStatus(id, 6, kEndMs, &finished));
+  {
+    // The ranking scene's exchanges: the finished events (170) and one's ranking (171).
+    ProtocolClient svc;
+    ASSERT_TRUE(svc.Connect(live.master()));
+    Packet p(VX_PROTOCOL_TOURNAMENT_LIST);
+    for (int32_t v : {0, 0, 999, 10}) p.WriteInt32(v);
+    svc.Send(p);
+    auto r = svc.RecvId(VX_PROTOCOL_TOURNAMENT_LIST, 5000);
+    ASSERT_TRUE(r);
+    int32_t skip = 0, n = 0;
+    for (int i = 0; i < 4; ++i) r->ReadInt32(&skip);
+    ASSERT_TRUE(r->ReadInt32(&n));
+    bool found = false;
+    for (int32_t i = 0; i < n; ++i) {
+      VXType_tournament_info t;
+      ASSERT_TRUE(r->ReadBytes(t.raw, sizeof(t.raw)));
+      if (t.TournamentId() == id) found = t.Status() == 6;
+    }
+    EXPECT_TRUE(found) << "the finished event is listed";
+    ProtocolClient rank;
+    ASSERT_TRUE(rank.Connect(live.master()));
+    Packet q(VX_PROTOCOL_TOURNAMENT_RANKING);
+    q.WriteFixedText(watcher.who.account_id.c_str(), 30);
+    q.WriteInt32(watcher.who.user_number);
+    q.WriteInt32(0);
+    q.WriteInt32(0);
+    q.WriteInt32(id);
+    rank.Send(q);
+    auto rr = rank.RecvId(VX_PROTOCOL_TOURNAMENT_RANKING, 5000);
+    ASSERT_TRUE(rr);
+    ASSERT_TRUE(rr->ReadInt32(&n));
+    ASSERT_EQ(n, 4);
+    for (int32_t i = 0; i < n; ++i) {
+      VXType_tournament_result row;
+      ASSERT_TRUE(rr->ReadBytes(row.raw, sizeof(row.raw)));
+      EXPECT_EQ(row.Rank(), i + 1);
+      EXPECT_EQ(row.Chips(), VXTournamentPrizes::Chips(finished, i + 1));
+      EXPECT_NE(row.raw[4], 0) << "the account id";
+    }
+  }
+  live.StopNow();
+  tsrv::Store st;
+  ASSERT_TRUE(st.Open(cfg.db_path, 0, nullptr));
+  ExpectPaidByTheTable(st, finished, 4);
+  const auto prizes = PrizeRows(cfg.db_path);
+  ASSERT_TRUE(prizes.count(id));
+  EXPECT_EQ(prizes.at(id).first, 2) << "two places paid, once each";
+  EXPECT_EQ(prizes.at(id).second, 4000) << "the whole pool";
+  const Books b = ReadBooks(cfg.db_path);
+  EXPECT_TRUE(b.ledger_ok);
+  EXPECT_TRUE(b.rubies_ok);
+  EXPECT_EQ(b.balances + b.house, StartChipsCreated(cfg.db_path)) << "chips created only as starting balances";
+}
+
+// A scheduled event of twelve bots: three tables that thin out and merge to one, twelve
+// places, the prize table's shares of the pool paid once (the places beyond the entrants
+// stay with the house), chips conserved.
+TEST(ServerTournament, ScheduledEventOfTwelveBotsPlaysToItsWinner) {
+  auto cfg = TourConfig("tour_mtt");
+  cfg.tour_timetable = {Mtt(0, 1000, 16, 2, 12)};
+  LiveServer live(cfg);
+  TourPlayer watcher;
+  ASSERT_TRUE(watcher.Enter(live.master(), "mtt-watch"));
+  auto listed = watcher.List();
+  ASSERT_EQ(listed.size(), 1u);
+  const int32_t id = listed.front().TournamentId();
+  EXPECT_EQ(listed.front().Kind(), 0);
+  VXType_tournament_info started, finished;
+  ASSERT_TRUE(watcher.WaitStatus(id, 5, kEndMs, &started));
+  EXPECT_EQ(started.Entrants(), 12);
+  EXPECT_EQ(started.EntrantsSecond(), 12) << "all bots";
+  ASSERT_TRUE(watcher.WaitStatus(id, 6, kEndMs, &finished));
+  live.StopNow();
+  tsrv::Store st;
+  ASSERT_TRUE(st.Open(cfg.db_path, 0, nullptr));
+  ExpectPaidByTheTable(st, finished, 12);
+  const auto prizes = PrizeRows(cfg.db_path);
+  ASSERT_TRUE(prizes.count(id));
+  EXPECT_EQ(prizes.at(id).first, 12);
+  EXPECT_EQ(prizes.at(id).second, 6000 + 3000 + 1200 + 600 + 8 * 120);
+  const Books b = ReadBooks(cfg.db_path);
+  EXPECT_TRUE(b.ledger_ok);
+  EXPECT_EQ(b.house, 12000 - prizes.at(id).second);
+  EXPECT_EQ(b.balances + b.house, StartChipsCreated(cfg.db_path));
+}
+
+// A player's sit-and-go: the fee leaves the balance, bots fill it, the seating call (168,
+// status 5) comes; left to the server, the player's seat plays to the end and the result
+// (202) names the place and prize, which the database agrees with.
+TEST(ServerTournament, PlayerEntersSitAndGoAndGetsItsResult) {
+  auto cfg = TourConfig("tour_player");
+  cfg.tour_timetable = {Sng(1000, 0)};
+  LiveServer live(cfg);
+  TourPlayer me;
+  ASSERT_TRUE(me.Enter(live.master(), "sng-player"));
+  const int64_t before = me.who.chips;
+  const int32_t id = me.List().front().TournamentId();
+  TourAnswer reg = me.Ask(VX_PROTOCOL_TOURNAMENT_REGIST, id);
+  ASSERT_EQ(reg.result, 1);
+  EXPECT_EQ(reg.outcome, 0);
+  EXPECT_EQ(reg.chips, before - 1000);
+  EXPECT_EQ(reg.record.TournamentId(), id);
+  EXPECT_EQ(reg.record.EntrantsFirst(), 1);
+  ASSERT_TRUE(me.WaitStatus(id, 6, kEndMs));
+  auto seating = me.Seen(VX_PROTOCOL_TOURNAMENT_NOTICE);
+  ASSERT_FALSE(seating.empty());
+  VXMsg_tournament_notice call;
+  ASSERT_TRUE(call.Read(*seating.front()));
+  EXPECT_EQ(call.record.Status(), 5);
+  auto outs = me.Seen(VX_PROTOCOL_TOURNAMENT_OUT);
+  ASSERT_EQ(outs.size(), 1u) << "one result";
+  VXMsg_tournament_out out;
+  ASSERT_TRUE(out.Read(*outs.front()));
+  const int32_t rank = out.result.Rank();
+  EXPECT_GE(rank, 1);
+  EXPECT_LE(rank, 4);
+  EXPECT_EQ(out.result.Chips(), VXTournamentPrizes::Chips(2, 4000, rank));
+  int64_t shown = 0;
+  std::memcpy(&shown, out.user_info + kUserChips, 8);
+  EXPECT_EQ(shown, before - 1000 + out.result.Chips()) << "the account block carries the prize";
+  live.StopNow();
+  tsrv::Store st;
+  ASSERT_TRUE(st.Open(cfg.db_path, 0, nullptr));
+  auto a = st.FindByAccountId(me.who.account_id);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->chips, shown);
+}
+
+// Refusals change nothing: a fee larger than the balance, a second registration, a full
+// or started event, a cancel without an entry. A cancel gives the fee back; a scheduled
+// event without enough entrants is cancelled at its start time and refunds its entrants.
+TEST(ServerTournament, RefusalsChangeNothingAndCancelRefunds) {
+  auto cfg = TourConfig("tour_refuse");
+  cfg.tour_timetable = {Mtt(1, 5000, 16, 3600, 0), Sng(200000, 0), Mtt(1, 700, 8, 2, 0)};
+  cfg.tour_bot_fill_ms = 3600000;  // bots never come here
+  LiveServer live(cfg);
+  TourPlayer me;
+  ASSERT_TRUE(me.Enter(live.master(), "tour-refuse"));
+  const int64_t start = me.who.chips;
+  auto list = me.List();
+  ASSERT_EQ(list.size(), 3u);
+  std::map<int64_t, int32_t> by_fee;
+  for (const auto& t : list) by_fee[t.EntryFee()] = t.TournamentId();
+  const int32_t later = by_fee[5000], dear = by_fee[200000], soon = by_fee[700];
+
+  const TourAnswer too_dear = me.Ask(VX_PROTOCOL_TOURNAMENT_REGIST, dear);
+  EXPECT_EQ(too_dear.result, 0) << "fee larger than the balance";
+  const TourAnswer none = me.Ask(VX_PROTOCOL_TOURNAMENT_REGIST, 999999);
+  EXPECT_EQ(none.result, 0);
+  const TourAnswer not_in = me.Ask(VX_PROTOCOL_TOURNAMENT_CANCEL, later);
+  EXPECT_EQ(not_in.result, 0);
+
+  const TourAnswer in = me.Ask(VX_PROTOCOL_TOURNAMENT_REGIST, later);
+  ASSERT_EQ(in.result, 1);
+  EXPECT_EQ(in.chips, start - 5000);
+  EXPECT_EQ(in.record.PrizePool(), 5000);
+  const TourAnswer twice = me.Ask(VX_PROTOCOL_TOURNAMENT_REGIST, later);
+  EXPECT_EQ(twice.result, 0) << "registered already";
+  const TourAnswer out = me.Ask(VX_PROTOCOL_TOURNAMENT_CANCEL, later);
+  ASSERT_EQ(out.result, 1);
+  EXPECT_EQ(out.outcome, 0);
+  EXPECT_EQ(out.chips, start) << "the fee comes back";
+  EXPECT_EQ(out.record.Entrants(), 0);
+  EXPECT_EQ(out.record.PrizePool(), 0);
+
+  // The event starting in two seconds with one entrant is cancelled and refunds.
+  const TourAnswer soon_in = me.Ask(VX_PROTOCOL_TOURNAMENT_REGIST, soon);
+  ASSERT_EQ(soon_in.result, 1);
+  ASSERT_TRUE(me.WaitStatus(soon, 1, 10000));
+  bool cancel_notice = false;
+  for (Packet* p : me.Seen(VX_PROTOCOL_TOURNAMENT_NOTICE)) {
+    VXMsg_tournament_notice n;
+    Packet copy(*p);
+    if (n.Read(copy) && n.record.TournamentId() == soon && n.record.Status() == 1) cancel_notice = true;
+  }
+  EXPECT_TRUE(cancel_notice) << "168 with status 1 to the registered player";
+  const TourAnswer started = me.Ask(VX_PROTOCOL_TOURNAMENT_REGIST, soon);
+  EXPECT_EQ(started.result, 0) << "no longer open";
+
+  live.StopNow();
+  tsrv::Store st;
+  ASSERT_TRUE(st.Open(cfg.db_path, 0, nullptr));
+  auto a = st.FindByAccountId(me.who.account_id);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->chips, start);
+  EXPECT_TRUE(st.TourEntries(a->id).empty());
+  EXPECT_EQ(st.TourHouseTake(), 0);
+  EXPECT_EQ(st.TotalChips(), st.LedgerTotal());
+}
+
+// The store pays a place once: a second place for the same entrant, a second holder of a
+// rank, or a place without an entry is refused with nothing moved.
+TEST(ServerTournament, StorePaysEachPlaceOnce) {
+  const std::string db = TempDb("tour_store");
+  tsrv::Store st;
+  ASSERT_TRUE(st.Open(db, 100000, nullptr));
+  auto a = st.LoginDevice("tour-store-a", "");
+  auto b = st.LoginDevice("tour-store-b", "");
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(st.TourEnter(7, a->id, 1000));
+  ASSERT_TRUE(st.TourEnter(7, b->id, 1000));
+  EXPECT_FALSE(st.TourEnter(7, a->id, 1000)) << "entered already";
+  EXPECT_FALSE(st.TourEnter(8, a->id, 1000000)) << "fee over the balance";
+  auto paid = st.TourPlaceAt(7, {a->id, 1, 1500, 2});
+  ASSERT_TRUE(paid);
+  EXPECT_EQ(paid->chips, 100000 - 1000 + 1500);
+  EXPECT_EQ(paid->rubies, 2);
+  EXPECT_FALSE(st.TourPlaceAt(7, {a->id, 2, 500, 0})) << "placed already";
+  EXPECT_FALSE(st.TourPlaceAt(7, {b->id, 1, 1500, 0})) << "rank taken";
+  EXPECT_FALSE(st.TourPlaceAt(9, {b->id, 1, 1500, 0})) << "no entry";
+  EXPECT_FALSE(st.TourRefund(7, a->id)) << "a placed entrant keeps its place";
+  EXPECT_EQ(st.FindById(a->id)->chips, 100000 - 1000 + 1500);
+  EXPECT_EQ(st.TotalChips(), st.LedgerTotal());
+  EXPECT_EQ(st.TotalRubies(), st.LedgerRubies());
+  // A server stopped mid-event: the unplaced entrant gets the fee back at the next start.
+  EXPECT_EQ(st.TourRefundUnfinished(), 1);
+  EXPECT_EQ(st.FindById(b->id)->chips, 100000);
+  EXPECT_EQ(st.TourRefundUnfinished(), 0);
+}
