@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -360,4 +361,81 @@ TEST(ServerTournament, StorePaysEachPlaceOnce) {
   EXPECT_EQ(st.TourRefundUnfinished(), 1);
   EXPECT_EQ(st.FindById(b->id)->chips, 100000);
   EXPECT_EQ(st.TourRefundUnfinished(), 0);
+}
+
+// Entering the event's table (204 naming the tournament): refused before the start and
+// for someone not in it; in play the answer is the player's own table (tournament at byte
+// 20), then the tournament (199) and the whole table (206). A started event cannot be
+// cancelled. The master's login reply of a player in play names the tournament.
+TEST(ServerTournament, PlayerEntersItsTableOnlyWhileInPlay) {
+  auto cfg = TourConfig("tour_enter");
+  cfg.tour_timetable = {Sng(1000, 0)};
+  cfg.tour_bot_fill_ms = 200;
+  cfg.tour_seat_ms = 60000;  // the first deal waits: the table is entered before it
+  LiveServer live(cfg);
+  TourPlayer me, other;
+  ASSERT_TRUE(me.Enter(live.master(), "enter-me"));
+  ASSERT_TRUE(other.Enter(live.master(), "enter-other"));
+  const int32_t id = me.List().front().TournamentId();
+  auto enter = [&](TourPlayer& who) {
+    VXMsg_room_enter_request req;
+    req.room.Put(0, -1);
+    req.room.Put(4, -1);
+    req.room.Put(8, -1);
+    req.room.Put(20, id);
+    req.room.Put(28, 4);
+    Packet p;
+    Build_Packet(req, p);
+    who.conn.Send(p);
+    VXMsg_room_enter_reply rep;
+    auto r = who.conn.RecvId(VX_PROTOCOL_ROOM_ENTER, 5000, &who.seen);
+    if (!r || !rep.Read(*r)) rep.result = -1;
+    return rep;
+  };
+  ASSERT_EQ(me.Ask(VX_PROTOCOL_TOURNAMENT_REGIST, id).result, 1);
+  EXPECT_EQ(enter(me).result, 0) << "not started yet";
+  ASSERT_TRUE(me.WaitStatus(id, 5, 10000));
+  EXPECT_EQ(enter(other).result, 0) << "not an entrant";
+  const auto in = enter(me);
+  ASSERT_EQ(in.result, 1);
+  EXPECT_EQ(in.room.Get(20), id);
+  auto tt = me.conn.RecvId(VX_PROTOCOL_TOURNAMENT_TABLE, 5000, &me.seen);
+  ASSERT_TRUE(tt);
+  VXMsg_tournament_table table_tour;
+  ASSERT_TRUE(table_tour.Read(*tt));
+  EXPECT_EQ(table_tour.info.TournamentId(), id);
+  EXPECT_EQ(table_tour.progress.Get(0), 4) << "entrants still in";
+  auto whole = me.conn.RecvId(VX_PROTOCOL_TABLE_INFO, 5000, &me.seen);
+  ASSERT_TRUE(whole);
+  VXMsg_table_info info;
+  ASSERT_TRUE(info.Read(*whole));
+  EXPECT_EQ(info.entry_count, 4);
+  const TourAnswer late = me.Ask(VX_PROTOCOL_TOURNAMENT_CANCEL, id);
+  EXPECT_EQ(late.result, 0) << "started";
+
+  // Logging in on the master again (this ends the tournament connection): the account
+  // block says the player is in a tournament, and which.
+  ProtocolClient master;
+  ASSERT_TRUE(master.Connect(live.master()));
+  Packet hello;
+  Build_Packet(VXMsg_hello_request{}, hello);
+  master.Send(hello);
+  ASSERT_TRUE(master.RecvId(VX_PROTOCOL_HELLO, 5000));
+  VXMsg_login_request login;
+  std::snprintf(login.token, sizeof(login.token), "%s", "enter-me");
+  Packet lp;
+  Build_Packet(login, lp);
+  master.Send(lp);
+  auto r = master.RecvId(VX_PROTOCOL_LOGIN, 5000);
+  ASSERT_TRUE(r);
+  int32_t result = -1;
+  ServerInfo si;
+  uint8_t block[kUserInfoSize];
+  ASSERT_TRUE(r->ReadInt32(&result) && result == 0 && r->ReadBytes(si.raw, sizeof(si.raw)) &&
+              r->ReadBytes(block, sizeof(block)));
+  int32_t kind = 0, tour = 0;
+  std::memcpy(&kind, block + kUserSeatedKind, 4);
+  std::memcpy(&tour, block + kUserTournamentId, 4);
+  EXPECT_EQ(kind, 2);
+  EXPECT_EQ(tour, id);
 }
