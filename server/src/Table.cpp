@@ -175,7 +175,8 @@ void Table::ArmAutoStart() {
 }
 
 void Table::OnReady(int seat, int value) {
-  if (state() > 1) return;
+  // A tournament's rounds are dealt by the tournament alone.
+  if (state() > 1 || tour_id_ > 0) return;
   if (value == 1) {
     seats_[seat].ready = 1;
     VXMsg_game_ready_event e;

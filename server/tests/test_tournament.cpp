@@ -301,6 +301,36 @@ TEST(ServerTournament, RefusalsChangeNothingAndCancelRefunds) {
   EXPECT_EQ(in.record.PrizePool(), 5000);
   const TourAnswer twice = me.Ask(VX_PROTOCOL_TOURNAMENT_REGIST, later);
   EXPECT_EQ(twice.result, 0) << "registered already";
+  {
+    // The registrations (172) and the details (169), service exchanges on the master.
+    ProtocolClient svc;
+    ASSERT_TRUE(svc.Connect(live.master()));
+    Packet p(VX_PROTOCOL_TOURNAMENT_REGISTRATIONS);
+    p.WriteFixedText(me.who.account_id.c_str(), 30);
+    p.WriteInt32(me.who.user_number);
+    p.WriteInt32(0);
+    svc.Send(p);
+    auto r = svc.RecvId(VX_PROTOCOL_TOURNAMENT_REGISTRATIONS, 5000);
+    ASSERT_TRUE(r);
+    int32_t n = 0, first = 0;
+    ASSERT_TRUE(r->ReadInt32(&n));
+    ASSERT_EQ(n, 1);
+    ASSERT_TRUE(r->ReadInt32(&first));
+    EXPECT_EQ(first, later);
+    ProtocolClient det;
+    ASSERT_TRUE(det.Connect(live.master()));
+    Packet d(VX_PROTOCOL_TOURNAMENT_DETAILS);
+    d.WriteInt32(0);
+    d.WriteInt32(later);
+    det.Send(d);
+    auto dr = det.RecvId(VX_PROTOCOL_TOURNAMENT_DETAILS, 5000);
+    ASSERT_TRUE(dr);
+    int32_t ok = 0, skip = 0, len = 0;
+    ASSERT_TRUE(dr->ReadInt32(&ok) && dr->ReadInt32(&skip) && dr->ReadInt32(&skip) && dr->ReadInt32(&len));
+    EXPECT_EQ(ok, 1);
+    EXPECT_GT(len, 0);
+    EXPECT_LT(len, 6144) << "the details buffer holds it with its terminator";
+  }
   const TourAnswer out = me.Ask(VX_PROTOCOL_TOURNAMENT_CANCEL, later);
   ASSERT_EQ(out.result, 1);
   EXPECT_EQ(out.outcome, 0);
