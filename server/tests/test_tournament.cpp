@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <set>
 #include <string>
 
 #include "LiveServer.h"
+#include "ServerProcess.h"
 #include "Store.h"
 #include "TourSession.h"
 #include "net/messages/VXTournamentPrizes.h"
@@ -215,6 +217,20 @@ TEST(ServerTournament, ScheduledEventOfTwelveBotsPlaysToItsWinner) {
   EXPECT_EQ(started.Entrants(), 12);
   EXPECT_EQ(started.EntrantsSecond(), 12) << "all bots";
   ASSERT_TRUE(watcher.WaitStatus(id, 6, kEndMs, &finished));
+  // The pushes in play: three tables at first, one at the end, never more players than
+  // before.
+  int first_tables = -1, last_tables = -1, last_in = 13;
+  for (Packet* p : watcher.Seen(VX_PROTOCOL_TOURNAMENT_TABLE)) {
+    VXMsg_tournament_table m;
+    Packet copy(*p);
+    if (!m.Read(copy) || m.info.TournamentId() != id || m.info.Status() != 5) continue;
+    if (first_tables < 0) first_tables = m.progress.Get(4);
+    last_tables = m.progress.Get(4);
+    EXPECT_LE(m.progress.Get(0), last_in);
+    last_in = m.progress.Get(0);
+  }
+  EXPECT_EQ(first_tables, 3);
+  EXPECT_EQ(last_tables, 1) << "the tables merged as players went out";
   live.StopNow();
   tsrv::Store st;
   ASSERT_TRUE(st.Open(cfg.db_path, 0, nullptr));
@@ -468,4 +484,56 @@ TEST(ServerTournament, PlayerEntersItsTableOnlyWhileInPlay) {
   std::memcpy(&tour, block + kUserTournamentId, 4);
   EXPECT_EQ(kind, 2);
   EXPECT_EQ(tour, id);
+}
+
+// The default timetable: two sit-and-go events open, and a scheduled event that starts
+// within minutes of launch.
+TEST(ServerTournament, DefaultTimetableShowsEventsSoon) {
+  auto cfg = QuickConfig("tour_default");
+  cfg.tour_port = 0;
+  cfg.day_bonus = false;
+  LiveServer live(cfg);
+  TourPlayer me;
+  ASSERT_TRUE(me.Enter(live.master(), "tour-default"));
+  const auto list = me.List();
+  int sng = 0, scheduled_soon = 0;
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  for (const auto& t : list) {
+    EXPECT_EQ(t.Status(), 4);
+    if (t.Kind() >= 2) ++sng;
+    if (t.Kind() <= 1 && t.StartTime() - now <= 5 * 60) ++scheduled_soon;
+  }
+  EXPECT_EQ(sng, 2);
+  EXPECT_EQ(scheduled_soon, 1);
+}
+
+// The program reads the timetable and the tournament options, and refuses bad lines.
+TEST(ServerTournament, ProgramReadsTheTournamentOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;  // -1: it runs
+  } cases[] = {
+      {{"--tour-sng", "500,4,3", "--tour-mtt", "1,1000,16,60,600,8", "--tour-bot-fill-ms", "0",
+        "--tour-bots-alone", "--tour-stack", "2000", "--tour-stake", "100", "--tour-level-rounds", "2",
+        "--tour-seat-ms", "1000"},
+       -1},
+      {{"--tour-sng", "500,5,0"}, 2},        // five places at a table of four
+      {{"--tour-sng", "500,4"}, 2},          // a field missing
+      {{"--tour-mtt", "2,1000,16,60,600,8"}, 2},  // kind 2 is a sit-and-go
+      {{"--tour-mtt", "1,1000,16,60,600,20"}, 2}, // more bots than places
+      {{"--tour-stake", "10"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    ServerProcess sp;
+    std::vector<std::string> args = {"--master-port", "0", "--game-port", "0", "--tour-port", "0", "--no-http",
+                                     "--no-https", "--db", TempDb("tour_options")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (!sp.Start(args)) GTEST_SKIP() << "TOLVAN_SERVER_BIN not set";
+    if (c.exit_code < 0) {
+      EXPECT_FALSE(sp.WaitLine("tolvan-server: master", 10000).empty()) << sp.output();
+    } else {
+      EXPECT_EQ(sp.WaitExit(10000), c.exit_code) << sp.output();
+    }
+  }
 }
