@@ -19,12 +19,28 @@
 
 namespace tsrv {
 
+namespace {
+// Winners the tournament server's login reply lists.
+constexpr int kLoginWinnerRows = 10;
+}  // namespace
+
 // A game server's part of the login reply. The normal and point games: the channel's
 // rooms (point target, count, then per room stake, minimum balance, badge and two player
-// counts for each tab). The tournament server: no tournament records.
+// counts for each tab). The tournament server: the winners of the latest finished events
+// as 128-byte place rows.
 void Server::Impl::WriteGameLogin(Packet& rep, Role role) {
   if (role != Role::kGame) {
-    rep.WriteInt32(0);
+    std::vector<VXType_tournament_result> rows;
+    for (const auto& rec : store.TourFinished(kLoginWinnerRows)) {
+      VXType_tournament_info t;
+      std::memcpy(t.raw, rec.data(), sizeof(t.raw));
+      const auto places = store.TourRanking(t.TournamentId());
+      if (places.empty() || places.front().rank != 1) continue;
+      if (auto a = store.FindById(places.front().account))
+        rows.push_back(TourResultRow(*a, 1, places.front().prize, places.front().rubies));
+    }
+    rep.WriteInt32(static_cast<int32_t>(rows.size()));
+    for (const auto& r : rows) rep.WriteBytes(r.raw, sizeof(r.raw));
     return;
   }
   VXType_channel_rooms rooms;

@@ -184,6 +184,30 @@ TEST(ServerTournament, SitAndGoOfFourBotsPlaysToItsWinner) {
       EXPECT_EQ(row.Chips(), VXTournamentPrizes::Chips(finished, i + 1));
       EXPECT_NE(row.raw[4], 0) << "the account id";
     }
+    // The tournament server's login reply lists the winner.
+    ProtocolClient master, tour;
+    MasterAccount late;
+    ASSERT_TRUE(LoginOnMaster(master, live.master(), "sng-late", &late));
+    ServerInfo at = AskGameServer(master, 2);
+    ASSERT_TRUE(LeaveServer(master));
+    ASSERT_TRUE(tour.Connect(at.Port()));
+    Packet lp(145);
+    lp.WriteMarker();
+    lp.WriteFixedText(late.account_id.c_str(), 30);
+    lp.WriteInt32(late.user_number);
+    tour.Send(lp);
+    auto lr = tour.RecvId(145, 5000);
+    ASSERT_TRUE(lr);
+    int32_t result = -1, winners = 0;
+    ServerInfo si;
+    uint8_t block[kUserInfoSize];
+    ASSERT_TRUE(lr->ReadInt32(&result) && result == 0 && lr->ReadBytes(si.raw, sizeof(si.raw)) &&
+                lr->ReadBytes(block, sizeof(block)) && lr->ReadInt32(&winners));
+    ASSERT_GE(winners, 1);
+    VXType_tournament_result top;
+    ASSERT_TRUE(lr->ReadBytes(top.raw, sizeof(top.raw)));
+    EXPECT_EQ(top.Rank(), 1);
+    EXPECT_GT(top.Chips(), 0);
   }
   live.StopNow();
   tsrv::Store st;
