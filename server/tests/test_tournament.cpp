@@ -316,20 +316,31 @@ TEST(ServerTournament, PlayerEntersSitAndGoAndGetsItsResult) {
 // event without enough entrants is cancelled at its start time and refunds its entrants.
 TEST(ServerTournament, RefusalsChangeNothingAndCancelRefunds) {
   auto cfg = TourConfig("tour_refuse");
-  cfg.tour_timetable = {Mtt(1, 5000, 16, 3600, 0), Sng(200000, 0), Mtt(1, 700, 8, 2, 0)};
+  cfg.tour_timetable = {Mtt(1, 5000, 16, 3600, 0), Sng(200000, 0), Mtt(1, 700, 8, 2, 0), Mtt(1, 100, 2, 3600, 0)};
   cfg.tour_bot_fill_ms = 3600000;  // bots never come here
   LiveServer live(cfg);
   TourPlayer me;
   ASSERT_TRUE(me.Enter(live.master(), "tour-refuse"));
   const int64_t start = me.who.chips;
   auto list = me.List();
-  ASSERT_EQ(list.size(), 3u);
+  ASSERT_EQ(list.size(), 4u);
   std::map<int64_t, int32_t> by_fee;
   for (const auto& t : list) by_fee[t.EntryFee()] = t.TournamentId();
-  const int32_t later = by_fee[5000], dear = by_fee[200000], soon = by_fee[700];
+  const int32_t later = by_fee[5000], dear = by_fee[200000], soon = by_fee[700], small = by_fee[100];
+
+  // Two others fill the two places of the small event: a third is refused.
+  TourPlayer first, second;
+  ASSERT_TRUE(first.Enter(live.master(), "tour-refuse-1"));
+  ASSERT_TRUE(second.Enter(live.master(), "tour-refuse-2"));
+  ASSERT_EQ(first.Ask(VX_PROTOCOL_TOURNAMENT_REGIST, small).result, 1);
+  ASSERT_EQ(second.Ask(VX_PROTOCOL_TOURNAMENT_REGIST, small).result, 1);
+  const TourAnswer full = me.Ask(VX_PROTOCOL_TOURNAMENT_REGIST, small);
+  EXPECT_EQ(full.result, 0);
+  EXPECT_EQ(full.refusal, 3) << "full";
 
   const TourAnswer too_dear = me.Ask(VX_PROTOCOL_TOURNAMENT_REGIST, dear);
   EXPECT_EQ(too_dear.result, 0) << "fee larger than the balance";
+  EXPECT_EQ(too_dear.refusal, 5);
   const TourAnswer none = me.Ask(VX_PROTOCOL_TOURNAMENT_REGIST, 999999);
   EXPECT_EQ(none.result, 0);
   const TourAnswer not_in = me.Ask(VX_PROTOCOL_TOURNAMENT_CANCEL, later);
@@ -399,7 +410,7 @@ TEST(ServerTournament, RefusalsChangeNothingAndCancelRefunds) {
   ASSERT_TRUE(a);
   EXPECT_EQ(a->chips, start);
   EXPECT_TRUE(st.TourEntries(a->id).empty());
-  EXPECT_EQ(st.TourHouseTake(), 0);
+  EXPECT_EQ(st.TourHouseTake(), 200) << "the two fees of the small event, still open";
   EXPECT_EQ(st.TotalChips(), st.LedgerTotal());
 }
 
