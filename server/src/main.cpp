@@ -201,13 +201,13 @@ int main(int argc, char** argv) {
       cfg.tour_port = static_cast<int>(num(0, 65535));
     } else if (a == "--tour-sng" || a == "--tour-mtt") {
       const bool sng = a == "--tour-sng";
-      const std::string spec = text(sng ? "FEE,PLACES,UNITS" : "KIND,FEE,PLACES,FIRST_S,EVERY_S,BOTS");
+      const std::string line = text(sng ? "FEE,PLACES,UNITS" : "KIND,FEE,PLACES,FIRST_S,EVERY_S,BOTS");
       std::vector<long long> f;
       size_t at = 0;
-      while (at <= spec.size()) {
-        const size_t comma = std::min(spec.find(',', at), spec.size());
+      while (at <= line.size()) {
+        const size_t comma = std::min(line.find(',', at), line.size());
         long long n = 0;
-        if (!ParseInt(spec.substr(at, comma - at).c_str(), 0, 1000000000000LL, &n)) break;
+        if (!ParseInt(line.substr(at, comma - at).c_str(), 0, 1000000000000LL, &n)) break;
         f.push_back(n);
         at = comma + 1;
       }
