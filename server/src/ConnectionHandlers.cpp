@@ -36,15 +36,26 @@ void Server::Impl::SendLoginFailure(const ConnPtr& c, int code) {
 
 void Server::Impl::LeavePass(const ConnPtr& from, Role to) {
   if (!from->logged_in || from->account <= 0) return;
-  passes[from->account] =
-      Pass{to, from->peer, Clock::now() + std::chrono::milliseconds(cfg.pass_ms), from};
+  passes[from->account] = Pass{1u << static_cast<int>(to), from->peer,
+                                Clock::now() + std::chrono::milliseconds(cfg.pass_ms), from};
+}
+
+void Server::Impl::CarryPass(const ConnPtr& asking, Role to) {
+  const unsigned master = 1u << static_cast<int>(Role::kMaster);
+  const auto now = Clock::now();
+  for (auto& [account, pass] : passes) {
+    if (!(pass.roles & master) || pass.peer != asking->peer || now > pass.expires) continue;
+    pass.roles |= 1u << static_cast<int>(to);
+    TraceF("pass of account %lld carried on to the server of kind %d", static_cast<long long>(account),
+           static_cast<int>(to));
+  }
 }
 
 bool Server::Impl::TakePass(const ConnPtr& c, int64_t account, ConnPtr* from) {
   auto it = passes.find(account);
   if (it == passes.end()) return false;
   const Pass pass = it->second;
-  if (pass.to != c->role() || pass.peer != c->peer || Clock::now() > pass.expires) return false;
+  if (!(pass.roles & (1u << static_cast<int>(c->role()))) || pass.peer != c->peer || Clock::now() > pass.expires) return false;
   passes.erase(it);
   *from = pass.from.lock();
   return true;

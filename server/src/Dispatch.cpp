@@ -13,6 +13,7 @@ namespace {
 constexpr unsigned kMasterOnly = 1u << static_cast<int>(Role::kMaster);
 constexpr unsigned kGameRoles = (1u << static_cast<int>(Role::kGame)) | (1u << static_cast<int>(Role::kTour));
 constexpr unsigned kAnyRole = kMasterOnly | kGameRoles;
+constexpr unsigned kTourOnly = 1u << static_cast<int>(Role::kTour);
 
 // Ids up to this one are the socket's own (heartbeats and the like): never dispatched.
 constexpr uint16_t kLastSocketMessage = 100;
@@ -48,6 +49,11 @@ const Route kRoutes[] = {
     {kMsgTournamentRegs, kMasterOnly, false, &S::OnTournamentRegs, nullptr},
     {kMsgSocialFriends, kMasterOnly, false, &S::OnSocialFriends, nullptr},
     {kMsgListRefresh, kMasterOnly, false, &S::OnListRefresh, nullptr},
+    // Tournaments: the finished ones, a ranking and the details as service exchanges; the
+    // list of open events is also asked on the tournament server (after its login).
+    {VX_PROTOCOL_TOURNAMENT_LIST, kMasterOnly | kTourOnly, false, &S::OnTourList, nullptr},
+    {VX_PROTOCOL_TOURNAMENT_RANKING, kMasterOnly, false, &S::OnTourRanking, nullptr},
+    {VX_PROTOCOL_TOURNAMENT_DETAILS, kMasterOnly, false, &S::OnTourDetails, nullptr},
     {VX_PROTOCOL_PROFILE, kMasterOnly, false, &S::OnProfile, nullptr},
     {VX_PROTOCOL_FRIEND_REQUEST, kMasterOnly, false, &S::OnFriendRequest, nullptr},
     {VX_PROTOCOL_FRIEND_ACCEPT, kMasterOnly, false, &S::OnFriendAccept, nullptr},
@@ -64,6 +70,9 @@ const Route kRoutes[] = {
     {VX_PROTOCOL_GIFT_DELETE, kAnyRole, true, &S::OnGiftDelete, nullptr},
     {VX_PROTOCOL_MINI_GAME_ROUND, kAnyRole, true, &S::OnShootRound, nullptr},
     {VX_PROTOCOL_MINI_GAME_SHOT, kAnyRole, true, &S::OnShootShot, nullptr},
+    // The tournament server: registering and cancelling.
+    {VX_PROTOCOL_TOURNAMENT_REGIST, kTourOnly, true, &S::OnTourRegister, nullptr},
+    {VX_PROTOCOL_TOURNAMENT_CANCEL, kTourOnly, true, &S::OnTourCancel, nullptr},
     // The game roles.
     {VX_PROTOCOL_ROOM_ENTER, kGameRoles, true, &S::OnRoomEnter, nullptr},
     {VX_PROTOCOL_ROOM_LEAVE, kGameRoles, true, &S::OnRoomLeave, nullptr},

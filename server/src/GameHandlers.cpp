@@ -6,6 +6,7 @@
 
 #include "ServerImpl.h"
 #include "Table.h"
+#include "Tournaments.h"
 #include "framework/StringUtil.h"
 #include "net/messages/VXChannelRooms.h"
 #include "net/messages/VXItemRules.h"
@@ -18,12 +19,28 @@
 
 namespace tsrv {
 
+namespace {
+// Winners the tournament server's login reply lists.
+constexpr int kLoginWinnerRows = 10;
+}  // namespace
+
 // A game server's part of the login reply. The normal and point games: the channel's
 // rooms (point target, count, then per room stake, minimum balance, badge and two player
-// counts for each tab). The tournament server: no tournament records.
+// counts for each tab). The tournament server: the winners of the latest finished events
+// as 128-byte place rows.
 void Server::Impl::WriteGameLogin(Packet& rep, Role role) {
   if (role != Role::kGame) {
-    rep.WriteInt32(0);
+    std::vector<VXType_tournament_result> rows;
+    for (const auto& rec : store.TourFinished(kLoginWinnerRows)) {
+      VXType_tournament_info t;
+      std::memcpy(t.raw, rec.data(), sizeof(t.raw));
+      const auto places = store.TourRanking(t.TournamentId());
+      if (places.empty() || places.front().rank != 1) continue;
+      if (auto a = store.FindById(places.front().account))
+        rows.push_back(TourResultRow(*a, 1, places.front().prize, places.front().rubies));
+    }
+    rep.WriteInt32(static_cast<int32_t>(rows.size()));
+    for (const auto& r : rows) rep.WriteBytes(r.raw, sizeof(r.raw));
     return;
   }
   VXType_channel_rooms rooms;
@@ -54,6 +71,7 @@ std::shared_ptr<Table> Server::Impl::NewTable(int64_t stake, int game_type, bool
 
 std::shared_ptr<Table> Server::Impl::HeldTable(int64_t account, int* seat) {
   for (const auto& [no, t] : tables) {
+    if (t->tour_id() > 0) continue;  // a tournament's seat is entered through its tournament
     int s = t->HeldSeat(account);
     if (s >= 0) {
       if (seat) *seat = s;
@@ -64,6 +82,13 @@ std::shared_ptr<Table> Server::Impl::HeldTable(int64_t account, int* seat) {
 }
 
 void Server::Impl::MarkHeldSeat(int64_t account, uint8_t* block) {
+  // A tournament in play: seated kind 2 and the tournament, which the client enters.
+  if (const int32_t tour = tours ? tours->PlayingIn(account) : 0) {
+    const int32_t kind = 2;
+    std::memcpy(block + kUserSeatedKind, &kind, 4);
+    std::memcpy(block + kUserTournamentId, &tour, 4);
+    return;
+  }
   auto t = HeldTable(account, nullptr);
   if (!t) return;
   const int32_t kind = 1, number = t->room().TableNumber(), key = t->room().TableKey();
@@ -75,6 +100,14 @@ void Server::Impl::MarkHeldSeat(int64_t account, uint8_t* block) {
 void Server::Impl::OnRoomEnter(const ConnPtr& c, Packet& p) {
   VXMsg_room_enter_request want;
   auto refuse = [&] { SendRecord(c, VXMsg_room_enter_reply{}); };  // result 0
+  if (c->role() == Role::kTour && want.Read(p)) {
+    // The tournament server's tables: the tournament at byte 20.
+    if (tours)
+      tours->OnEnter(c, want.room.Get(20));
+    else
+      refuse();
+    return;
+  }
   if (!want.Read(p) || c->table || c->role() != Role::kGame) {
     TraceF("table entry of account %lld refused: %s", static_cast<long long>(c->account),
            c->table ? "already seated" : "not a room request of this server");

@@ -44,8 +44,13 @@ void Server::Impl::OnServerAddress(const ConnPtr& c, Packet& p) {
     r.WriteBytes(nullptr, sizeof(ServerInfo));
   } else {
     r.WriteInt32(1);
-    // The player's login there is taken only with this pass.
-    LeavePass(c, static_cast<Role>(kind));
+    // The player's login there is taken only with this pass: the master's own login's,
+    // or, for a client coming from another game server that did not log in here, the
+    // one that server left.
+    if (c->logged_in)
+      LeavePass(c, static_cast<Role>(kind));
+    else
+      CarryPass(c, static_cast<Role>(kind));
     ServerInfo si = MakeServerInfo(host(), port, kind, selector);
     r.WriteBytes(si.raw, sizeof(si.raw));
   }

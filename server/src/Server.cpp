@@ -9,6 +9,7 @@
 #include "ServerImpl.h"
 #include "Table.h"
 #include "TlsCertificates.h"
+#include "Tournaments.h"
 #include "framework/Paths.h"
 
 namespace tsrv {
@@ -75,6 +76,7 @@ Server::~Server() {
   if (impl_->web) impl_->web->Stop();
   impl_->StopShop();
   Stop();
+  if (impl_->tours) impl_->tours->Stop();
   for (auto& [no, t] : impl_->tables) t->Shutdown();
 }
 
@@ -111,6 +113,11 @@ bool Server::Start(std::string* error) {
   }
   if (!m.StartShop(error)) return false;
   m.SweepIdle();
+  // The tournament server's events.
+  if (m.ports[2] > 0) {
+    m.tours = std::make_unique<Tournaments>(&m);
+    m.tours->Start();
+  }
   // Bot-only tables.
   {
     std::lock_guard<std::mutex> lk(m.stats_mu);

@@ -29,6 +29,17 @@ struct SocialConfig {
 // A social id: 1 to 29 digits.
 bool IsSocialId(const std::string& id);
 
+// One line of the tournament server's timetable (RULES.md, "Tournaments").
+struct TourTemplate {
+  int32_t kind = 2;        // 0 or 1 scheduled (multi-table), 2 sit-and-go
+  int64_t fee = 1000;      // entry fee in chips
+  int32_t capacity = 4;    // entrants at most (a sit-and-go starts when full)
+  int32_t units = 0;       // a sit-and-go's extra prize units (rubies) for its winners
+  int first_s = 0;         // scheduled: the first one starts this long after launch
+  int every_s = 0;         // scheduled: then one every this many seconds (0: once)
+  int32_t bots = 0;        // scheduled: bots entered at the start, up to this many entrants
+};
+
 struct ServerConfig {
   std::string bind = "127.0.0.1";
   int master_port = 10088;   // 0: any free port
@@ -88,6 +99,15 @@ struct ServerConfig {
   SocialConfig social;
   // How long the pass of a server change stays valid (ms).
   int pass_ms = 30000;
+  // Tournaments on the tournament server (kind 2). The timetable: empty means the
+  // default one (RULES.md, "Tournaments").
+  std::vector<TourTemplate> tour_timetable;
+  int tour_bot_fill_ms = 30000;  // bots fill a waiting sit-and-go this long after its first entrant
+  bool tour_bots_alone = false;  // bots also fill sit-and-go events nobody entered
+  int64_t tour_stack = 10000;    // the tournament chips every entrant starts with
+  int64_t tour_stake = 500;      // the stake of the first level
+  int tour_level_rounds = 4;     // the stake doubles every this many rounds of the event
+  int tour_seat_ms = 15000;      // seating: from the start to the first deal
 };
 
 // Server notice styles: a banner over the game, or a message box the player closes.

@@ -15,6 +15,7 @@
 //   ShopHandlers.cpp        the shop: purchases, top-up orders, the HTTPS side
 //   RewardHandlers.cpp      the day bonus, the missions paid and the coupons
 //   ShootHandlers.cpp       the penalty-shoot mini-game (161 and 162)
+//   TournamentHandlers.cpp  tournament requests, handed to the events (Tournaments.cpp)
 #include <asio.hpp>
 
 #include <condition_variable>
@@ -40,6 +41,7 @@ namespace tsrv {
 class PaymentGateway;
 class SecureWebServer;
 class TlsCertificates;
+class Tournaments;
 
 struct RoomDef {
   int64_t stake;
@@ -75,16 +77,21 @@ struct Server::Impl {
   // A pass lets an account log in on another role by account id and user number alone:
   // the master leaves one for a game server when it answers a logged-in player's
   // server-address request, a game server leaves one for the master when a logged-in
-  // player's connection there ends. One per account; taken once, from the same address,
-  // before it expires.
+  // player's connection there ends (and it is carried on to the game server the client
+  // then asks the master for without logging in there). One per account; taken once,
+  // from the same address, before it expires.
   struct Pass {
-    Role to;
+    unsigned roles;  // bit per Role the pass admits to
     std::string peer;
     Clock::time_point expires;
     std::weak_ptr<Connection> from;
   };
   std::map<int64_t, Pass> passes;
   void LeavePass(const ConnPtr& from, Role to);
+  // A client that left a game server connects to the master and, without logging in
+  // there, asks for the address of another game server: the pass its game server left
+  // for the master (from the same address, still valid) admits it there as well.
+  void CarryPass(const ConnPtr& asking, Role to);
   // True when `c` may log in as `account` on its role; `*from` is the connection that left
   // the pass (it is the same client moving).
   bool TakePass(const ConnPtr& c, int64_t account, ConnPtr* from);
@@ -201,6 +208,19 @@ struct Server::Impl {
   int DropAll();
   std::shared_ptr<Table> NewTable(int64_t stake, int game_type, bool bots_only);
   int NextBot();
+
+  // Tournaments (TournamentHandlers.cpp, Tournaments.cpp); null unless the tournament
+  // server is on.
+  std::unique_ptr<Tournaments> tours;
+  void OnTourList(const ConnPtr& c, Packet& p);      // 170
+  void OnTourRanking(const ConnPtr& c, Packet& p);   // 171
+  void OnTourDetails(const ConnPtr& c, Packet& p);   // 169
+  void OnTourRegister(const ConnPtr& c, Packet& p);  // 200
+  void OnTourCancel(const ConnPtr& c, Packet& p);    // 201
+  // A tournament table's round: the stacks, the settlement, and what follows.
+  int64_t TourStack(int32_t tour, int64_t account);
+  bool TourSettle(int32_t tour, const std::vector<SeatSettlement>& rows);
+  void TourRoundOver(int32_t tour, int64_t table);
 
   // Rewards.
   int64_t Now() const;  // the server clock in calendar seconds (--clock-offset-days)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ServerImpl.h"
+#include "Tournaments.h"
 #include "net/messages/VXType_user_info.h"
 
 namespace tsrv {
@@ -102,12 +103,23 @@ void Server::Impl::OnFriendList(const ConnPtr& c, Packet& p) {
   c->Send(r);
 }
 
-// 172: the account's tournament registrations; no tournaments are held here, so none.
+// 172: the account's tournament registrations: the events open or in play it is in, six
+// int32 each (id, kind, status, start time, two zeros).
 void Server::Impl::OnTournamentRegs(const ConnPtr& c, Packet& p) {
   auto a = ServiceAccount(c, p);
   if (!a) return;
   Packet r(kMsgTournamentRegs);
-  r.WriteInt32(0);
+  std::vector<const Tournament*> regs;
+  if (tours) regs = tours->Registrations(a->id);
+  r.WriteInt32(static_cast<int32_t>(regs.size()));
+  for (const Tournament* t : regs) {
+    r.WriteInt32(t->Id());
+    r.WriteInt32(t->record.Kind());
+    r.WriteInt32(t->record.Status());
+    r.WriteInt32(t->record.StartTime());
+    r.WriteInt32(0);
+    r.WriteInt32(0);
+  }
   c->Send(r);
 }
 

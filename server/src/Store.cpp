@@ -118,7 +118,7 @@ bool Store::Open(const std::string& path, int64_t start_chips, std::string* erro
       !Exec(kSchema) || !AddColumn("accounts", "dark_knocks", "INTEGER NOT NULL DEFAULT 0") ||
       !AddColumn("accounts", "dark_colour_knocks", "INTEGER NOT NULL DEFAULT 0") ||
       !AddColumn("ledger", "rubies", "INTEGER NOT NULL DEFAULT 0") || !OpenShop() || !OpenRewards() ||
-      !OpenSocial() || !OpenShoot()) {
+      !OpenSocial() || !OpenShoot() || !OpenTournaments()) {
     if (error) *error = sqlite3_errmsg(db_);
     Close();
     return false;

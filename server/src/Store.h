@@ -271,6 +271,39 @@ class Store {
   std::optional<ShootAttempt> ShootStop(int64_t id);
   // The finish of an attempt its last shot ended: closes it (it was paid then).
   std::optional<ShootAttempt> ShootFinish(int64_t id);
+  // ---- Tournaments (StoreTournament.cpp). Each move of chips is one transaction with its
+  // ledger row ("tournament fee T", "tournament refund T", "tournament prize T rank R").
+  struct TourPlace {
+    int64_t account = 0;
+    int32_t rank = 0;
+    int64_t prize = 0;   // chips
+    int32_t rubies = 0;  // extra prize units
+  };
+  // Takes `fee` and records the entry: the account after, or nothing (unchanged) when it
+  // is entered already or its chips do not cover the fee.
+  std::optional<Account> TourEnter(int32_t tour, int64_t id, int64_t fee);
+  // Gives the entry's fee back and removes the entry: the account after, or nothing
+  // (unchanged) when it holds no entry or has a final place.
+  std::optional<Account> TourRefund(int32_t tour, int64_t id);
+  // An entrant's final place and its prize, paid in the same transaction, once: the
+  // account after, or nothing (unchanged) when it has no entry, was placed already, or
+  // the rank is taken.
+  std::optional<Account> TourPlaceAt(int32_t tour, const TourPlace& place);
+  // A finished tournament's 120-byte record, stored once (false when stored already).
+  bool TourFinish(int32_t tour, const uint8_t* record);
+  // Entries of tournaments that never finished (a server stopped while they ran) and
+  // have no final place get their fees back; how many.
+  int TourRefundUnfinished();
+  // Tournaments `id` is entered in that have not finished.
+  std::vector<int32_t> TourEntries(int64_t id);
+  // The finished tournaments' records, newest first, at most `limit`.
+  std::vector<std::vector<uint8_t>> TourFinished(int limit);
+  std::vector<TourPlace> TourRanking(int32_t tour);
+  // The highest tournament id used (entries and finished ones), 0 none.
+  int32_t TourLastId();
+  // Chips the tournaments kept: fees taken less refunds and prizes paid.
+  int64_t TourHouseTake();
+
   int64_t TotalChips();
   // Chips the ledger has moved (starting balances, table items, purchases, rewards,
   // reports, gifts and their fees); equals TotalChips() while every settlement is zero-sum.
@@ -295,6 +328,7 @@ class Store {
   }
   bool OpenRewards();  // the reward tables and the coupons every database starts with
   bool OpenSocial();   // the social side's tables (StoreSocial.cpp)
+  bool OpenTournaments();  // entries, finished tournaments and rankings (StoreTournament.cpp)
   // The likes and characters of a loaded account.
   void LoadSocial(Account& a);
   bool OpenShoot();    // the mini-game's table (StoreShoot.cpp)

@@ -82,7 +82,7 @@ VXType_seat_state Table::SeatView(int s) const {
     for (int i = 0; i < VXType_seat_state::kSecondCounters; ++i) v.SetSecondCounter(i, p.penalties[i]);
     if (state() == 2 && game_.turn_seat() == s)
       v.SetTurnStart(static_cast<uint32_t>(Elapsed(turn_started_)));  // time used so far
-  } else if (state() <= 1 && s == HostSeat() && !bots_only_) {
+  } else if (state() <= 1 && s == HostSeat() && !server_run()) {
     // The host's start countdown: the time it has run.
     v.SetTurnStart(static_cast<uint32_t>(Elapsed(wait_started_)));
   }
@@ -175,7 +175,8 @@ void Table::ArmAutoStart() {
 }
 
 void Table::OnReady(int seat, int value) {
-  if (state() > 1) return;
+  // A tournament's rounds are dealt by the tournament alone.
+  if (state() > 1 || tour_id_ > 0) return;
   if (value == 1) {
     seats_[seat].ready = 1;
     VXMsg_game_ready_event e;
@@ -198,7 +199,7 @@ void Table::StartRound() {
   for (int s = 0; s < kMaxSeats; ++s)
     if (mask & (1u << s)) ++n;
   if (n < 2) return;
-  if (!bots_only_) {
+  if (!server_run()) {
     // A table whose players are all away (held seats) waits for one of them to come back.
     bool present = false;
     for (const auto& slot : seats_)
@@ -262,10 +263,11 @@ void Table::EndRound() {
   std::array<int64_t, 4> bal{};
   for (int s = 0; s < kMaxSeats; ++s) {
     if (!(mask & (1u << s))) continue;
-    // Balances as stored, so a settlement never drives an account below zero.
+    // Balances as stored (a tournament's stacks at its tables), so a settlement never
+    // drives anyone below zero.
     auto fresh = srv_->store.FindById(seats_[s].account.id);
     if (fresh) seats_[s].account = *fresh;
-    bal[s] = seats_[s].account.chips;
+    bal[s] = tour_id_ > 0 ? srv_->TourStack(tour_id_, seats_[s].account.id) : seats_[s].account.chips;
   }
   std::array<int64_t, 4> delta = SettleChips(sc, mask, stake_, bal);
   std::vector<SeatSettlement> rows;
@@ -275,14 +277,15 @@ void Table::EndRound() {
     rows.push_back(SeatSettlement{seats_[s].account.id, delta[s], sc.total[s], s == sc.winner, dark,
                                   s == sc.winner && sc.end_kind == 3});
   }
-  bool settled = srv_->store.Settle(no_, stake_, rows);
+  // A tournament's round moves its stacks; the balances are not touched.
+  bool settled = tour_id_ > 0 ? srv_->TourSettle(tour_id_, rows) : srv_->store.Settle(no_, stake_, rows);
   if (!settled) {
     srv_->Count(&ServerStats::settle_failures);
     delta = {};
   }
   // Missions this round completed are paid now, so that the account update carries them.
   std::array<std::vector<MissionDue>, kMaxSeats> paid;
-  for (int s = 0; s < kMaxSeats && settled; ++s)
+  for (int s = 0; s < kMaxSeats && settled && tour_id_ == 0; ++s)
     if ((mask & (1u << s)) && !seats_[s].account.is_bot) paid[s] = srv_->PayMissions(seats_[s].account.id);
   if (srv_->cfg.log_level >= 3) {
     std::string line;
@@ -358,6 +361,14 @@ void Table::AfterResult() {
 
 void Table::BackToWaiting() {
   EachViewer([&](int, const ConnPtr& c) { SendRecord(c, VXMsg_game_result_close{}); });
+  if (tour_id_ > 0) {
+    // The tournament eliminates, moves players and starts the next round.
+    SetState(1);
+    for (auto& s : seats_)
+      if (s.kind != SeatSlot::kEmpty) s.ready = 1;
+    srv_->TourRoundOver(tour_id_, no_);
+    return;
+  }
   // Players who left during the round give their seats up now; a dropped player's seat
   // stays held until its grace period ends.
   for (int s = 0; s < kMaxSeats; ++s) {
@@ -383,6 +394,11 @@ void Table::BackToWaiting() {
 void Table::Leave(int seat) {
   SeatSlot& slot = seats_[seat];
   if (slot.kind != SeatSlot::kHuman) return;
+  if (tour_id_ > 0) {
+    // A tournament seat stays the entrant's: the server plays it until it comes back.
+    Drop(seat);
+    return;
+  }
   if (state() >= 2) {
     // The round goes on: the server plays the seat and settles it at the end.
     slot.autoplay = true;
@@ -458,7 +474,7 @@ void Table::ExpireHeld() {
   bool freed = false;
   for (int s = 0; s < kMaxSeats; ++s) {
     SeatSlot& slot = seats_[s];
-    if (slot.kind != SeatSlot::kHuman || !slot.held || now < slot.held_until) continue;
+    if (slot.kind != SeatSlot::kHuman || !slot.held || now < slot.held_until || tour_id_ > 0) continue;
     srv_->TraceF("table %lld seat %d no longer held for account %lld", static_cast<long long>(no_), s,
                  static_cast<long long>(slot.account.id));
     if (state() >= 2) {
@@ -549,7 +565,7 @@ void Table::SeatNextBot() {
 }
 
 void Table::RestartCountdown() {
-  if (bots_only_ || state() > 1) return;
+  if (server_run() || state() > 1) return;
   wait_started_ = Clock::now();
   ArmAutoStart();
 }
@@ -687,6 +703,67 @@ void Table::OnItemAttack(const ConnPtr& c, int to_all, int target, int item) {
   srv_->TraceF("table %lld seat %d item %d at %s: %lld chips, balance %lld", static_cast<long long>(no_), seat,
                item, to_all ? "everyone" : std::to_string(target).c_str(), static_cast<long long>(price),
                static_cast<long long>(*balance));
+}
+
+}  // namespace tsrv
+
+namespace tsrv {
+
+void Table::SeatEntrant(int seat, const Account& a, bool bot) {
+  if (seat < 0 || seat >= kMaxSeats) return;
+  if (bot) {
+    SeatBot(seat, a);
+  } else {
+    seats_[seat] = SeatSlot{};
+    seats_[seat].kind = SeatSlot::kHuman;
+    seats_[seat].account = a;
+    seats_[seat].autoplay = true;  // played by the server until the player comes
+    seats_[seat].held = true;
+    seats_[seat].ready = 1;
+  }
+  SendSeatToOthers(seat);
+}
+
+void Table::MoveEntrant(int seat, Table& to, int to_seat) {
+  if (seat < 0 || seat >= kMaxSeats || to_seat < 0 || to_seat >= kMaxSeats) return;
+  SeatSlot slot = seats_[seat];
+  slot.ready = 1;
+  slot.plus = slot.minus = 0;
+  slot.settlement = 0;
+  seats_[seat] = SeatSlot{};
+  SendSeatToOthers(seat);
+  to.seats_[to_seat] = slot;
+  auto c = slot.conn.lock();
+  if (c && c->table.get() == this) {
+    c->table = to.shared_from_this();
+    c->seat = to_seat;
+    to.SendTableInfo(c, 0);  // the player's new table, whole
+  }
+  to.SendSeatToOthers(to_seat);
+}
+
+void Table::Unseat(int seat) {
+  if (seat < 0 || seat >= kMaxSeats) return;
+  auto c = seats_[seat].conn.lock();
+  if (c && c->table.get() == this) {
+    c->table.reset();
+    c->seat = -1;
+  }
+  seats_[seat] = SeatSlot{};
+  SendSeatToOthers(seat);
+}
+
+std::vector<std::pair<int, int64_t>> Table::SeatedAccounts() const {
+  std::vector<std::pair<int, int64_t>> out;
+  for (int s = 0; s < kMaxSeats; ++s)
+    if (seats_[s].kind != SeatSlot::kEmpty) out.emplace_back(s, seats_[s].account.id);
+  return out;
+}
+
+int Table::FreeSeat() const {
+  for (int s = 0; s < kMaxSeats; ++s)
+    if (seats_[s].kind == SeatSlot::kEmpty) return s;
+  return -1;
 }
 
 }  // namespace tsrv

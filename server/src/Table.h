@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "Bot.h"
 #include "Connection.h"
@@ -41,6 +43,34 @@ class Table : public std::enable_shared_from_this<Table> {
   int64_t stake() const { return stake_; }
   int game_type() const { return game_type_; }
   bool bots_only() const { return bots_only_; }
+  // A tournament's table (0: none): the tournament seats and moves its entrants, sets the
+  // stake, plays on the tournament's stacks instead of the balances, and decides what
+  // follows each round (Tournaments.cpp).
+  int32_t tour_id() const { return tour_id_; }
+  void SetTournament(int32_t id) {
+    tour_id_ = id;
+    room_.Put(20, id);
+  }
+  void SetStake(int64_t stake) {
+    stake_ = stake;
+    room_.SetStake(stake);
+  }
+  // A tournament's entrant at `seat`: a player (its seat held and played by the server
+  // until it comes to the table) or a bot. Then seen by the others.
+  void SeatEntrant(int seat, const Account& a, bool bot);
+  // Moves the player at `seat` to `to`'s free seat `to_seat`, connection and all; the
+  // others at both tables see it.
+  void MoveEntrant(int seat, Table& to, int to_seat);
+  // Takes the entrant at `seat` off the table (eliminated); its connection leaves the table.
+  void Unseat(int seat);
+  // Every seated account and its seat.
+  std::vector<std::pair<int, int64_t>> SeatedAccounts() const;
+  int FreeSeat() const;
+  // Sends `m` to every player at the table.
+  template <class M>
+  void SendToPlayers(const M& m) {
+    EachViewer([&](int, const ConnPtr& c) { SendRecord(c, m); });
+  }
   const VXType_room_info& room() const { return room_; }
   int state() const { return room_.TableState(); }
   int humans() const {
@@ -131,6 +161,9 @@ class Table : public std::enable_shared_from_this<Table> {
   Server::Impl* srv_;
   int64_t no_;
   int64_t stake_;
+  int32_t tour_id_ = 0;
+  // Started and ended by the server alone (bots only, or a tournament's table).
+  bool server_run() const { return bots_only_ || tour_id_ > 0; }
   int game_type_;
   bool bots_only_;
   bool closed_ = false;

@@ -57,6 +57,7 @@ void Table::OnKick(const ConnPtr& c, int target) {
     srv_->TraceF("table %lld seat %d kick of seat %d refused: %s", static_cast<long long>(no_), seat, target, why);
     SendRecord(c, VXMsg_table_items{});
   };
+  if (tour_id_ > 0) return refuse("a tournament's seats are its entrants'");
   if (state() > 1) return refuse("a round is in play");
   if (HostSeat() != seat) return refuse("not the host");
   if (target < 0 || target >= kMaxSeats || target == seat || seats_[target].kind != SeatSlot::kHuman)

@@ -1,4 +1,5 @@
 // tolvan-server: the local master and game servers with bots.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,7 @@ const char kUsage[] =
     "  --bind ADDRESS        address to listen on (default 127.0.0.1)\n"
     "  --master-port N       master server port (default 10088)\n"
     "  --game-port N         game server port, normal and point games (default 10089)\n"
-    "  --tour-port N         second game server (kind 2); off unless given\n"
+    "  --tour-port N         tournament server (kind 2); off unless given\n"
     "  --http-port N         web side: banner document, pages, pictures (default 10080)\n"
     "  --no-http             run without the web side (the game keeps its cached banners)\n"
     "  --kit-dir DIR         folder holding web_content/ (default: the program's folder)\n"
@@ -87,6 +88,20 @@ const char kUsage[] =
     "                        certificate are kept beside the database (DB without .db,\n"
     "                        then -ca.pem, -ca-key.pem, -tls.pem, -tls-key.pem) and made\n"
     "                        at start-up when missing or unfit\n"
+    "\n"
+    "Tournaments on the tournament server (see RULES.md, \"Tournaments\"):\n"
+    "  --tour-sng FEE,PLACES,UNITS  a sit-and-go line of the timetable (repeatable; any\n"
+    "                        --tour-sng or --tour-mtt replaces the default timetable)\n"
+    "  --tour-mtt KIND,FEE,PLACES,FIRST_S,EVERY_S,BOTS  a scheduled line: kind 0 or 1,\n"
+    "                        the first start FIRST_S seconds after launch, then every\n"
+    "                        EVERY_S seconds (0 once), bots entered up to BOTS entrants\n"
+    "  --tour-bot-fill-ms N  bots fill a waiting sit-and-go N ms after its first\n"
+    "                        player registered (default 30000)\n"
+    "  --tour-bots-alone     bots also fill sit-and-go events nobody entered\n"
+    "  --tour-stack N        tournament chips every entrant starts with (default 10000)\n"
+    "  --tour-stake N        stake of the first level, 50 or more (default 500)\n"
+    "  --tour-level-rounds N the stake doubles every N rounds (default 4)\n"
+    "  --tour-seat-ms N      from an event's start to its first deal (default 15000)\n"
     "\n"
     "Social network stand-ins on the web side (authorisation page, logout, Graph):\n"
     "  --app-id ID           the application id the authorisation page takes\n"
@@ -188,6 +203,52 @@ int main(int argc, char** argv) {
       cfg.game_port = static_cast<int>(num(0, 65535));
     } else if (a == "--tour-port") {
       cfg.tour_port = static_cast<int>(num(0, 65535));
+    } else if (a == "--tour-sng" || a == "--tour-mtt") {
+      const bool sng = a == "--tour-sng";
+      const std::string line = text(sng ? "FEE,PLACES,UNITS" : "KIND,FEE,PLACES,FIRST_S,EVERY_S,BOTS");
+      std::vector<long long> f;
+      size_t at = 0;
+      while (at <= line.size()) {
+        const size_t comma = std::min(line.find(',', at), line.size());
+        long long n = 0;
+        if (!ParseInt(line.substr(at, comma - at).c_str(), 0, 1000000000000LL, &n)) break;
+        f.push_back(n);
+        at = comma + 1;
+      }
+      tsrv::TourTemplate t;
+      const bool fits = sng ? f.size() == 3 && f[1] >= 2 && f[1] <= 4 && f[2] <= 1000000
+                            : f.size() == 6 && f[0] <= 1 && f[2] >= 2 && f[2] <= 1000 && f[3] <= 86400 * 7 &&
+                                  f[4] <= 86400 * 7 && f[5] <= f[2];
+      if (!fits) {
+        std::fprintf(stderr, "tolvan-server: bad value for %s\n", a.c_str());
+        return 2;
+      }
+      if (sng) {
+        t.kind = 2;
+        t.fee = f[0];
+        t.capacity = static_cast<int32_t>(f[1]);
+        t.units = static_cast<int32_t>(f[2]);
+      } else {
+        t.kind = static_cast<int32_t>(f[0]);
+        t.fee = f[1];
+        t.capacity = static_cast<int32_t>(f[2]);
+        t.first_s = static_cast<int>(f[3]);
+        t.every_s = static_cast<int>(f[4]);
+        t.bots = static_cast<int32_t>(f[5]);
+      }
+      cfg.tour_timetable.push_back(t);
+    } else if (a == "--tour-bot-fill-ms") {
+      cfg.tour_bot_fill_ms = static_cast<int>(num(0, 86400000));
+    } else if (a == "--tour-bots-alone") {
+      cfg.tour_bots_alone = true;
+    } else if (a == "--tour-stack") {
+      cfg.tour_stack = num(1, 1000000000000LL);
+    } else if (a == "--tour-stake") {
+      cfg.tour_stake = num(50, 1000000000000LL);
+    } else if (a == "--tour-level-rounds") {
+      cfg.tour_level_rounds = static_cast<int>(num(1, 1000));
+    } else if (a == "--tour-seat-ms") {
+      cfg.tour_seat_ms = static_cast<int>(num(0, 600000));
     } else if (a == "--http-port") {
       cfg.http_port = static_cast<int>(num(0, 65535));
     } else if (a == "--no-http") {

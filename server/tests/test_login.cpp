@@ -4,6 +4,7 @@
 // and the registration of a nickname.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -307,4 +308,74 @@ TEST(ServerLogin, RegistrationStoresNicknameAndAvatarOrRefuses) {
   ASSERT_TRUE(a);
   EXPECT_EQ(a->nickname, thai) << "the last name accepted is stored";
   EXPECT_EQ(a->character, 1);
+}
+
+// The lobby's four game buttons (normal game, point game, scheduled tournaments,
+// sit-and-go) enter the game server (kind 1) or the tournament server (kind 2) as the
+// client does: on a server of the wanted kind nothing changes; otherwise the client
+// leaves its server, connects to the master without logging in there, asks it for the
+// address (148) and logs in on the new server. Every order of the four buttons reaches
+// its server each time, whichever server the client comes from.
+TEST(ServerLogin, EveryOrderOfTheGameButtonsReachesItsServer) {
+  auto cfg = QuickConfig("login_buttons");
+  cfg.tour_port = 0;
+  LiveServer live(cfg);
+  const int kinds[4] = {1, 1, 2, 2};  // normal, point, MTT, SNG
+  int order[4] = {0, 1, 2, 3};
+  int run = 0;
+  do {
+    SCOPED_TRACE("button order " + std::to_string(order[0]) + std::to_string(order[1]) +
+                 std::to_string(order[2]) + std::to_string(order[3]));
+    auto current = std::make_unique<ProtocolClient>();
+    MasterAccount me;
+    ASSERT_TRUE(LoginOnMaster(*current, live.master(), ("buttons-" + std::to_string(run++)).c_str(), &me));
+    int current_kind = 0;
+    for (int button : order) {
+      const int kind = kinds[button];
+      if (kind == current_kind) continue;  // already there: the client stays
+      ServerInfo target;
+      if (current_kind == 0) {
+        target = AskGameServer(*current, kind);
+        ASSERT_EQ(target.Kind(), kind);
+        ASSERT_TRUE(LeaveServer(*current));
+      } else {
+        ASSERT_TRUE(LeaveServer(*current));
+        current->Close();
+        ProtocolClient master;
+        ASSERT_TRUE(master.Connect(live.master()));
+        Packet hello;
+        Build_Packet(VXMsg_hello_request{}, hello);
+        master.Send(hello);
+        ASSERT_TRUE(master.RecvId(VX_PROTOCOL_HELLO, 5000));
+        target = AskGameServer(master, kind);
+        ASSERT_EQ(target.Kind(), kind);
+      }
+      current = std::make_unique<ProtocolClient>();
+      ASSERT_EQ(LoginOnGame(*current, target.Port(), me.account_id, me.user_number), 0)
+          << "button " << button << " from a server of kind " << current_kind;
+      current_kind = kind;
+    }
+  } while (std::next_permutation(order, order + 4));
+}
+
+// A pass carried on from the master is still the account's own: another account's data
+// from the same address, or the right data from another address, is refused.
+TEST(ServerLogin, CarriedPassAdmitsOnlyItsAccountFromItsAddress) {
+  auto cfg = QuickConfig("login_carry");
+  cfg.tour_port = 0;
+  LiveServer live(cfg);
+  ProtocolClient a_game, b_master;
+  MasterAccount a, b;
+  ASSERT_TRUE(EnterThroughMaster(live.master(), "carry-a", a_game, &a));
+  ASSERT_TRUE(LoginOnMaster(b_master, live.master(), "carry-b", &b));
+  ASSERT_TRUE(LeaveServer(a_game));
+  a_game.Close();
+  ProtocolClient master;
+  ASSERT_TRUE(master.Connect(live.master()));
+  ServerInfo tour = AskGameServer(master, 2);
+  ASSERT_EQ(tour.Kind(), 2);
+  ProtocolClient wrong, elsewhere, right;
+  EXPECT_GT(LoginOnGame(wrong, tour.Port(), b.account_id, b.user_number), 0) << "B left no pass";
+  EXPECT_GT(LoginOnGame(elsewhere, tour.Port(), a.account_id, a.user_number, kOtherMachine), 0);
+  EXPECT_EQ(LoginOnGame(right, tour.Port(), a.account_id, a.user_number), 0);
 }

@@ -92,6 +92,27 @@ struct VXType_tournament_info : VXRawRecord<120> {
   // 1 cancelled, 4 registration open, 5 seating, 6 closed.
   int32_t Status() const { return Get(16); }
   void SetStatus(int32_t v) { Put(16, v); }
+  // Non-zero when the details text can be requested (169).
+  int32_t DetailsFlag() const { return Get(20); }
+  void SetDetailsFlag(int32_t v) { Put(20, v); }
+  int32_t Capacity() const { return Get(64); }
+  void SetCapacity(int32_t v) { Put(64, v); }
+  // Entrants in two counts; the current entrants are their sum.
+  int32_t EntrantsFirst() const { return Get(68); }
+  void SetEntrantsFirst(int32_t v) { Put(68, v); }
+  int32_t EntrantsSecond() const { return Get(72); }
+  void SetEntrantsSecond(int32_t v) { Put(72, v); }
+  int64_t Entrants() const { return static_cast<int64_t>(EntrantsFirst()) + EntrantsSecond(); }
+  // Extra prize units for a sit-and-go's winners.
+  int32_t ExtraUnits() const { return Get(84); }
+  void SetExtraUnits(int32_t v) { Put(84, v); }
+  int64_t EntryFee() const { return Get64(88); }
+  void SetEntryFee(int64_t v) { Put64(88, v); }
+  int64_t PrizePool() const { return Get64(96); }
+  void SetPrizePool(int64_t v) { Put64(96, v); }
+  // Seconds since 1970.
+  int32_t StartTime() const { return Get(112); }
+  void SetStartTime(int32_t v) { Put(112, v); }
 };
 
 // Progress of the tournament (52 bytes).
