@@ -625,7 +625,9 @@ TEST(Rules, DownAndAttachEvents) {
     ASSERT_EQ(e, MoveError::kNone) << c.what;
     const int got = c.move.action == Move::kDown ? o.down.club2_event : o.attach.event;
     EXPECT_EQ(got, c.event) << c.what;
-    if (c.move.action == Move::kAttach) EXPECT_EQ(o.attach.flagged, -1) << c.what;
+    if (c.move.action == Move::kAttach) {
+      EXPECT_EQ(o.attach.flagged, -1) << c.what;
+    }
     EXPECT_EQ(g.mission_value(), c.mission_value) << c.what;
     EXPECT_EQ(g.seat(0).counters[c.event], 1) << c.what;
   }

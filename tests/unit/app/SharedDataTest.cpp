@@ -291,7 +291,9 @@ TEST_F(SharedDataTest, EmotionChecksFollowTheOneOwnershipRule) {
     d->CheckEmotionSelection();
     EXPECT_EQ(d->m_emotion_index, c.after_second);
     for (int set = 0; set < 6; ++set)
-      if (set == c.after_second) EXPECT_TRUE(EmotionSetOwned(d->m_user_info, set));
+      if (set == c.after_second) {
+        EXPECT_TRUE(EmotionSetOwned(d->m_user_info, set));
+      }
   }
 }
 

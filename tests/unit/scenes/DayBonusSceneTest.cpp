@@ -98,7 +98,9 @@ TEST_F(DayBonusSceneTest, OnlyARecordThatGrantsSomethingOpensTheBoxWithItsFlight
     ASSERT_EQ(notices.flights.size(), c.flights.size());
     for (size_t i = 0; i < c.flights.size(); ++i) {
       EXPECT_EQ(notices.flights[i].first, c.flights[i]);
-      if (i) EXPECT_GT(notices.flights[i].second, notices.flights[i - 1].second) << "one after the other";
+      if (i) {
+        EXPECT_GT(notices.flights[i].second, notices.flights[i - 1].second) << "one after the other";
+      }
     }
     EXPECT_FALSE(data->m_day_bonus_pending.Any());
   }
