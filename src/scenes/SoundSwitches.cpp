@@ -19,16 +19,16 @@ void SoundSwitches::Refresh(GLButtonImage* const (&buttons)[kCount]) const {
   }
 }
 
-void SoundSwitches::Toggle(Switch which) {
+void SoundSwitches::Toggle(Switch which, const char* who) {
   GameSharedData* d = GameSharedData::Instance();
   switch (which) {
     case kSound:
       d->SetSoundOn(d->m_sound_on ? 0 : 1);
-      Log(LOG_TRACE, "SoundSwitches::Toggle| sound effects %s", d->m_sound_on ? "on" : "off");
+      Log(LOG_TRACE, "%s::OnClick| sound effects %s", who, d->m_sound_on ? "on" : "off");
       break;
     case kMusic:
       d->SetSoundBgOn(d->m_sound_bg_on ? 0 : 1);
-      Log(LOG_TRACE, "SoundSwitches::Toggle| music %s", d->m_sound_bg_on ? "on" : "off");
+      Log(LOG_TRACE, "%s::OnClick| music %s", who, d->m_sound_bg_on ? "on" : "off");
       break;
     case kVibration:
       d->SetVibratorOn(d->m_vibrator_on ? 0 : 1);

@@ -30,8 +30,9 @@ class SoundSwitches {
   // Shows each switch's picture for its setting; `buttons` in switch order, null ones
   // skipped.
   void Refresh(GLButtonImage* const (&buttons)[kCount]) const;
-  // Inverts the setting of switch `which` and stores it.
-  static void Toggle(Switch which);
+  // Inverts the setting of switch `which` and stores it; the trace line names the scene
+  // (`who`: "<scene>::OnClick| music off").
+  static void Toggle(Switch which, const char* who);
 
  private:
   GLTexture* m_images[kCount][2] = {};

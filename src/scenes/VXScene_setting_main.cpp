@@ -56,7 +56,7 @@ void VXScene_setting_main::OnClick(int id) {
     case kSound:
     case kMusic:
     case kVibration:
-      SoundSwitches::Toggle(static_cast<SoundSwitches::Switch>(id - kSound));
+      SoundSwitches::Toggle(static_cast<SoundSwitches::Switch>(id - kSound), ClassName());
       break;
     case kHelp:
     case kFaq:

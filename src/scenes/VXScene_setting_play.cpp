@@ -39,7 +39,7 @@ void VXScene_setting_play::RefreshSwitches() {
 }
 
 void VXScene_setting_play::OnClick(int id) {
-  if (id >= kSound && id <= kVibration) SoundSwitches::Toggle(static_cast<SoundSwitches::Switch>(id - kSound));
+  if (id >= kSound && id <= kVibration) SoundSwitches::Toggle(static_cast<SoundSwitches::Switch>(id - kSound), ClassName());
   RefreshSwitches();
 }
 

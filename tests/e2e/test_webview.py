@@ -186,11 +186,15 @@ class WebViewTest(unittest.TestCase):
                 for path, query in game.requests:
                     self.assertNotIn("EVIL", json.dumps(query), path)
 
-                # The social account is in: the lobby follows, and the game window takes
-                # input again (Escape there asks before quitting, in a box).
+                # The social account is in: the lobby follows with the new account's day
+                # bonus, and the game window takes input again: Escape closes the bonus,
+                # then asks before quitting, in a box.
                 app.wait_for_log(r"GameModeLobby::Create \*{10}", timeout=20)
                 app.wait_for_log(r"GameModeLobby::OnInit_Process", timeout=20)
+                app.wait_for_log(r"VXScene_day_bonus::OnInit_Process", timeout=10)
                 app.xdo("windowfocus", "--sync", app.window)
+                app.key("Escape")
+                app.wait_for_log(r"VXScene_day_bonus::OnHidden", timeout=10)
                 app.key("Escape")
                 app.wait_for_log(r"GameNotify::Update box open", timeout=10)
 
