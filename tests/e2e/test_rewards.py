@@ -25,7 +25,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_lobby import DAY_BONUS_CLOSE, NORMAL_GAME  # noqa: E402
 from test_login import CLICK_INTERVAL, LocalServer, click, register  # noqa: E402
-from test_moves import ATTACH, DOWN, PILE_TOP, TARGET_1, THROW, fixed_deal, options  # noqa: E402
+from test_moves import fixed_deal, options  # noqa: E402
 from test_rounds import MISSION, OUT_HAND, OUT_PILE, RoundsTest  # noqa: E402
 from test_table import EXIT, FIRST_ROOM, START  # noqa: E402
 from tolvan_e2e import Xvfb  # noqa: E402
@@ -204,27 +204,7 @@ class RewardsTest(RoundsTest):
         table = re.search(r"table entry: account \S+ at table (\d+)", self.server_log(server)).group(1)
 
         # Out in the first turn, as the rounds test plays it.
-        self.pick(app, hand, (16, 29))
-        click(app, PILE_TOP)
-        time.sleep(0.3)
-        click(app, DOWN)
-        app.wait_for_log(r"GameModePlay::OnPacket\| 216 down by seat 0,", timeout=10)
-        time.sleep(0.8)
-        hand = [c for c in hand if c not in (16, 29)]
-        self.pick(app, hand, (20, 21, 22))
-        click(app, DOWN)
-        self.wait_for_count(app, r"GameModePlay::OnPacket\| 216 down by seat 0,", 2, timeout=10)
-        time.sleep(0.8)
-        hand = [c for c in hand if c not in (20, 21, 22)]
-        self.pick(app, hand, (3,))
-        click(app, ATTACH)
-        time.sleep(0.4)
-        click(app, TARGET_1)
-        app.wait_for_log(r"GameModePlay::OnPacket\| 216 attach by seat 0,", timeout=10)
-        time.sleep(0.8)
-        self.pick(app, [50], (50,))
-        click(app, THROW)
-        line, _ = self.result_chips(app, server, table)
+        line, _ = self.go_out_in_the_first_turn(app, server, table, hand)
         self.assertEqual(int(line.group(1)), 0, "the own seat won")
         end_kind = int(line.group(2))
 

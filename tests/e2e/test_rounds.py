@@ -103,6 +103,37 @@ class RoundsTest(MovesTest):
         self.assertEqual(deltas, [int(chips.group(3))], "the database holds the same settlement")
         return line, chips
 
+    def go_out_in_the_first_turn(self, app, server, table, hand, shots=False):
+        """Plays OUT_HAND out by clicks in the own first turn: the pile card into a set
+        with the two hand fives, the run from the hand with the second down button, the
+        five onto the set through its target, the last card thrown. Returns the result
+        line and the chips line of the settlement."""
+        self.pick(app, hand, (16, 29))
+        click(app, PILE_TOP)
+        time.sleep(0.3)
+        click(app, DOWN)
+        app.wait_for_log(r"GameModePlay::OnPacket\| 216 down by seat 0,", timeout=10)
+        time.sleep(0.8)
+        hand = [c for c in hand if c not in (16, 29)]
+        self.pick(app, hand, (20, 21, 22))
+        click(app, DOWN)
+        self.wait_for_count(app, r"GameModePlay::OnPacket\| 216 down by seat 0,", 2, timeout=10)
+        time.sleep(0.8)
+        hand = [c for c in hand if c not in (20, 21, 22)]
+        if shots:
+            app.screenshot("out_melds")
+        self.pick(app, hand, (3,))
+        click(app, ATTACH)
+        time.sleep(0.4)
+        click(app, TARGET_1)
+        app.wait_for_log(r"GameModePlay::OnPacket\| 216 attach by seat 0,", timeout=10)
+        time.sleep(0.8)
+        hand.remove(3)
+        self.assertEqual(hand, [50])
+        self.pick(app, hand, (50,))
+        click(app, THROW)
+        return self.result_chips(app, server, table)
+
     def test_the_own_seat_goes_out_by_clicks_and_the_result_shows_the_settled_chips(self):
         pack = fixed_deal(OUT_HAND, OUT_PILE)
         served = options(pack, "--mission-card", str(MISSION))
@@ -110,37 +141,7 @@ class RoundsTest(MovesTest):
             self.assertEqual(own, 0)
             self.assertEqual(sorted(hand), sorted(OUT_HAND))
 
-            # The pile card into a set with the two hand fives.
-            self.pick(app, hand, (16, 29))
-            click(app, PILE_TOP)
-            time.sleep(0.3)
-            click(app, DOWN)
-            app.wait_for_log(r"GameModePlay::OnPacket\| 216 down by seat 0,", timeout=10)
-            time.sleep(0.8)
-            hand = [c for c in hand if c not in (16, 29)]
-
-            # The run from the hand, with the second down button.
-            self.pick(app, hand, (20, 21, 22))
-            click(app, DOWN)
-            self.wait_for_count(app, r"GameModePlay::OnPacket\| 216 down by seat 0,", 2, timeout=10)
-            time.sleep(0.8)
-            hand = [c for c in hand if c not in (20, 21, 22)]
-            app.screenshot("out_melds")
-
-            # The five onto the set through its target.
-            self.pick(app, hand, (3,))
-            click(app, ATTACH)
-            time.sleep(0.4)
-            click(app, TARGET_1)
-            app.wait_for_log(r"GameModePlay::OnPacket\| 216 attach by seat 0,", timeout=10)
-            time.sleep(0.8)
-            hand.remove(3)
-            self.assertEqual(hand, [50])
-
-            # The last card thrown ends the round.
-            self.pick(app, hand, (50,))
-            click(app, THROW)
-            line, chips = self.result_chips(app, server, table)
+            line, chips = self.go_out_in_the_first_turn(app, server, table, hand, shots=True)
             time.sleep(0.8)
             app.screenshot("out_result")
             self.assertEqual(int(line.group(1)), 0, "the own seat won")

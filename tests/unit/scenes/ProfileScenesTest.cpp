@@ -199,11 +199,7 @@ class ProfileSceneTest : public SceneFixture {
  protected:
   void SetUp() override {
     SceneFixture::SetUp();
-    GameHooks h = logic->Hooks();
-    h.exchanges = &exchanges;
-    logic->SetHooks(h);
-    sessions[0]->connected = true;
-    sessions[0]->logged_in = true;
+    GoOnline();
     CopyFixedText(reinterpret_cast<char*>(data->m_user_info + kUserAccountId), 30, "NV1");
     data->SetUser64(kUserChips, 100000);
   }
@@ -226,7 +222,6 @@ class ProfileSceneTest : public SceneFixture {
     return out;
   }
 
-  ExchangeRecorder exchanges;
 };
 
 TEST_F(ProfileSceneTest, ChoosingTheSameBoardWithinFiveMinutesAsksOnce) {

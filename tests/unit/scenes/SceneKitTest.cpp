@@ -58,11 +58,7 @@ class SceneKitTest : public SceneFixture {
  protected:
   void SetUp() override {
     SceneFixture::SetUp();
-    GameHooks h = logic->Hooks();
-    h.exchanges = &exchanges;
-    logic->SetHooks(h);
-    sessions[0]->connected = true;
-    sessions[0]->logged_in = true;
+    GoOnline();
     ASSERT_EQ(scene.Create(kSceneCoupon, 0), 1);
     scene.Show(1, 0);
     Advance(250);
@@ -81,7 +77,6 @@ class SceneKitTest : public SceneFixture {
     return p;
   }
 
-  ExchangeRecorder exchanges;
   AskScene scene;
 };
 

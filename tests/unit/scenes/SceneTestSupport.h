@@ -105,6 +105,14 @@ class SceneFixture : public ::testing::Test {
     SetSleepEnabled(true);
   }
   void Advance(uint32_t ms) { g_fake_now += ms; }
+  // The game session connected and logged in, service exchanges recorded in `exchanges`.
+  void GoOnline() {
+    GameHooks h = logic->Hooks();
+    h.exchanges = &exchanges;
+    logic->SetHooks(h);
+    sessions[0]->connected = true;
+    sessions[0]->logged_in = true;
+  }
   int ClickSounds() const {
     int n = 0;
     for (int e : sound.effects) n += e == 2;
@@ -115,6 +123,7 @@ class SceneFixture : public ::testing::Test {
   RecordingSound sound;
   NoticeRecorder notices;
   ServiceRecorder services;
+  ExchangeRecorder exchanges;
   RecordingMode login{GameMode::kModeLogin, "login"};
   RecordingMode lobby{GameMode::kModeLobby, "lobby"};
   ReplySession* sessions[4] = {};
