@@ -367,7 +367,7 @@ void VXScene_friend::OnGiftReceived(Packet& reply) {
     text = FormatString(LangMessage(97), FormatNumber(gift.Chips()).c_str());
   else if (VXSItem_gift::CarriesItem(gift))
     text = LangMessage(215);
-  if (!text.empty()) logic->Hooks().notices->PushBanner(0, text.c_str(), nullptr, kBannerMs);
+  if (!text.empty()) logic->Hooks().notices->PushBanner(0, text.c_str(), "", kBannerMs);
   logic->Hooks().services->RefreshLocalPlayer();
   Log(LOG_TRACE, "VXScene_friend::OnGiftReceived| gift %d received, chips now %lld", gift.GiftId(),
       static_cast<long long>(d->Chips()));
