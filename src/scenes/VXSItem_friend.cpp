@@ -22,9 +22,9 @@ void DrawPlayer(const FriendRecord& r, const std::string& name, const std::strin
   social_row::Plate(l, t);
   social_row::Picture(r.AccountId(), r.PictureMark(), l + 20, t + (G::kHeight - G::kPicture) / 2.0f);
   const float mid = t + G::kHeight / 2.0f;
-  social_row::Line(name, l + 130, mid - 22, 26, GLFont::kAlignVCentre, kWhite);
-  social_row::Line(level, l + 130, mid + 16, 20, GLFont::kAlignVCentre, kDim);
-  social_row::Line(exp, l + 260, mid + 16, 20, GLFont::kAlignVCentre, kDim);
+  social_row::Line(name, l + 130, mid - 28, 26, GLFont::kAlignVCentre, kWhite);
+  social_row::Line(level, l + 130, mid + 4, 20, GLFont::kAlignVCentre, kDim);
+  social_row::Line(exp, l + 130, mid + 32, 20, GLFont::kAlignVCentre, kDim);
 }
 }  // namespace
 
@@ -60,7 +60,7 @@ void RowButton(const char* image, int message, float x, float y, bool grey) {
     plate->SetSize(fw, fh);
   }
   if (message >= 0)
-    Line(LangMessage(message), x + G::kButtonWidth / 2.0f, y + G::kButtonHeight / 2.0f, 20,
+    Line(LangMessage(message), x + G::kButtonWidth / 2.0f, y + G::kButtonHeight / 2.0f, 18,
          GLFont::kAlignCentre | GLFont::kAlignVCentre, grey ? kGrey : kDark);
 }
 

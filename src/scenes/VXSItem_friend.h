@@ -18,7 +18,7 @@
 struct VXFriendRowGeometry {
   static constexpr int kHeight = 115;
   static constexpr int kButtonTop = 23;
-  static constexpr int kButtonWidth = 140, kButtonHeight = 70;
+  static constexpr int kButtonWidth = 135, kButtonHeight = 70;
   static constexpr int kPicture = 90;
 };
 
@@ -26,7 +26,7 @@ class VXSItem_friend : public GLScrollBoxItem {
  public:
   enum Action { kNone = 0, kMessage, kGift, kDelete };
   // Left edges of the three buttons, relative to the row.
-  static constexpr int kButtonX[3] = {300, 455, 610};
+  static constexpr int kButtonX[3] = {345, 490, 635};
 
   explicit VXSItem_friend(const FriendRecord& record);
 
@@ -47,7 +47,7 @@ class VXSItem_friend : public GLScrollBoxItem {
 class VXSItem_friend_wait : public GLScrollBoxItem {
  public:
   enum Action { kNone = 0, kAccept, kRefuse, kProfile };
-  static constexpr int kButtonX[2] = {455, 610};
+  static constexpr int kButtonX[2] = {490, 635};
   // The picture column that opens the profile: x within it and at most 45 above or
   // below the row's centre.
   static constexpr int kProfileLeft = 20, kProfileRight = 110, kProfileReach = 45;

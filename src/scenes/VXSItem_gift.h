@@ -18,7 +18,7 @@ class VXSItem_gift : public GLScrollBoxItem {
   enum Action { kNone = 0, kReceive, kDelete };
   // The item table has 23 entries (0 to 22): an index outside it carries no item.
   static constexpr int32_t kItemEntries = 23;
-  static constexpr int kButtonX = 610;
+  static constexpr int kButtonX = 635;
 
   explicit VXSItem_gift(const VXType_gift& record);
 

@@ -15,7 +15,7 @@
 class VXSItem_sms : public GLScrollBoxItem {
  public:
   enum Action { kNone = 0, kOpen, kDelete };
-  static constexpr int kDeleteX = 610;
+  static constexpr int kDeleteX = 635;
 
   explicit VXSItem_sms(const VXType_mail& record);
 
