@@ -92,6 +92,17 @@ class FriendsTest(TwoPlayersTest):
                 self.fail("%r never appeared after clicking %s; the log ends:\n%s" % (pattern, point, tail))
             time.sleep(0.1)
 
+    def tab(self, app, page, pattern, timeout=15):
+        """Selects a page and waits for `pattern`; the tab is pressed again while an
+        exchange's connecting indicator holds input back."""
+        end = time.time() + timeout
+        while True:
+            try:
+                return self.after(app, TAB(page), pattern, timeout=4)
+            except AssertionError:
+                if time.time() > end:
+                    raise
+
     def shot(self, app, name):
         app.xdo("windowraise", app.window)
         time.sleep(0.5)
@@ -147,12 +158,12 @@ class FriendsTest(TwoPlayersTest):
                     self.shot(b, "friends_b_lobby_badge")
 
                     self.open_with(b, FRIENDS_BUTTON, r"VXScene_friend::OnInit_Process")
-                    self.after(b, TAB(1), r"VXScene_friend::FillFriends\| \d+ friends, 1 requests")
+                    self.tab(b, 1, r"VXScene_friend::FillFriends\| \d+ friends, 1 requests")
                     self.shot(b, "friends_b_requests")
                     self.after(b, ROW_ACCEPT, r"VXScene_friend::AnswerRequest\| 190 accept")
                     self.wait_db("SELECT account, friend, state FROM friends ORDER BY account", (),
                                  [(ida, idb, 1), (idb, ida, 1)])
-                    self.after(b, TAB(0), r"VXScene_friend::FillFriends\| 1 friends")
+                    self.tab(b, 0, r"VXScene_friend::FillFriends\| 1 friends")
                     self.shot(b, "friends_b_friends")
 
                     self.open_with(a, FRIENDS_BUTTON, r"VXScene_friend::OnInit_Process")
@@ -163,7 +174,7 @@ class FriendsTest(TwoPlayersTest):
                     click_on(a, ROW_MESSAGE)
                     self.write_message(a, TEXT)
                     self.wait_db("SELECT sender, recipient, text FROM mail", (), [(ida, idb, TEXT)])
-                    self.after(b, TAB(2), r"VXScene_friend::OnMailList\| 1 messages")
+                    self.tab(b, 2, r"VXScene_friend::OnMailList\| 1 messages")
                     self.shot(b, "friends_b_messages")
                     self.after(b, ROW_BODY, r"VXScene_sms_view::OnRead\| message \d+: %d bytes of text" % len(TEXT))
                     self.shot(b, "friends_b_message_view")
@@ -205,12 +216,17 @@ class FriendsTest(TwoPlayersTest):
                     before = dict(self.db(chips, ida, idb))
                     self.after(a, GIFT_SEND, r"VXScene_send_gift::SendGift\| 158 1000000 chips")
                     self.wait_db(chips, (ida, idb), sorted([(ida, before[ida] - 1100000), (idb, before[idb] + 1000000)]))
-                    self.after(b, TAB(3), r"VXScene_friend::OnGiftList\| 1 gifts")
+                    self.tab(b, 3, r"VXScene_friend::OnGiftList\| 1 gifts")
                     self.shot(b, "friends_b_gifts")
                     self.after(b, ROW_LAST_BUTTON,
                                r"VXScene_friend::OnGiftReceived\| gift \d+ received, chips now %d" % (before[idb] + 1000000))
                     self.wait_db("SELECT state FROM gifts", (), [(2,)])
                     self.shot(b, "friends_b_gift_received")
+                    # Out of the friend scene: the lobby's top bar has the chips.
+                    click_on(b, FRIENDS_BACK)
+                    time.sleep(3.5)  # the receipt's banner over the top bar closes after 3 s
+                    self.shot(b, "friends_b_top_bar")
+                    self.open_with(b, FRIENDS_BUTTON, r"VXScene_friend::OnInit_Process")
 
                     # B deletes the message: gone at once, and from the next reload.
                     click_on(b, TAB(2))
