@@ -16,6 +16,8 @@ namespace {
 
 constexpr size_t kAccountIdSize = 30;
 constexpr size_t kNicknameSize = 50;
+// The item table has 23 entries: an index of 23 or more names no item.
+constexpr int32_t kGiftItemEntries = 23;
 
 // ---------------------------------------------------------------- the social notice
 
@@ -41,7 +43,7 @@ void GiftNotice(const GlobalContext& ctx, Packet& p) {
     text = FormatString(LangMessage(121), sender.c_str(), FormatNumber(gift.Rubies()).c_str());
   else if (gift.Chips() > 0)
     text = FormatString(LangMessage(120), sender.c_str(), FormatNumber(gift.Chips()).c_str());
-  else if (gift.ItemIndex() >= 0 && gift.ItemAmount() > 0)
+  else if (gift.ItemIndex() >= 0 && gift.ItemIndex() < kGiftItemEntries && gift.ItemAmount() > 0)
     text = FormatString(LangMessage(122), sender.c_str());
   ctx.Banner(1, text, sender.c_str());
   ctx.ReloadFriendPage(kFriendPageGifts);

@@ -179,11 +179,16 @@ std::string CutUtf8(const std::string& text, size_t max_bytes) {
 
 Packet BuildFriendUpload(const uint8_t* user_info, const std::vector<SocialFriend>& friends, int* count) {
   Packet ids(VX_PROTOCOL_SOCIAL_FRIENDS);  // a scratch payload
+  // The head (account id, user number, count) comes before the ids; only the ids that
+  // fit behind it are counted, so the count never names more ids than the packet holds.
+  constexpr size_t kHead = 30 + 4 + 4, kIdSize = 30;
+  constexpr size_t kMaxIds = (kPacketMaxPayload - kHead) / kIdSize;
   int n = 0;
   for (const SocialFriend& f : friends) {
+    if (static_cast<size_t>(n) >= kMaxIds) break;
     const std::string padded = Facebook::PadSocialId(f.id);
     if (padded.empty()) continue;
-    ids.WriteFixedText(padded.c_str(), 30);
+    if (!ids.WriteFixedText(padded.c_str(), 30)) break;
     ++n;
   }
   Packet p(VX_PROTOCOL_SOCIAL_FRIENDS);
@@ -206,7 +211,8 @@ Packet BuildPlayerMessage(const uint8_t* user_info, const char* target_account_i
   p.WriteBytes(user_info + kUserNickname, 50);
   p.WriteFixedText(target_account_id ? target_account_id : "", 30);
   p.WriteInt32(0);
-  p.WriteFixedText(text.c_str(), 1024);
+  // The text ends inside its field, cut between characters.
+  p.WriteFixedText(CutUtf8(text, 1023).c_str(), 1024);
   return p;
 }
 

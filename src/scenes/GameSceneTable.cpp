@@ -4,6 +4,7 @@
 
 #include "scenes/VXScene_coupon.h"
 #include "scenes/VXScene_day_bonus.h"
+#include "scenes/VXScene_friend.h"
 #include "scenes/VXScene_game.h"
 #include "scenes/VXScene_item_buy.h"
 #include "scenes/VXScene_item_me.h"
@@ -11,10 +12,12 @@
 #include "scenes/VXScene_profile_me.h"
 #include "scenes/VXScene_profile_player.h"
 #include "scenes/VXScene_ranking.h"
+#include "scenes/VXScene_send_gift.h"
 #include "scenes/VXScene_regist.h"
 #include "scenes/VXScene_setting_main.h"
 #include "scenes/VXScene_setting_play.h"
 #include "scenes/VXScene_shop.h"
+#include "scenes/VXScene_sms_view.h"
 #include "scenes/VXScene_table_emotion.h"
 #include "scenes/VXScene_table_shop.h"
 
@@ -47,9 +50,9 @@ constexpr GameSceneInfo kScenes[kSceneCount] = {
     kPopup("VXScene_coupon", 283, 134, 996, 590, &Make<VXScene_coupon>),
     kFull("VXScene_ranking", &Make<VXScene_ranking>),
     kFull("VXScene_tournament_ranking"),
-    kFull("VXScene_friend"),
-    kPopup("VXScene_sms_view", 184, 31, 1096, 689),
-    kPopup("VXScene_send_gift", 184, 31, 1096, 689),
+    kFull("VXScene_friend", &Make<VXScene_friend>),
+    kPopup("VXScene_sms_view", 184, 31, 1096, 689, &Make<VXScene_sms_view>),
+    kPopup("VXScene_send_gift", 184, 31, 1096, 689, &Make<VXScene_send_gift>),
     kFull("VXScene_shop", &Make<VXScene_shop>),
     kPopup("VXScene_item_buy", 283, 134, 996, 590, &Make<VXScene_item_buy>),
     kFull("VXScene_game", &Make<VXScene_game>),

@@ -161,6 +161,21 @@ TEST(FriendUploadTest, ExactBytesAndRefusedIds) {
   EXPECT_EQ(count, 0);
 }
 
+// More friends than the packet holds: the count names exactly the ids carried.
+TEST(FriendUploadTest, TheCountCapsAtTheIdsThatFit) {
+  const auto user = UserInfo();
+  std::vector<SocialFriend> many;
+  for (int i = 1; i <= 1100; ++i) many.push_back({std::to_string(i), "f"});
+  int count = -1;
+  Packet p = BuildFriendUpload(user.data(), many, &count);
+  const size_t fit = (kPacketMaxPayload - 38) / 30;
+  EXPECT_EQ(count, static_cast<int>(fit));
+  int32_t announced = 0;
+  std::memcpy(&announced, p.payload + 34, 4);
+  EXPECT_EQ(announced, count);
+  EXPECT_EQ(p.PayloadLength(), 38u + static_cast<size_t>(count) * 30);
+}
+
 TEST(PlayerMessageTest, ExactLayout) {
   const auto user = UserInfo();
   Packet p = BuildPlayerMessage(user.data(), "NV0000000042", "hello");
@@ -169,6 +184,18 @@ TEST(PlayerMessageTest, ExactLayout) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.payload + 34)), "Nick");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.payload + 84)), "NV0000000042");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.payload + 118)), "hello");
+}
+
+// A text longer than its field ends inside it, between characters.
+TEST(PlayerMessageTest, ALongTextEndsInsideItsFieldBetweenCharacters) {
+  const auto user = UserInfo();
+  std::string thai;
+  while (thai.size() < 1100) thai += "\xe0\xb8\x81";  // 3-byte characters
+  Packet p = BuildPlayerMessage(user.data(), "NV0000000042", thai);
+  const char* field = reinterpret_cast<const char*>(p.payload + 118);
+  const size_t n = strnlen(field, 1024);
+  EXPECT_EQ(n, 1023u - 1023u % 3);
+  EXPECT_EQ(std::string(field, n), thai.substr(0, n));
 }
 
 }  // namespace

@@ -1,0 +1,390 @@
+#include "scenes/VXScene_friend.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app/GameLogic.h"
+#include "app/GameSharedData.h"
+#include "app/LanguageMessages.h"
+#include "framework/Clock.h"
+#include "framework/Log.h"
+#include "framework/StringUtil.h"
+#include "gfx/GLFont.h"
+#include "net/messages/VXProtocolTable.h"
+#include "net/messages/VXSocialRecords.h"
+#include "scenes/VXSItem_friend.h"
+#include "scenes/VXSItem_gift.h"
+#include "scenes/VXSItem_sms.h"
+#include "scenes/VXScene_profile_player.h"
+#include "scenes/VXScene_sms_view.h"
+#include "ui/GLButtonImage.h"
+
+namespace {
+
+using S = VXScene_friend;
+constexpr int kListL = 463, kListT = 120, kListR = 1236, kListB = 700;
+constexpr int kTabX = 52;
+constexpr int kTabY[S::kPages + 1] = {110, 205, 300, 395, 490, 585};
+constexpr int kTabCaptions[S::kPages + 1] = {112, 115, 47, 116, 114, 113};
+constexpr int kChargesText = 236;
+constexpr int kGiftSound = 8;
+constexpr int kBannerMs = 3000;
+constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};
+
+constexpr SceneWidget kLayout[] = {
+    Picture("sub_bg.png", 0, 0),
+    List(S::kList0 + 0, kListL, kListT, kListR, kListB),
+    List(S::kList0 + 1, kListL, kListT, kListR, kListB),
+    List(S::kList0 + 2, kListL, kListT, kListR, kListB),
+    List(S::kList0 + 3, kListL, kListT, kListR, kListB),
+    List(S::kList0 + 4, kListL, kListT, kListR, kListB),
+    Button(S::kTab0 + 0, "btn_submenu.png", kTabX, kTabY[0], kTabCaptions[0], 26, LabelStyle::kLight),
+    Button(S::kTab0 + 1, "btn_submenu.png", kTabX, kTabY[1], kTabCaptions[1], 26, LabelStyle::kLight),
+    Button(S::kTab0 + 2, "btn_submenu.png", kTabX, kTabY[2], kTabCaptions[2], 26, LabelStyle::kLight),
+    Button(S::kTab0 + 3, "btn_submenu.png", kTabX, kTabY[3], kTabCaptions[3], 26, LabelStyle::kLight),
+    Button(S::kTab0 + 4, "btn_submenu.png", kTabX, kTabY[4], kTabCaptions[4], 26, LabelStyle::kLight),
+    Button(S::kTabSocial, "btn_submenu.png", kTabX, kTabY[5], kTabCaptions[5], 26, LabelStyle::kLight),
+    Close("btn_back.png", 1152, 20),
+};
+
+GameSharedData* Data() { return GameSharedData::Instance(); }
+
+std::string Own(size_t off, size_t width) {
+  return RecordText(Data()->m_user_info, off, width);
+}
+
+void Decrement(int32_t& counter) {
+  if (counter > 0) --counter;
+}
+
+// The request head every social exchange starts with: own account id, own id.
+Packet Head(uint16_t id) {
+  Packet p(id);
+  p.WriteFixedText(Own(kUserAccountId, 30).c_str(), 30);
+  p.WriteInt32(Data()->UserNumber());
+  return p;
+}
+
+// The four int32 a list reply starts with, the fourth the count; 0 when they are missing.
+int32_t ListCount(Packet& reply, size_t record_size) {
+  int32_t head[4] = {};
+  for (int32_t& v : head)
+    if (!reply.ReadInt32(&v)) return 0;
+  const int32_t fit = static_cast<int32_t>(reply.Remaining() / record_size);
+  return head[3] < 0 ? 0 : (head[3] < fit ? head[3] : fit);
+}
+
+uint32_t Stamp() {
+  const uint32_t now = GetTickMs();
+  return now ? now : 1;
+}
+
+}  // namespace
+
+VXScene_friend::VXScene_friend() : GameScene(kSceneFriend, kLayout) {}
+
+int VXScene_friend::BuildWidgets() {
+  Listen(VX_PROTOCOL_MAIL_LIST, &VXScene_friend::OnMailList);
+  Listen(VX_PROTOCOL_GIFT_LIST, &VXScene_friend::OnGiftList);
+  ShowPage(m_page);
+  return 1;
+}
+
+void VXScene_friend::OnShown() {
+  ShowPage(show_param);
+  FillFriends();
+}
+
+void VXScene_friend::OnOpened() { RequestPage(); }
+
+void VXScene_friend::OnClick(int id) {
+  if (id >= kTab0 && id < kTab0 + kPages) SelectPage(id - kTab0);
+  if (id == kTabSocial) {
+    // The social-network invitation is the platform's; this one offers none.
+    if (GameLogic* logic = GameLogic::InstanceIfAny())
+      logic->Hooks().platform->Execute(kPlatformSocialInvite, 0, 0, "", "", 0);
+  }
+}
+
+void VXScene_friend::SelectPage(int page) {
+  ShowPage(page);
+  RequestPage();
+}
+
+void VXScene_friend::ShowPage(int page) {
+  if (page < 0 || page >= kPages) page = 0;
+  m_page = page;
+  show_param = page;
+  for (int i = 0; i < kPages; ++i) {
+    if (GLButtonImage* b = ButtonOf(kTab0 + i)) b->SetState(i == page ? GLButton::kPressed : GLButton::kNormal);
+    if (SceneList* list = ListOf(kList0 + i)) {
+      list->m_hidden = i == page ? 0 : 1;
+      list->m_enabled = i == page ? 1 : 0;
+    }
+  }
+}
+
+bool VXScene_friend::PostCentral(Packet& request, int32_t kind) {
+  RequestOptions options;
+  options.kind = kind;
+  options.needs_login = false;
+  options.central = true;
+  return Send(Route::kService, request, SceneReplyHandler(), [this] { OnNoAnswer(); }, options);
+}
+
+void VXScene_friend::RequestPage() {
+  GameSharedData* d = Data();
+  const uint32_t now = GetTickMs();
+  switch (m_page) {
+    case 0:
+    case 1: {
+      const uint32_t stamp = m_page == 0 ? d->m_friend_list_time : d->m_request_list_time;
+      if (!Due(stamp, now)) return;
+      Packet request = d->BuildFriendListRequest(m_page);
+      if (PostCentral(request, VX_PROTOCOL_FRIEND_LIST * 100 + m_page))
+        Log(LOG_TRACE, "VXScene_friend::RequestPage| 188 kind %d", m_page);
+      return;
+    }
+    case 2: {
+      if (!Due(d->m_mail_list_time, now)) return;
+      Packet request = Head(VX_PROTOCOL_MAIL_LIST);
+      request.WriteInt32(0);
+      if (PostCentral(request, VX_PROTOCOL_MAIL_LIST)) Log(LOG_TRACE, "VXScene_friend::RequestPage| 184");
+      return;
+    }
+    case 3: {
+      if (!Due(d->m_gift_list_time, now)) return;
+      Packet request = Head(VX_PROTOCOL_GIFT_LIST);
+      request.WriteInt32(0);
+      request.WriteInt32(0);
+      if (PostCentral(request, VX_PROTOCOL_GIFT_LIST)) Log(LOG_TRACE, "VXScene_friend::RequestPage| 157");
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void VXScene_friend::OnInvalidate(int reason) {
+  if (reason == kChangeModel) {
+    FillFriends();
+  } else if (reason == kChangeMailList || reason == kChangeGiftList) {
+    // The global handler cleared the list's time: the shown page asks again.
+    if (IsShow()) RequestPage();
+  }
+}
+
+void VXScene_friend::FillFriends() {
+  GameSharedData* d = Data();
+  const std::vector<FriendRecord> friends = d->FriendList(0), requests = d->FriendList(1);
+  if (SceneList* list = ListOf(kList0 + 0)) {
+    list->Fill<VXSItem_friend>(std::span<const FriendRecord>(friends));
+    list->AddSpacer(20);
+  }
+  if (SceneList* list = ListOf(kList0 + 1)) {
+    list->Fill<VXSItem_friend_wait>(std::span<const FriendRecord>(requests));
+    list->AddSpacer(20);
+  }
+  Log(LOG_TRACE, "VXScene_friend::FillFriends| %zu friends, %zu requests", friends.size(), requests.size());
+}
+
+void VXScene_friend::OnMailList(Packet& reply) {
+  const int32_t n = ListCount(reply, VXType_mail::kSize);
+  std::vector<VXType_mail> mail(static_cast<size_t>(n));
+  for (VXType_mail& m : mail) reply.ReadBytes(m.raw, m.kSize);
+  Data()->m_mail_list_time = Stamp();
+  if (SceneList* list = ListOf(kList0 + 2)) {
+    list->Fill<VXSItem_sms>(std::span<const VXType_mail>(mail));
+    list->AddSpacer(20);
+  }
+  Log(LOG_TRACE, "VXScene_friend::OnMailList| %d messages", n);
+}
+
+void VXScene_friend::OnGiftList(Packet& reply) {
+  const int32_t n = ListCount(reply, VXType_gift::kSize);
+  std::vector<VXType_gift> gifts(static_cast<size_t>(n));
+  for (VXType_gift& g : gifts) reply.ReadBytes(g.raw, g.kSize);
+  Data()->m_gift_list_time = Stamp();
+  if (SceneList* list = ListOf(kList0 + 3)) {
+    list->Fill<VXSItem_gift>(std::span<const VXType_gift>(gifts));
+    list->AddSpacer(20);
+  }
+  Log(LOG_TRACE, "VXScene_friend::OnGiftList| %d gifts", n);
+}
+
+void VXScene_friend::OnNoAnswer() { Log(LOG_WARNING, "[WARNING]: VXScene_friend| no answer"); }
+
+void VXScene_friend::HideRow(int page, GLScrollBoxItem* row) {
+  row->m_hidden = 1;
+  if (SceneList* list = ListOf(kList0 + page)) list->Relayout();
+}
+
+void VXScene_friend::OnRowClick(int list_id, int index) {
+  const int page = list_id - kList0;
+  SceneList* list = ListOf(list_id);
+  GLScrollBoxItem* row = list ? list->Row(index) : nullptr;
+  if (!row || row->m_hidden) return;
+  const int x = list->m_up_x, y = list->m_up_y;
+  GameLogic* logic = GameLogic::InstanceIfAny();
+  switch (page) {
+    case 0: {
+      auto* r = static_cast<VXSItem_friend*>(row);
+      switch (r->ButtonAt(x, y)) {
+        case VXSItem_friend::kMessage:
+          if (logic) logic->Hooks().platform->Execute(kPlatformMessagePlayer, 0, 0, r->AccountId().c_str(), "", 0);
+          break;
+        case VXSItem_friend::kGift:
+          Data()->SetProfileTarget(r->AccountId().c_str());
+          ShowScene(kSceneSendGift, 0);
+          break;
+        case VXSItem_friend::kDelete:
+          DeleteFriend(r);
+          break;
+        default:
+          break;
+      }
+      return;
+    }
+    case 1: {
+      auto* r = static_cast<VXSItem_friend_wait*>(row);
+      switch (r->ButtonAt(x, y)) {
+        case VXSItem_friend_wait::kAccept:
+          AnswerRequest(r, true);
+          break;
+        case VXSItem_friend_wait::kRefuse:
+          AnswerRequest(r, false);
+          break;
+        case VXSItem_friend_wait::kProfile:
+          VXScene_profile_player::Open(r->AccountId());
+          break;
+        default:
+          break;
+      }
+      return;
+    }
+    case 2: {
+      auto* r = static_cast<VXSItem_sms*>(row);
+      if (r->ButtonAt(x, y) == VXSItem_sms::kDelete)
+        DeleteMail(r);
+      else
+        OpenMail(r);
+      return;
+    }
+    case 3: {
+      auto* r = static_cast<VXSItem_gift*>(row);
+      const VXSItem_gift::Action a = r->ButtonAt(x, y);
+      if (a == VXSItem_gift::kReceive) ReceiveGift(r);
+      if (a == VXSItem_gift::kDelete) DeleteGift(r);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void VXScene_friend::DeleteFriend(VXSItem_friend* row) {
+  const std::string id = row->AccountId();
+  Packet request = Head(VX_PROTOCOL_FRIEND_DELETE);
+  request.WriteFixedText(id.c_str(), 30);
+  if (!PostCentral(request, VX_PROTOCOL_FRIEND_DELETE)) return;
+  Data()->RemoveFriend(0, id.c_str());
+  Data()->m_friend_list_time = 0;
+  HideRow(0, row);
+  Log(LOG_TRACE, "VXScene_friend::DeleteFriend| 191 %s", id.c_str());
+}
+
+void VXScene_friend::AnswerRequest(VXSItem_friend_wait* row, bool accept) {
+  GameSharedData* d = Data();
+  const std::string id = row->AccountId();
+  Packet request = Head(accept ? VX_PROTOCOL_FRIEND_ACCEPT : VX_PROTOCOL_FRIEND_DELETE);
+  if (accept) request.WriteFixedText(Own(kUserNickname, 50).c_str(), 50);
+  request.WriteFixedText(id.c_str(), 30);
+  if (accept) request.WriteFixedText(row->Record().Nickname().c_str(), 50);
+  if (!PostCentral(request, accept ? VX_PROTOCOL_FRIEND_ACCEPT : VX_PROTOCOL_FRIEND_DELETE)) return;
+  Decrement(d->m_friend_requests);
+  d->RemoveFriend(1, id.c_str());
+  d->m_friend_list_time = 0;
+  HideRow(1, row);
+  Log(LOG_TRACE, "VXScene_friend::AnswerRequest| %s %s", accept ? "190 accept" : "191 refuse", id.c_str());
+}
+
+void VXScene_friend::OpenMail(VXSItem_sms* row) {
+  if (row->Unread()) {
+    row->MarkRead();
+    Decrement(Data()->m_unread_mail);
+  }
+  Log(LOG_TRACE, "VXScene_friend::OpenMail| message %d", row->Record().MailId());
+  VXScene_sms_view::Open(row->Record());
+}
+
+void VXScene_friend::DeleteMail(VXSItem_sms* row) {
+  Packet request = Head(VX_PROTOCOL_MAIL_DELETE);
+  request.WriteInt32(row->Record().MailId());
+  if (!PostCentral(request, VX_PROTOCOL_MAIL_DELETE)) return;
+  if (row->Unread()) Decrement(Data()->m_unread_mail);
+  HideRow(2, row);
+  Log(LOG_TRACE, "VXScene_friend::DeleteMail| 187 message %d", row->Record().MailId());
+}
+
+void VXScene_friend::ReceiveGift(VXSItem_gift* row) {
+  if (!row->Receivable()) return;
+  Packet request(VX_PROTOCOL_GIFT_ACCEPT);
+  request.WriteInt32(row->GiftId());
+  RequestOptions options;
+  options.offline_message = 6;
+  if (Send(Route::kAsync, request, &VXScene_friend::OnGiftReceived, &VXScene_friend::OnNoAnswer, options))
+    Log(LOG_TRACE, "VXScene_friend::ReceiveGift| 159 gift %d", row->GiftId());
+}
+
+void VXScene_friend::OnGiftReceived(Packet& reply) {
+  int32_t ok = 0;
+  VXType_gift gift;
+  uint8_t block[kUserInfoSize] = {};
+  if (!reply.ReadInt32(&ok) || !ok || !reply.ReadBytes(gift.raw, gift.kSize) || !reply.ReadBytes(block, sizeof(block))) {
+    Log(LOG_TRACE, "VXScene_friend::OnGiftReceived| refused");
+    return;
+  }
+  GameSharedData* d = Data();
+  {
+    CSGuard lock(&d->m_lock);
+    std::memcpy(d->m_user_info, block, sizeof(block));
+  }
+  if (SceneList* list = ListOf(kList0 + 3)) {
+    for (int i = 0; i < list->RowCount(); ++i) {
+      auto* r = static_cast<VXSItem_gift*>(list->Row(i));
+      if (r && r->GiftId() == gift.GiftId()) r->SetReceived();
+    }
+  }
+  Decrement(d->m_unread_gifts);
+  GameLogic* logic = GameLogic::InstanceIfAny();
+  if (!logic) return;
+  if (d->m_sound_on) logic->Hooks().sound->PlayEffect(kGiftSound);
+  std::string text;
+  if (gift.Rubies() >= 1)
+    text = FormatString(LangMessage(96), FormatNumber(gift.Rubies()).c_str());
+  else if (gift.Chips() > 0)
+    text = FormatString(LangMessage(97), FormatNumber(gift.Chips()).c_str());
+  else if (VXSItem_gift::CarriesItem(gift))
+    text = LangMessage(215);
+  if (!text.empty()) logic->Hooks().notices->PushBanner(0, text.c_str(), "", kBannerMs);
+  logic->Hooks().services->RefreshLocalPlayer();
+  Log(LOG_TRACE, "VXScene_friend::OnGiftReceived| gift %d received, chips now %lld", gift.GiftId(),
+      static_cast<long long>(d->Chips()));
+}
+
+void VXScene_friend::DeleteGift(VXSItem_gift* row) {
+  Packet request(VX_PROTOCOL_GIFT_DELETE);
+  request.WriteInt32(row->GiftId());
+  if (!Send(Route::kNoWait, request)) return;
+  // Only a gift addressed to the player and still waiting counts as unclaimed.
+  if (row->Receivable()) Decrement(Data()->m_unread_gifts);
+  HideRow(3, row);
+  Log(LOG_TRACE, "VXScene_friend::DeleteGift| 160 gift %d", row->GiftId());
+}
+
+void VXScene_friend::DrawScene() {
+  DrawText(LangMessage(kTabCaptions[m_page]), 640.0f, 60.0f, 40, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
+  if (m_page == 4)
+    DrawText(LangMessage(kChargesText), 850.0f, 400.0f, 26, GLFont::kAlignCentre | GLFont::kAlignVCentre, kGold);
+}

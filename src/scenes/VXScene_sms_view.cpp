@@ -1,0 +1,163 @@
+#include "scenes/VXScene_sms_view.h"
+
+#include <cstring>
+
+#include "app/GameLogic.h"
+#include "app/GameSharedData.h"
+#include "framework/Log.h"
+#include "framework/StringUtil.h"
+#include "gfx/GLFont.h"
+#include "net/messages/VXProtocolTable.h"
+#include "scenes/VXSItem_sms.h"
+#include "ui/GLButtonImage.h"
+
+namespace {
+
+using S = VXScene_sms_view;
+
+constexpr SceneWidget kLayout[] = {
+    Picture("popup_big.png", 184, 31),
+    Title(47, 640, 85),
+    Button(S::kReply, "btn_b_y.png", 380, 570, 82, 24),
+    Button(S::kAddFriend, "btn_b_y.png", 700, 570, 83, 24),
+    Close("btn_close_b.png", 1030, 45),
+};
+
+constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float kDim[4] = {0.8f, 0.85f, 0.95f, 1.0f};
+
+// The message the next showing opens.
+VXType_mail g_next;
+
+std::string OwnId() { return RecordText(GameSharedData::Instance()->m_user_info, kUserAccountId, 30); }
+
+void SetEnabled(GLButtonImage* b, bool enabled) {
+  if (b) b->SetState(enabled ? GLButton::kNormal : GLButton::kDisabled);
+}
+
+}  // namespace
+
+VXScene_sms_view::VXScene_sms_view() : GameScene(kSceneSmsView, kLayout) {}
+
+void VXScene_sms_view::Open(const VXType_mail& record) {
+  g_next = record;
+  ShowScene(kSceneSmsView, 0);
+}
+
+bool VXScene_sms_view::Received() const { return VXSItem_sms::Received(m_record, OwnId()); }
+
+void VXScene_sms_view::OnShown() {
+  m_record = g_next;
+  m_text.clear();
+  m_lines.clear();
+  const bool received = Received();
+  m_title = RecordText(m_record.raw, received ? VXType_mail::kSenderName : VXType_mail::kRecipientName,
+                       VXType_mail::kNameSize);
+  m_date = VXSItem_sms::DateText(m_record.Time());
+  SetButtons();
+  GameSharedData* d = GameSharedData::Instance();
+  Packet request(VX_PROTOCOL_MAIL_READ);
+  request.WriteFixedText(OwnId().c_str(), 30);
+  request.WriteInt32(d->UserNumber());
+  request.WriteInt32(m_record.MailId());
+  RequestOptions options;
+  options.needs_login = false;
+  if (Send(Route::kService, request, &VXScene_sms_view::OnRead, &VXScene_sms_view::OnNoAnswer, options))
+    Log(LOG_TRACE, "VXScene_sms_view::OnShown| 186 message %d", m_record.MailId());
+}
+
+std::string VXScene_sms_view::ReadText(Packet& reply) {
+  // The field is read whole and ended here: a peer's text without its zero byte stops at
+  // the field's end.
+  char text[kMailTextSize + 1] = {};
+  if (!reply.ReadBytes(text, kMailTextSize)) return std::string();
+  return Utf8Prefix(std::string(text, strnlen(text, kMailTextSize)), kMailTextSize);
+}
+
+std::vector<std::string> VXScene_sms_view::WrapText(const std::string& text, size_t line_chars) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      chars = 0;
+      ++i;
+      continue;
+    }
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    if (i + len > text.size()) len = text.size() - i;
+    if (chars >= line_chars) {
+      lines.push_back(line);
+      line.clear();
+      chars = 0;
+    }
+    line.append(text, i, len);
+    ++chars;
+    i += len;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+void VXScene_sms_view::OnRead(Packet& reply) {
+  int32_t ok = 0;
+  if (!reply.ReadInt32(&ok) || !ok) return;
+  VXType_mail record;
+  if (!reply.ReadBytes(record.raw, record.kSize)) return;
+  m_text = ReadText(reply);
+  m_lines = WrapText(m_text, kLineChars);
+  Log(LOG_TRACE, "VXScene_sms_view::OnRead| message %d: %zu bytes of text", m_record.MailId(), m_text.size());
+}
+
+void VXScene_sms_view::OnNoAnswer() { Log(LOG_WARNING, "[WARNING]: VXScene_sms_view| no answer"); }
+
+void VXScene_sms_view::SetButtons() {
+  GameSharedData* d = GameSharedData::Instance();
+  const std::string sender = m_record.SenderId();
+  const bool can_answer = Received() && m_record.Kind() != 1;
+  SetEnabled(ButtonOf(kReply), can_answer);
+  SetEnabled(ButtonOf(kAddFriend), can_answer && !d->FindFriend(0, sender.c_str()) && !d->FindFriend(2, sender.c_str()));
+}
+
+void VXScene_sms_view::OnClick(int id) {
+  GLButtonImage* b = ButtonOf(id);
+  if (!b || b->State() == GLButton::kDisabled) return;
+  GameSharedData* d = GameSharedData::Instance();
+  const std::string sender = m_record.SenderId();
+  if (id == kReply) {
+    if (GameLogic* logic = GameLogic::InstanceIfAny())
+      logic->Hooks().platform->Execute(kPlatformMessagePlayer, 0, 0, sender.c_str(), "", 0);
+  } else if (id == kAddFriend) {
+    Packet request(VX_PROTOCOL_FRIEND_REQUEST);
+    request.WriteFixedText(OwnId().c_str(), 30);
+    request.WriteInt32(d->UserNumber());
+    request.WriteFixedText(RecordText(d->m_user_info, kUserNickname, 50).c_str(), 50);
+    request.WriteFixedText(sender.c_str(), 30);
+    RequestOptions options;
+    options.needs_login = false;
+    options.central = true;
+    options.survives_hide = true;
+    if (Send(Route::kService, request, SceneReplyHandler(), SceneTimeoutHandler(), options)) {
+      const std::string name = RecordText(m_record.raw, VXType_mail::kSenderName, VXType_mail::kNameSize);
+      d->AddFriend(2, sender.c_str(), name.c_str(), 0);
+    }
+  } else {
+    return;
+  }
+  Close();
+}
+
+void VXScene_sms_view::DrawScene() {
+  const int flags = GLFont::kAlignVCentre;
+  DrawText(m_title.c_str(), 260.0f, 150.0f, 28, flags, kWhite);
+  DrawText(m_date.c_str(), 1020.0f, 150.0f, 22, GLFont::kAlignRight | flags, kDim);
+  float y = 210.0f;
+  for (const std::string& line : m_lines) {
+    if (y > 530.0f) break;
+    DrawText(line.c_str(), 260.0f, y, 24, flags, kWhite);
+    y += 34.0f;
+  }
+}
