@@ -329,7 +329,9 @@ TEST(GiftRow, AnItemIndexMustBeOneOfTheTwentyThreeEntries) {
     g.SetItemIndex(c.index);
     g.SetItemAmount(c.amount);
     EXPECT_EQ(VXSItem_gift::CarriesItem(g), c.carries) << "index " << c.index << " amount " << c.amount;
-    if (!c.carries) EXPECT_EQ(VXSItem_gift::Contents(g), "") << "index " << c.index;
+    if (!c.carries) {
+      EXPECT_EQ(VXSItem_gift::Contents(g), "") << "index " << c.index;
+    }
   }
 }
 
