@@ -12,6 +12,9 @@
 //
 // Coordinates are design units (1280 x 720, y down); images are file names under
 // "./raw/" from the shared image set; labels and titles are language message numbers.
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 enum class SceneWidgetKind : uint8_t {
@@ -28,7 +31,7 @@ enum class SceneWidgetKind : uint8_t {
 enum class LabelStyle : uint8_t { kDefault, kLight };
 
 struct SceneWidget {
-  SceneWidgetKind kind;
+  SceneWidgetKind kind = SceneWidgetKind::kPicture;
   int id = 0;                  // the scene's own id of the control (0 for none)
   const char* image = nullptr;
   int x = 0, y = 0;
@@ -71,4 +74,22 @@ constexpr SceneWidget List(int id, int l, int t, int r, int b, bool vertical = t
   SceneWidget w{SceneWidgetKind::kList};
   w.id = id, w.x = l, w.y = t, w.right = r, w.bottom = b, w.limit = vertical ? 1 : 0;
   return w;
+}
+
+// `Count` lists over one rectangle (the pages of a scene that shows one at a time), with
+// the ids first_id, first_id + 1, ...
+template <size_t Count>
+constexpr std::array<SceneWidget, Count> Lists(int first_id, int l, int t, int r, int b, bool vertical = true) {
+  std::array<SceneWidget, Count> rows{};
+  for (size_t i = 0; i < Count; ++i) rows[i] = List(first_id + static_cast<int>(i), l, t, r, b, vertical);
+  return rows;
+}
+
+// One layout from parts, in order (a shared part and a scene's own rows).
+template <size_t... N>
+constexpr std::array<SceneWidget, (N + ...)> Join(const std::array<SceneWidget, N>&... parts) {
+  std::array<SceneWidget, (N + ...)> rows{};
+  size_t at = 0;
+  ((std::copy(parts.begin(), parts.end(), rows.begin() + static_cast<std::ptrdiff_t>(at)), at += N), ...);
+  return rows;
 }

@@ -24,6 +24,12 @@ class SoundSwitches {
 
   // The layout row of switch `which` under the scene's control id `id`.
   static constexpr SceneWidget Row(Switch which, int id) { return Button(id, kImages[which][1], kX[which], kY); }
+  // The right-side settings panel both scenes open with: its picture, its title and the
+  // three switches under the scene's ids.
+  static constexpr std::array<SceneWidget, 5> PanelRows(int sound_id, int music_id, int vibration_id) {
+    return {Picture("popup_side.png", 660, 0), Title(55, 970, 45), Row(kSound, sound_id), Row(kMusic, music_id),
+            Row(kVibration, vibration_id)};
+  }
 
   // Binds the six pictures through the scene (a missing one fails its creation).
   void Bind(GameScene& scene);

@@ -32,21 +32,17 @@ constexpr int kBannerMs = 3000;
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};
 
-constexpr SceneWidget kLayout[] = {
-    Picture("sub_bg.png", 0, 0),
-    List(S::kList0 + 0, kListL, kListT, kListR, kListB),
-    List(S::kList0 + 1, kListL, kListT, kListR, kListB),
-    List(S::kList0 + 2, kListL, kListT, kListR, kListB),
-    List(S::kList0 + 3, kListL, kListT, kListR, kListB),
-    List(S::kList0 + 4, kListL, kListT, kListR, kListB),
-    Button(S::kTab0 + 0, "btn_submenu.png", kTabX, kTabY[0], kTabCaptions[0], 26, LabelStyle::kLight),
-    Button(S::kTab0 + 1, "btn_submenu.png", kTabX, kTabY[1], kTabCaptions[1], 26, LabelStyle::kLight),
-    Button(S::kTab0 + 2, "btn_submenu.png", kTabX, kTabY[2], kTabCaptions[2], 26, LabelStyle::kLight),
-    Button(S::kTab0 + 3, "btn_submenu.png", kTabX, kTabY[3], kTabCaptions[3], 26, LabelStyle::kLight),
-    Button(S::kTab0 + 4, "btn_submenu.png", kTabX, kTabY[4], kTabCaptions[4], 26, LabelStyle::kLight),
-    Button(S::kTabSocial, "btn_submenu.png", kTabX, kTabY[5], kTabCaptions[5], 26, LabelStyle::kLight),
-    Close("btn_back.png", 1152, 20),
-};
+constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0)},
+                              Lists<5>(S::kList0, kListL, kListT, kListR, kListB),
+                              std::array{
+                                  Button(S::kTab0 + 0, "btn_submenu.png", kTabX, kTabY[0], kTabCaptions[0], 26, LabelStyle::kLight),
+                                  Button(S::kTab0 + 1, "btn_submenu.png", kTabX, kTabY[1], kTabCaptions[1], 26, LabelStyle::kLight),
+                                  Button(S::kTab0 + 2, "btn_submenu.png", kTabX, kTabY[2], kTabCaptions[2], 26, LabelStyle::kLight),
+                                  Button(S::kTab0 + 3, "btn_submenu.png", kTabX, kTabY[3], kTabCaptions[3], 26, LabelStyle::kLight),
+                                  Button(S::kTab0 + 4, "btn_submenu.png", kTabX, kTabY[4], kTabCaptions[4], 26, LabelStyle::kLight),
+                                  Button(S::kTabSocial, "btn_submenu.png", kTabX, kTabY[5], kTabCaptions[5], 26, LabelStyle::kLight),
+                                  Close("btn_back.png", 1152, 20),
+                              });
 
 GameSharedData* Data() { return GameSharedData::Instance(); }
 

@@ -19,18 +19,15 @@ constexpr int kListL = 463, kListT = 173, kListR = 1236, kListB = 690;
 constexpr int kBoardX = 52;
 constexpr int kBoardY[VXRankingBoard::kCategories] = {120, 240, 480, 600};
 
-constexpr SceneWidget kLayout[] = {
-    Picture("sub_bg.png", 0, 0),
-    List(S::kList0 + 0, kListL, kListT, kListR, kListB),
-    List(S::kList0 + 1, kListL, kListT, kListR, kListB),
-    List(S::kList0 + 2, kListL, kListT, kListR, kListB),
-    List(S::kList0 + 3, kListL, kListT, kListR, kListB),
-    Button(S::kBoard0, "btn_submenu.png", kBoardX, kBoardY[0], VXRankingBoard::kCaptions[0], 26, LabelStyle::kLight),
-    Button(S::kBoard1, "btn_submenu.png", kBoardX, kBoardY[1], VXRankingBoard::kCaptions[1], 26, LabelStyle::kLight),
-    Button(S::kBoard2, "btn_submenu.png", kBoardX, kBoardY[2], VXRankingBoard::kCaptions[2], 26, LabelStyle::kLight),
-    Button(S::kBoard3, "btn_submenu.png", kBoardX, kBoardY[3], VXRankingBoard::kCaptions[3], 26, LabelStyle::kLight),
-    Close("btn_back.png", 1152, 20),
-};
+constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0)},
+                              Lists<4>(S::kList0, kListL, kListT, kListR, kListB),
+                              std::array{
+                                  Button(S::kBoard0, "btn_submenu.png", kBoardX, kBoardY[0], VXRankingBoard::kCaptions[0], 26, LabelStyle::kLight),
+                                  Button(S::kBoard1, "btn_submenu.png", kBoardX, kBoardY[1], VXRankingBoard::kCaptions[1], 26, LabelStyle::kLight),
+                                  Button(S::kBoard2, "btn_submenu.png", kBoardX, kBoardY[2], VXRankingBoard::kCaptions[2], 26, LabelStyle::kLight),
+                                  Button(S::kBoard3, "btn_submenu.png", kBoardX, kBoardY[3], VXRankingBoard::kCaptions[3], 26, LabelStyle::kLight),
+                                  Close("btn_back.png", 1152, 20),
+                              });
 
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};

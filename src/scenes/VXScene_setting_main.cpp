@@ -16,19 +16,15 @@ namespace {
 using S = VXScene_setting_main;
 constexpr const char* kPages[3] = {"help.htm", "faq.htm", "cs.htm"};
 
-constexpr SceneWidget kLayout[] = {
-    Picture("popup_side.png", 660, 0),
-    Title(55, 970, 45),
-    SoundSwitches::Row(SoundSwitches::kSound, S::kSound),
-    SoundSwitches::Row(SoundSwitches::kMusic, S::kMusic),
-    SoundSwitches::Row(SoundSwitches::kVibration, S::kVibration),
-    // The menu buttons are dark: light labels.
-    Button(S::kHelp, "btn_popup_menu.png", 829, 263, 57, 22, LabelStyle::kLight),
-    Button(S::kFaq, "btn_popup_menu.png", 829, 355, 56, 22, LabelStyle::kLight),
-    Button(S::kCentre, "btn_popup_menu.png", 829, 448, 58, 22, LabelStyle::kLight),
-    Button(S::kLogout, "btn_b_y.png", 856, 588, 59, 24),
-    Close("btn_close_b.png", 1177, 10),
-};
+constexpr auto kLayout = Join(SoundSwitches::PanelRows(S::kSound, S::kMusic, S::kVibration),
+                              std::array{
+                                  // The menu buttons are dark: light labels.
+                                  Button(S::kHelp, "btn_popup_menu.png", 829, 263, 57, 22, LabelStyle::kLight),
+                                  Button(S::kFaq, "btn_popup_menu.png", 829, 355, 56, 22, LabelStyle::kLight),
+                                  Button(S::kCentre, "btn_popup_menu.png", 829, 448, 58, 22, LabelStyle::kLight),
+                                  Button(S::kLogout, "btn_b_y.png", 856, 588, 59, 24),
+                                  Close("btn_close_b.png", 1177, 10),
+                              });
 
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 

@@ -11,14 +11,8 @@ namespace {
 
 using S = VXScene_setting_play;
 
-constexpr SceneWidget kLayout[] = {
-    Picture("popup_side.png", 660, 0),
-    Title(55, 970, 45),
-    SoundSwitches::Row(SoundSwitches::kSound, S::kSound),
-    SoundSwitches::Row(SoundSwitches::kMusic, S::kMusic),
-    SoundSwitches::Row(SoundSwitches::kVibration, S::kVibration),
-    Close("btn_close_b.png", 1177, 10),
-};
+constexpr auto kLayout = Join(SoundSwitches::PanelRows(S::kSound, S::kMusic, S::kVibration),
+                              std::array{Close("btn_close_b.png", 1177, 10)});
 
 // The appearance grid: columns are the layouts, rows the colours.
 constexpr int kColL[2] = {751, 1004}, kColR[2] = {941, 1194};

@@ -19,29 +19,21 @@ using S = VXScene_shop;
 constexpr int kTabX = 52, kTabStep = 196, kTabY = 22;
 constexpr int kListL = 463, kListR = 1236, kListB = 690, kItemListT = 113, kCardListT = 233;
 
-constexpr SceneWidget kLayout[] = {
-    Picture("sub_bg.png", 0, 0),
-    List(S::kPage + 0, kListL, kItemListT, kListR, kListB),
-    List(S::kPage + 1, kListL, kItemListT, kListR, kListB),
-    List(S::kPage + 2, kListL, kItemListT, kListR, kListB),
-    List(S::kPage + 3, kListL, kItemListT, kListR, kListB),
-    List(S::kPage + 4, kListL, kItemListT, kListR, kListB),
-    List(S::kPage + 5, kListL, kCardListT, kListR, kListB),
-    List(S::kPage + 6, kListL, kCardListT, kListR, kListB),
-    List(S::kPage + 7, kListL, kCardListT, kListR, kListB),
-    List(S::kPage + 8, kListL, kCardListT, kListR, kListB),
-    List(S::kPage + 9, kListL, kCardListT, kListR, kListB),
-    List(S::kMenu, 52, 251, 420, 690),
-    Button(S::kTab + 0, "btn_n_b.png", kTabX + 0 * kTabStep, kTabY, 129, 26, LabelStyle::kLight),
-    Button(S::kTab + 1, "btn_n_b.png", kTabX + 1 * kTabStep, kTabY, 130, 26, LabelStyle::kLight),
-    Button(S::kTab + 2, "btn_n_b.png", kTabX + 2 * kTabStep, kTabY, 131, 26, LabelStyle::kLight),
-    Button(S::kTab + 3, "btn_n_b.png", kTabX + 3 * kTabStep, kTabY, 77, 26, LabelStyle::kLight),
-    Button(S::kTab + 4, "btn_n_b.png", kTabX + 4 * kTabStep, kTabY, 76, 26, LabelStyle::kLight),
-    Input(S::kSerial, 654, 120, 1025, 166, S::kSerialChars, 26),
-    Input(S::kCode, 654, 169, 1025, 215, S::kCodeChars, 26),
-    Button(S::kTopup, "btn_s_y.png", 1051, 141),
-    Close("btn_close_b.png", 1152, 20),
-};
+constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0)},
+                              Lists<5>(S::kPage, kListL, kItemListT, kListR, kListB),
+                              Lists<5>(S::kPage + 5, kListL, kCardListT, kListR, kListB),
+                              std::array{
+                                  List(S::kMenu, 52, 251, 420, 690),
+                                  Button(S::kTab + 0, "btn_n_b.png", kTabX + 0 * kTabStep, kTabY, 129, 26, LabelStyle::kLight),
+                                  Button(S::kTab + 1, "btn_n_b.png", kTabX + 1 * kTabStep, kTabY, 130, 26, LabelStyle::kLight),
+                                  Button(S::kTab + 2, "btn_n_b.png", kTabX + 2 * kTabStep, kTabY, 131, 26, LabelStyle::kLight),
+                                  Button(S::kTab + 3, "btn_n_b.png", kTabX + 3 * kTabStep, kTabY, 77, 26, LabelStyle::kLight),
+                                  Button(S::kTab + 4, "btn_n_b.png", kTabX + 4 * kTabStep, kTabY, 76, 26, LabelStyle::kLight),
+                                  Input(S::kSerial, 654, 120, 1025, 166, S::kSerialChars, 26),
+                                  Input(S::kCode, 654, 169, 1025, 215, S::kCodeChars, 26),
+                                  Button(S::kTopup, "btn_s_y.png", 1051, 141),
+                                  Close("btn_close_b.png", 1152, 20),
+                              });
 
 enum Message {
   kNetworkInactive = 6, kHeading = 7, kEnterPin = 11, kEnterPinAndSerial = 12, kErrorWithCode = 49,
