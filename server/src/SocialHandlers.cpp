@@ -176,6 +176,7 @@ void Server::Impl::OnMailList(const ConnPtr& c, Packet& p) {
   auto me = ServiceAccount(c, p);
   if (!me) return;
   const auto rows = store.MailOf(me->id, kMailListRows);
+  TraceF("account %lld mail list: %zu messages", static_cast<long long>(me->id), rows.size());
   Packet r(VX_PROTOCOL_MAIL_LIST);
   r.WriteInt32(store.UnreadMail(me->id));
   r.WriteInt32(0);

@@ -182,11 +182,15 @@ class FriendsTest(TwoPlayersTest):
                     time.sleep(0.8)
                     # The messages tab again within the minute: the list is not asked for again.
                     asked = b.log_text().count("VXScene_friend::RequestPage| 184")
+                    served = len(re.findall(r"mail list: \d+ messages", server.trace()))
+                    self.assertGreater(served, 0, "the server traces each 184 it answers")
                     click_on(b, TAB(0))
                     time.sleep(0.5)
                     click_on(b, TAB(2))
                     time.sleep(1.0)
                     self.assertEqual(b.log_text().count("VXScene_friend::RequestPage| 184"), asked)
+                    self.assertEqual(len(re.findall(r"mail list: \d+ messages", server.trace())), served,
+                                     "no second 184 reached the server within the minute")
 
                     # A gives B a million chips: they move when sent, with the fee.
                     # A quick-start player's friend rows offer no gift: A gives from B's
