@@ -65,17 +65,6 @@ class FriendsTest(TwoPlayersTest):
             self.assertLess(time.time(), end, "%s gave %s, not %s" % (sql, rows, expected))
             time.sleep(0.2)
 
-    def open_with(self, app, point, pattern, tries=4):
-        seen = len(re.findall(pattern, app.log_text()))
-        for _ in range(tries):
-            click_on(app, point)
-            end = time.time() + 3
-            while time.time() < end:
-                if len(re.findall(pattern, app.log_text())) > seen:
-                    return
-                time.sleep(0.1)
-        self.fail("%r never appeared after clicking %s" % (pattern, point))
-
     def after(self, app, point, pattern, timeout=15):
         """Clicks `point` and waits for a new line matching `pattern`; returns the match."""
         seen = len(re.findall(pattern, app.log_text()))

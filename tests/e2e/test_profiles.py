@@ -91,19 +91,6 @@ class ProfilesTest(TwoPlayersTest):
             self.assertLess(time.time(), end, "fewer than %d lines matching %r" % (count, pattern))
             time.sleep(0.1)
 
-    def open_with(self, app, point, pattern, tries=4):
-        """Clicks `point` until a log line says the scene it opens is there (the lobby may
-        still be settling when the first click comes)."""
-        seen = len(re.findall(pattern, app.log_text()))
-        for _ in range(tries):
-            click_on(app, point)
-            end = time.time() + 3
-            while time.time() < end:
-                if len(re.findall(pattern, app.log_text())) > seen:
-                    return
-                time.sleep(0.1)
-        self.fail("%r never appeared after clicking %s" % (pattern, point))
-
     def lobby_checks(self, app):
         # The ranking, its four boards from the database.
         self.open_with(app, RANKING_BUTTON, r"VXScene_ranking::OnInit_Process")

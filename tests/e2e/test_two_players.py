@@ -50,6 +50,19 @@ class TwoPlayersTest(TableTest):
         finally:
             app.__exit__(None, None, None)
 
+    def open_with(self, app, point, pattern, tries=4):
+        """Clicks `point` until a log line says the scene it opens is there (the lobby may
+        still be settling when the first click comes)."""
+        seen = len(re.findall(pattern, app.log_text()))
+        for _ in range(tries):
+            click_on(app, point)
+            end = time.time() + 3
+            while time.time() < end:
+                if len(re.findall(pattern, app.log_text())) > seen:
+                    return
+                time.sleep(0.1)
+        self.fail("%r never appeared after clicking %s" % (pattern, point))
+
     def to_table(self, app, server, name):
         """Quick start, registration, the first room; returns (own seat, account)."""
         self.wait_for_title(app, name + "_title")
