@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Sets up everything and runs the whole test suite:
-#   1. the unit tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
-#   2. the framework, net and app unit tests built with ThreadSanitizer,
-#   3. the fuzz targets' corpus replays (clang, libFuzzer),
-#   4. whole rounds at the table against the program built with the sanitizers,
-#   5. the full suite (unit, render, end-to-end) through CTest.
+#   1. the full build: the program, the server, the art, the rendering and end-to-end
+#      tests (the layers' unit tests are built once, in the sanitizer pass),
+#   2. the unit and server tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
+#   3. the framework, net and app unit tests built with ThreadSanitizer,
+#   4. the fuzz targets' corpus replays (clang, libFuzzer),
+#   5. whole rounds at the table against the program built with the sanitizers,
+#   6. the full build's suite (the asset kit's checks, rendering, end-to-end) through CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -12,11 +14,16 @@ JOBS=${JOBS:-$(nproc)}
 
 bash scripts/install-deps.sh
 
+echo "== full build"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAN_UNIT_TESTS=OFF >/dev/null
+cmake --build build -j"$JOBS"
+
 echo "== sanitizer build (address, undefined): unit and server tests"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTOLVAN_SANITIZE=ON -DTOLVAN_UNIT_ONLY=ON \
       -DTOLVAN_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$JOBS"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# The server's web test checks the banners of the kit the full build generated.
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TOLVAN_KIT_DIR="$ROOT/build" \
    ctest --output-on-failure -j"$JOBS" -L 'unit|server')
 
 echo "== thread sanitizer build: framework, net and app unit tests"
@@ -36,9 +43,6 @@ if ls tests/fuzz/fuzz_*.cpp >/dev/null 2>&1; then
   (cd build-fuzz && ctest --output-on-failure -j"$JOBS" -L fuzz)
 fi
 
-echo "== full build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$JOBS"
 
 # Whole rounds at the table against the program built with AddressSanitizer and
 # UndefinedBehaviorSanitizer (the art, the local server and the test build come from the
@@ -64,5 +68,5 @@ if ls "$REPORTS"/* >/dev/null 2>&1; then
   exit 1
 fi
 
-echo "== full suite"
+echo "== full build's suite"
 cd build && ctest --output-on-failure -j"$JOBS"

@@ -200,12 +200,14 @@ TEST(WebSide, ServesPagesAndPlayerPicturesAndNothingOutsideTheFolder) {
   EXPECT_NE(post->status, 200) << "the web side answers GET and HEAD only";
 }
 
-// The banners of the real kit (not built by the sanitizer pass) fit the 1280 x 720 surface where the document places them,
+// The banners of the real kit fit the 1280 x 720 surface where the document places them,
 // and the announcement's close button lies on its picture.
 TEST(WebSide, KitBannersFitTheSurfaceWhereTheDocumentPutsThem) {
-  // The kit is generated beside the program.
+  // The kit is generated beside the program of a full build; the sanitizer pass, which
+  // builds no kit, is pointed at one by TOLVAN_KIT_DIR.
   const char* bin = std::getenv("TOLVAN_SERVER_BIN");
-  const fs::path kit = bin ? fs::path(bin).parent_path() : fs::path();
+  const char* kit_dir = std::getenv("TOLVAN_KIT_DIR");
+  const fs::path kit = kit_dir ? fs::path(kit_dir) : bin ? fs::path(bin).parent_path() : fs::path();
   if (!bin || !fs::is_directory(kit / "web_content/banner")) GTEST_SKIP() << "the art kit is not built here";
   auto cfg = QuickConfig("web_kit");
   cfg.http_port = 0;
