@@ -24,7 +24,7 @@ namespace {
 const float kWhite[4] = {1, 1, 1, 1};
 
 std::string ArtFolder() {
-  const char* b = std::getenv("TOLVAN_BUILD_DIR");
+  const char* b = texrender::BuildDir();
   if (b && std::filesystem::exists(std::string(b) + "/raw/loading_bg.png") &&
       std::filesystem::exists(std::string(b) + "/raw/Font_Bold_sum.ttf"))
     return b;

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """CPU use of the idle program under a private Xvfb (software GL), nothing changing.
 
-Usage: TOLVAN_BINARY=build/tolvan TOLVAN_TESTINPUT_BINARY=build/tolvan-testinput \\
-       TOLVAN_BUILD_DIR=build python3 tests/bench/bench_idle_cpu.py [seconds] [--lobby|--table]
+Usage: python3 tests/bench/bench_idle_cpu.py [seconds] [--lobby|--table]
+(the programs of build/; TOLVAN_BUILD_DIR, TOLVAN_BINARY and TOLVAN_TESTINPUT_BINARY name others)
 
 Without --lobby: the input test build's blank screen in focus, as before. With --lobby:
 the real program against the local server, a new quick-start account registered, the

@@ -16,10 +16,10 @@
 
 namespace {
 
-// The build folder: TOLVAN_BUILD_DIR, else the parent of this program's folder.
+// The build folder: TOLVAN_BUILD_DIR, else the one this program was built into.
 std::string KitFolder() {
   if (const char* b = std::getenv("TOLVAN_BUILD_DIR"); b && *b) return b;
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
+  return TOLVAN_DEFAULT_BUILD_DIR;
 }
 
 void LoadTable(benchmark::State& state) {

@@ -2,6 +2,8 @@
 // picked-up cards, 12 melds, a 20-card pile, the turn timer, chat balloons, the action
 // animations and an item in flight, particles and an open result panel: the table's
 // per-frame Update work (the animations) plus Draw, on the offscreen GL context.
+// BM_TableFramePopup measures the same frame with the table's shop open over it (the
+// scene's Update and Draw after the table's, as the table's scene layer runs them).
 //
 // Measured without waiting for the software rasteriser: frames are begun but never
 // presented, and nothing calls glFinish or reads pixels, so the time is what the client
@@ -10,6 +12,7 @@
 // points the client calls), cards drawn and heap allocations.
 //
 //   build/bench/bench_table_frame            (needs the asset kit in the build folder)
+//   build/bench/bench_table_frame --benchmark_filter=Popup
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <time.h>
@@ -30,6 +33,8 @@
 #include "modes/play/GameModePlay.h"
 #include "modes/play/GameModePlayAnimations.h"
 #include "render/SharedImageKit.h"
+#include "scenes/GameScene.h"
+#include "scenes/GameScene_manager.h"
 
 namespace {
 uint64_t g_draw_calls = 0;
@@ -143,7 +148,20 @@ void Animate(GameModePlay& play, uint32_t now) {
   play.Ani_Turn_Warning(true);
 }
 
-void BM_TableFrame(benchmark::State& state) {
+// The table's shop, built by the scene manager from the kit's art and shown (faded in);
+// null when it cannot be built.
+GameScene* OpenPopup(const std::string& folder) {
+  GameScene_manager* scenes = GameScene_manager::Get_Instance();
+  texrender::InFolder(folder, [&] { scenes->Create_Scenes(); });
+  GameScene* popup = scenes->Scene(kSceneTableShop);
+  if (!popup) return nullptr;
+  popup->Show(1, 0);
+  const uint32_t until = GetTickMs() + 400;  // past the fade-in
+  while (GetTickMs() < until) popup->Update();
+  return popup;
+}
+
+void TableFrame(benchmark::State& state, bool with_popup) {
   static texrender::SharedImageKit kit;
   if (!kit.loaded) {
     kit.Load();
@@ -158,6 +176,20 @@ void BM_TableFrame(benchmark::State& state) {
   texrender::InFolder(kit.folder, [&] { play->LoadTableArt(); });
   std::vector<VXType_card*> picked;
   BuildTable(*play, picked);
+  GameScene* popup = with_popup ? OpenPopup(kit.folder) : nullptr;
+  if (with_popup && !popup) {
+    state.SkipWithError("the table's shop scene could not be built");
+    return;
+  }
+  auto frame = [&] {
+    play->Update();
+    play->Ani_Update();
+    play->Draw();
+    if (popup) {
+      popup->Update();
+      popup->Draw();
+    }
+  };
 
   // Warm up: the animations' first keys, and the font's glyph cache with every second
   // the turn timer will count through (FTGL makes a glyph the first time it is drawn).
@@ -170,9 +202,7 @@ void BM_TableFrame(benchmark::State& state) {
   for (int i = 0; i < 30; ++i) {
     Animate(*play, GetTickMs());
     texrender::BeginFrame();
-    play->Update();
-    play->Ani_Update();
-    play->Draw();
+    frame();
   }
   glFinish();
 
@@ -186,9 +216,7 @@ void BM_TableFrame(benchmark::State& state) {
     const uint64_t d0 = g_draw_calls, b0 = g_binds, a0 = g_allocations.load();
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = ThreadCpuUs();
-    play->Update();
-    play->Ani_Update();
-    play->Draw();
+    frame();
     const double c1 = ThreadCpuUs();
     const auto t1 = std::chrono::steady_clock::now();
     if (cpu_us.size() < cpu_us.capacity()) cpu_us.push_back(c1 - c0);
@@ -235,7 +263,10 @@ void BM_TableFrame(benchmark::State& state) {
   play->ReleaseTableArt();
   delete play;
 }
+void BM_TableFrame(benchmark::State& state) { TableFrame(state, false); }
+void BM_TableFramePopup(benchmark::State& state) { TableFrame(state, true); }
 BENCHMARK(BM_TableFrame)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+BENCHMARK(BM_TableFramePopup)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 """Measures how long a player waits at the door and on the way to a table, on the real
 program against the local server.
 
-    TOLVAN_BINARY=$PWD/build/tolvan TOLVAN_BUILD_DIR=$PWD/build python3 tests/e2e/measure_login.py [runs]
+    python3 tests/e2e/measure_login.py [runs]
 
 For each run (default 5) the program starts with a fresh process under its own Xvfb, and
 the script records, on its own clock:

@@ -24,6 +24,14 @@ import tempfile
 import time
 
 CONVERT = "/usr/bin/convert"  # the ImageMagick from the distribution, by full path
+
+# CTest names the build folder and the programs; a test or a measuring script run by hand
+# from a checkout uses the repository's build/ folder that scripts/test.sh makes.
+_BUILD = os.environ.setdefault(
+    "TOLVAN_BUILD_DIR", os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "build"))
+for _var, _name in (("TOLVAN_BINARY", "tolvan"), ("TOLVAN_TESTINPUT_BINARY", "tolvan-testinput")):
+    if not os.environ.get(_var) and os.path.exists(os.path.join(_BUILD, _name)):
+        os.environ[_var] = os.path.join(_BUILD, _name)
 FALLBACK_FONT = "/usr/share/fonts/truetype/tlwg/Waree-Bold.ttf"
 
 

@@ -18,6 +18,17 @@
 
 namespace texrender {
 
+// The build folder holding the generated kit: TOLVAN_BUILD_DIR (set by CTest), else the
+// folder the benchmarks were built into (they are run by hand), else none.
+inline const char* BuildDir() {
+  if (const char* b = std::getenv("TOLVAN_BUILD_DIR"); b && *b) return b;
+#ifdef TOLVAN_DEFAULT_BUILD_DIR
+  return TOLVAN_DEFAULT_BUILD_DIR;
+#else
+  return nullptr;
+#endif
+}
+
 constexpr int kW = 1280;
 constexpr int kH = 720;
 
@@ -69,7 +80,7 @@ inline Frame Read() {
 }
 
 inline std::string OutDir() {
-  const char* b = std::getenv("TOLVAN_BUILD_DIR");
+  const char* b = BuildDir();
   std::string dir = std::string(b ? b : ".") + "/render-out";
   std::filesystem::create_directories(dir);
   return dir;
@@ -108,7 +119,7 @@ inline bool SavePng(const Frame& f, const std::string& path, int x0 = 0, int y0 
 // face (Latin, Thai, Hangul) when the build generated it; otherwise a Debian face
 // (Waree Bold for Thai and Latin, or Nanum Gothic Bold when `hangul` is asked for).
 inline std::string FontFolder(bool hangul = false) {
-  const char* b = std::getenv("TOLVAN_BUILD_DIR");
+  const char* b = BuildDir();
   if (b && std::filesystem::exists(std::string(b) + "/raw/Font_Bold_sum.ttf")) return b;
   const char* face = hangul ? "/usr/share/fonts/truetype/nanum/NanumGothicBold.ttf"
                             : "/usr/share/fonts/truetype/tlwg/Waree-Bold.ttf";
@@ -125,7 +136,7 @@ inline std::string FontFolder(bool hangul = false) {
 // The build folder when the asset kit (the shared pictures and the font) was generated
 // into it, else "".
 inline std::string KitFolder() {
-  const char* b = std::getenv("TOLVAN_BUILD_DIR");
+  const char* b = BuildDir();
   if (b && std::filesystem::exists(std::string(b) + "/raw/loading_bg.png") &&
       std::filesystem::exists(std::string(b) + "/raw/Font_Bold_sum.ttf"))
     return b;
