@@ -47,6 +47,12 @@ class IScreenHooks {
   virtual int LoadStartupImages() { return 1; }
   virtual int LoadSharedImages() { return 1; }
   virtual void Shutdown() {}
+  // Something needs the player while the window is not in focus (the own turn, a new
+  // message or friend request): the window asks the desktop for attention (its urgency
+  // hint) until it takes the focus. Nothing happens while it is in focus.
+  virtual void RequestAttention(const char* reason) { (void)reason; }
+  // The window took the focus: a pending request for attention is withdrawn.
+  virtual void OnFocusGained() {}
 };
 
 // The splash window and the in-frame connecting indicator.

@@ -204,6 +204,7 @@ void GameWindow::HandleEvent(GameLogic* logic, const SDL_Event& ev) {
   }
   if (ev.type == SDL_WINDOWEVENT) {
     if (ev.window.windowID != m_window_id) return;
+    if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) logic->Hooks().screen->OnFocusGained();
     if (ev.window.event == SDL_WINDOWEVENT_CLOSE) OnClose(logic, modal);
     else if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !modal)
       OnSizeChanged(logic, ev.window.data1, ev.window.data2);

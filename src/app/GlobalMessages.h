@@ -39,6 +39,7 @@ struct GlobalContext {
   bool asker_answers = false;
 
   INoticeHooks& Notices() const { return *hooks.notices; }
+  IScreenHooks& Screen() const { return *hooks.screen; }
   ISceneHooks& Scenes() const { return *hooks.scenes; }
   IPlatformHooks& Platform() const { return *hooks.platform; }
   IExchangeHooks& Exchanges() const { return *hooks.exchanges; }

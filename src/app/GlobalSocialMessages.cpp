@@ -26,6 +26,7 @@ void MailNotice(const GlobalContext& ctx, Packet& p, bool outside_play) {
   const std::string sender = Text(p, kNicknameSize);
   ++ctx.data->m_unread_mail;
   ctx.data->m_mail_list_time = 0;
+  ctx.Screen().RequestAttention("new message");
   if (outside_play)
     ctx.Banner(2, FormatString(LangMessage(119), sender.c_str()));
   else
@@ -63,6 +64,7 @@ void FriendNotice(const GlobalContext& ctx, Packet& p, bool outside_play) {
     ++d->m_friend_requests;
     d->m_request_list_time = 0;
     format = LangMessage(117);
+    ctx.Screen().RequestAttention("friend request");
   }
   if (outside_play) ctx.Banner(3, FormatString(format, nickname.c_str()), nickname.c_str());
 }

@@ -5,9 +5,32 @@
 #include "gfx/GLFont.h"
 #include "gfx/GLSurface.h"
 #include "gfx/GLWindowScreen.h"
+#include "framework/Log.h"
 
 int SurfaceScreenHooks::InitWindow(void* window, int width, int height) {
+  m_window = window;
   return GLWindowScreen::Instance()->CreateContext(static_cast<SDL_Window*>(window), width, height);
+}
+
+void SurfaceScreenHooks::RequestAttention(const char* reason) {
+  auto* window = static_cast<SDL_Window*>(m_window);
+  if (!window || (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS)) return;
+  // Until focused: on X11 the urgency hint of WM_HINTS and the window manager's
+  // demands-attention state, which taskbars show.
+  if (SDL_FlashWindow(window, SDL_FLASH_UNTIL_FOCUSED) != 0) {
+    Log(LOG_WARNING, "[WARNING]: Window | attention not requested (%s): %s", reason, SDL_GetError());
+    return;
+  }
+  m_attention = true;
+  Log(LOG_TRACE, "Window | attention requested: %s", reason);
+}
+
+void SurfaceScreenHooks::OnFocusGained() {
+  if (!m_attention || !m_window) return;
+  m_attention = false;
+  // Desktops clear the hint themselves on focus; without a window manager nobody would.
+  SDL_FlashWindow(static_cast<SDL_Window*>(m_window), SDL_FLASH_CANCEL);
+  Log(LOG_TRACE, "Window | attention withdrawn: the window took the focus");
 }
 
 void SurfaceScreenHooks::SetDesignSize(int width, int height) {

@@ -3,7 +3,8 @@
 
 #include "app/GameHooks.h"
 
-// The game logic's screen hooks on the window screen and the drawing surface.
+// The game logic's screen hooks on the window screen and the drawing surface. Main
+// thread only, like the window.
 class SurfaceScreenHooks : public IScreenHooks {
  public:
   int InitWindow(void* window, int width, int height) override;
@@ -20,9 +21,13 @@ class SurfaceScreenHooks : public IScreenHooks {
   void DrawTextCentered(const char* utf8, float left, float top, float right, float bottom, int size,
                         HookColor color) override;
   void Shutdown() override;
+  void RequestAttention(const char* reason) override;
+  void OnFocusGained() override;
 
   uint32_t FramesPresented() override { return m_frames; }
 
  private:
   uint32_t m_frames = 0;
+  void* m_window = nullptr;    // the SDL window the context was made on
+  bool m_attention = false;    // an urgency hint is set and not yet withdrawn
 };

@@ -69,9 +69,9 @@ def options(pack, *extra):
 class MovesTest(TableTest):
     test_a_round_from_the_room_list_to_the_result_and_back_to_the_lobby = None
 
-    def own_turn(self, app, server, name):
+    def own_turn(self, app, server, name, before_start=None):
         """Logs in, starts a round and waits for the own turn; returns (own seat, hand in
-        the order drawn, table number)."""
+        the order drawn, table number). `before_start(app)` runs once every seat is ready."""
         self.wait_for_title(app, name + "_title")
         click(app, (640, 403))
         app.wait_for_log(r"GameModeLogin::OnLoginReply result 0")
@@ -88,6 +88,8 @@ class MovesTest(TableTest):
         # Every other seat ready as the table shows it (a ready that came before the
         # table itself is in the table's own message).
         app.wait_for_log(r"GameModePlay::Update_Start_Buttons\| start enabled: 3 others, all ready", timeout=20)
+        if before_start:
+            before_start(app)
         deadline = time.time() + 30
         while "217 game start" not in app.log_text():
             click(app, START[0])
@@ -102,13 +104,13 @@ class MovesTest(TableTest):
         return own, [int(c) for c in start.group(2).split()], table
 
     @contextlib.contextmanager
-    def at_own_turn(self, server_options, name):
+    def at_own_turn(self, server_options, name, before_start=None):
         """The local server with `server_options` and the program, played up to the own
         turn of a new account; yields (app, server, own seat, hand as dealt, table)."""
         with Xvfb() as x, LocalServer(self.root, *server_options) as server:
             self.write_settings(server.master_port)
             with self.running(x, r"VX_PROTOCOL_HELLO::version") as app:
-                own, hand, table = self.own_turn(app, server, name)
+                own, hand, table = self.own_turn(app, server, name, before_start)
                 yield app, server, own, hand, table
 
     def test_a_pile_take_into_a_set_an_attach_through_its_target_and_a_throw(self):

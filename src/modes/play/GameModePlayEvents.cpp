@@ -368,7 +368,10 @@ void GameModePlay::On_Game_Turn(Packet& packet) {
       // An Escape pressed as the turn arrives was meant for what was on screen before
       // it: for a moment it does not ask to leave the table.
       m_mini_game_closed = GetTickMs();
-      if (GameLogic* logic = Logic()) logic->Hooks().notices->OnOwnTurn();
+      if (GameLogic* logic = Logic()) {
+        logic->Hooks().notices->OnOwnTurn();
+        logic->Hooks().screen->RequestAttention("own turn");
+      }
       Close_Panel(1);
       Close_Panel(2);
       if (turn.AutoStageSeat() == my_seat) {

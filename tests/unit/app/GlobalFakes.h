@@ -168,6 +168,11 @@ struct PlayRecorder : IPlayHooks {
   int mini_game_resets = 0;
 };
 
+struct ScreenRecorder : IScreenHooks {
+  void RequestAttention(const char* reason) override { attention.push_back(reason); }
+  std::vector<std::string> attention;
+};
+
 struct ServiceRecorder : IServiceHooks {
   void RefreshLocalPlayer() override { ++syncs; }
   int syncs = 0;

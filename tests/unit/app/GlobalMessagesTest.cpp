@@ -44,6 +44,7 @@ class GlobalMessagesTest : public ::testing::Test {
   void SetUp() override {
     sound = RecordingSound();
     services = ServiceRecorder();
+    screen = ScreenRecorder();
     notices = NoticeRecorder();
     scenes = SceneRecorder();
     platform = PlatformRecorder();
@@ -57,6 +58,7 @@ class GlobalMessagesTest : public ::testing::Test {
     GameHooks h;
     h.sound = &sound;
     h.services = &services;
+    h.screen = &screen;
     h.notices = &notices;
     h.scenes = &scenes;
     h.platform = &platform;
@@ -93,6 +95,7 @@ class GlobalMessagesTest : public ::testing::Test {
   TempFolders folders;
   RecordingSound sound;
   ServiceRecorder services;
+  ScreenRecorder screen;
   NoticeRecorder notices;
   SceneRecorder scenes;
   PlatformRecorder platform;
@@ -312,11 +315,13 @@ TEST_F(GlobalMessagesTest, SocialNotices) {
     int banner_kind;  // -1: no banner
     std::string banner_text;
     std::vector<std::string> scene_calls;
+    // The window's request for attention (a new message or friend request), none else.
+    std::vector<std::string> attention = {};
   } cases[] = {
       {"mail in the lobby", &lobby, [] { return std::move(Msg(180).I32(0).I32(0).I32(0).Text("sender", 50)); }, 2,
-       FormatString(LangMessage(119), "sender"), {}},
+       FormatString(LangMessage(119), "sender"), {}, {"new message"}},
       {"mail at the table", &play, [] { return std::move(Msg(180).I32(0).I32(0).I32(0).Text("sender", 50)); }, -1, "",
-       {"Invalidate(11,1)"}},
+       {"Invalidate(11,1)"}, {"new message"}},
       {"ruby gift", &lobby, [&] { auto g = gift(2, 500, -1, 0); return std::move(Msg(180).I32(1).Bytes(g.data(), g.size())); }, 1,
        FormatString(LangMessage(121), "giver", "2"), {}},
       {"chip gift", &lobby, [&] { auto g = gift(0, 1500000, -1, 0); return std::move(Msg(180).I32(1).Bytes(g.data(), g.size())); }, 1,
@@ -330,8 +335,8 @@ TEST_F(GlobalMessagesTest, SocialNotices) {
       {"friend accepted", &lobby, [] { return std::move(Msg(180).I32(2).I32(1).Text("acc", 30).Text("Nick", 50)); }, 3,
        FormatString(LangMessage(118), "Nick"), {}},
       {"friend request", &lobby, [] { return std::move(Msg(180).I32(2).I32(0).Text("acc", 30).Text("Nick", 50)); }, 3,
-       FormatString(LangMessage(117), "Nick"), {}},
-      {"friend request at the table", &play, [] { return std::move(Msg(180).I32(2).I32(0).Text("acc", 30).Text("Nick", 50)); }, -1, "", {}},
+       FormatString(LangMessage(117), "Nick"), {}, {"friend request"}},
+      {"friend request at the table", &play, [] { return std::move(Msg(180).I32(2).I32(0).Text("acc", 30).Text("Nick", 50)); }, -1, "", {}, {"friend request"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -349,6 +354,7 @@ TEST_F(GlobalMessagesTest, SocialNotices) {
       EXPECT_EQ(notices.banners[0].text, c.banner_text);
     }
     EXPECT_EQ(scenes.calls, c.scene_calls);
+    EXPECT_EQ(screen.attention, c.attention);
   }
   // Counters and list flags.
   Restart();
