@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """CPU use of the idle program under a private Xvfb (software GL), nothing changing.
 
-Usage: python3 tests/bench/bench_idle_cpu.py [seconds] [--lobby|--table]
+Usage: python3 tests/bench/bench_idle_cpu.py [seconds] [--lobby|--table|--scene]
 (the programs of build/; TOLVAN_BUILD_DIR, TOLVAN_BINARY and TOLVAN_TESTINPUT_BINARY name others)
 
 Without --lobby: the input test build's blank screen in focus, as before. With --lobby:
 the real program against the local server, a new quick-start account registered, the
 lobby in focus, then with another window in focus, then unmapped (hidden, as when
 minimised). With --table: the same three states at a table of the normal game's first
-room, waiting for its round with three bots (the server's auto-start is off). For each state the process's user + system CPU time (from /proc/<pid>/stat)
+room, waiting for its round with three bots (the server's auto-start is off). With
+--scene: the same three states with the ranking open over the lobby (a scene that covers
+the whole surface, so the lobby under it is not drawn). For each state the process's user + system CPU time (from /proc/<pid>/stat)
 and the frames it presented are measured over the interval; the frames come from the
 log lines the program writes when its pace changes. A figure to keep, not a test.
 """
@@ -87,7 +89,7 @@ def blank_screen(seconds):
             app.__exit__(None, None, None)
 
 
-def lobby(seconds, at_table=False):
+def lobby(seconds, at_table=False, full_scene=False):
     from test_login import QUICK_CENTRE, LocalServer, register  # noqa: E402
     from test_lobby import NORMAL_GAME, LobbyTest  # noqa: E402
 
@@ -120,6 +122,11 @@ def lobby(seconds, at_table=False):
                 app.xdo("mousemove", "--window", app.window, "158", "436", "click", "1")  # the first room
                 app.wait_for_log(r"GameModePlay::OnInit_Process", timeout=30)
                 time.sleep(3.0)  # the bots sit down
+            if full_scene:
+                # The ranking covers the whole surface: the lobby under it is not drawn.
+                place = "ranking"
+                app.xdo("mousemove", "--window", app.window, "880", "665", "click", "1")
+                app.wait_for_log(r"VXScene_ranking::OnInit_Process", timeout=20)
             time.sleep(1.0)
 
             def measure(name):
@@ -176,6 +183,8 @@ def main():
     seconds = float(args[0]) if args else 10.0
     if "--table" in sys.argv:
         lobby(seconds, at_table=True)
+    elif "--scene" in sys.argv:
+        lobby(seconds, full_scene=True)
     elif "--lobby" in sys.argv:
         lobby(seconds)
     else:
