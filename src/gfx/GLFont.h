@@ -70,7 +70,7 @@ class GLFont : public ZBObject {
   // change that found its face already sized does not count.
   int FtglResizeCount() const { return m_ftgl_resizes; }
   // FTGL fonts kept, one per applied size (and resolution).
-  static constexpr int kSizedFaces = 8;
+  static constexpr int kSizedFaces = 16;
 
   char m_name[255] = {};
   // The face file as found at Initialize, made absolute: faces for further sizes are

@@ -30,6 +30,8 @@
 #include "bench/AllocationCounter.h"
 #include "framework/Clock.h"
 #include "framework/StringUtil.h"
+#include "gfx/GLFont.h"
+#include "gfx/GLSurface.h"
 #include "modes/play/GameModePlay.h"
 #include "modes/play/GameModePlayAnimations.h"
 #include "render/SharedImageKit.h"
@@ -210,6 +212,9 @@ void TableFrame(benchmark::State& state, bool with_popup) {
   frame_us.reserve(1 << 16);
   cpu_us.reserve(1 << 16);
   uint64_t frames = 0, draws = 0, binds = 0, allocations = 0, cards = 0;
+  // Face-size changes that reached FTGL (each throws a face's glyph and string caches away).
+  GLFont* font = GLSurface::Instance()->Font(0);
+  const int resizes0 = font ? font->FtglResizeCount() : 0;
   for (auto _ : state) {
     Animate(*play, GetTickMs());
     texrender::BeginFrame();
@@ -256,6 +261,7 @@ void TableFrame(benchmark::State& state, bool with_popup) {
   state.counters["texture_binds_per_frame"] = static_cast<double>(binds) / n;
   state.counters["cards_per_frame"] = static_cast<double>(cards) / n;
   state.counters["allocations_per_frame"] = static_cast<double>(allocations) / n;
+  state.counters["font_resizes_per_frame"] = font ? static_cast<double>(font->FtglResizeCount() - resizes0) / n : 0;
 
   play->Ani_Stop_All();
   play->players[0]->pickup.Clear(false);

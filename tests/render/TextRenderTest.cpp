@@ -122,6 +122,11 @@ TEST_F(TextRender, RepeatedSizesKeepTheRuleWithoutResizingFtgl) {
       {"the stored size is skipped", {20, 18}, {18, 18}, 1},
       {"two sizes taking turns", {20, 30, 20, 30, 20, 30}, {18, 28, 18, 28, 18, 28}, 2},
       {"putting a stored size back applies the factor again", {30, 18, 28}, {28, 16, 26}, 3},
+      // The table under an open popup scene draws nine sizes a frame: each keeps its
+      // face from one frame to the next.
+      {"nine sizes a frame, two frames",
+       {14, 16, 18, 20, 22, 24, 26, 30, 36, 14, 16, 18, 20, 22, 24, 26, 30, 36},
+       {13, 15, 16, 18, 20, 22, 24, 28, 33, 13, 15, 16, 18, 20, 22, 24, 28, 33}, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
