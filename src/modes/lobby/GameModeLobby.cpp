@@ -269,6 +269,8 @@ int GameModeLobby::LoadResources() {
   m_cloud1 = SharedImageByName("cloud_1.png");
   m_cloud2 = SharedImageByName("cloud_2.png");
   m_lights = SharedImageByName("lights.png");
+  m_tip = SharedImageByName("lb_tip_icon.png");
+  m_event = SharedImageByName("lb_event.png");
 
   // A twinkle over the top corner of each of the two room-game tiles.
   if (GLTexture* star = SharedImageByName("particle_star_w.png")) {
@@ -302,7 +304,7 @@ int GameModeLobby::ReleaseResources() {
     if (t) t->Release();
     t = nullptr;
   }
-  m_icons = m_bg = m_cloud1 = m_cloud2 = m_lights = nullptr;
+  m_icons = m_bg = m_cloud1 = m_cloud2 = m_lights = m_tip = m_event = nullptr;
   m_loaded = 0;
   return 1;
 }
@@ -629,6 +631,7 @@ int GameModeLobby::PortraitAt(int x, int y) {
 
 void GameModeLobby::DrawDecoration(uint32_t now) {
   if (m_bg) m_bg->Draw(0, 0.0f, 0.0f, 0);
+  if (m_tip) m_tip->Draw(0, kTipX, kTipY, 0);
   // Each cloud crosses the sky once per period, its clock restarting when it has.
   auto cycle = [now](uint32_t* clock, float period) {
     float c = static_cast<float>(now - *clock) / period;
@@ -650,6 +653,11 @@ void GameModeLobby::DrawDecoration(uint32_t now) {
     m_lights->SetScale(0.5f, 0.5f);
     m_lights->Draw(0, 261.12f, 144.62f - 10.0f * t, 1);
     m_lights->SetScale(1.0f, 1.0f);
+  }
+  if (m_event) {
+    m_event->SetScale(kEventScale, kEventScale);
+    m_event->Draw(0, kEventX, kEventY, 0);
+    m_event->SetScale(1.0f, 1.0f);
   }
 }
 

@@ -114,6 +114,11 @@ class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
   // over itself (an open announcement comes first either way).
   bool BannersTakePointer();
 
+  // Where the decoration's still pictures stand: the tip bulb at (123.76, 196) and the
+  // event ribbon's preset place, drawn at half size.
+  static constexpr float kTipX = 123.76f, kTipY = 196.0f;
+  static constexpr float kEventX = 1118.0f, kEventY = 116.0f, kEventScale = 0.5f;
+
   // Draw parts (public for the render tests).
   void DrawHeader();
   void DrawCarousel(uint32_t now);
@@ -156,6 +161,10 @@ class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
   GLTexture* m_cloud1 = nullptr;
   GLTexture* m_cloud2 = nullptr;
   GLTexture* m_lights = nullptr;
+  // The decoration's two still pictures: the tip bulb by the first game tile and the
+  // event ribbon in the sky, drawn first and last of the decoration.
+  GLTexture* m_tip = nullptr;
+  GLTexture* m_event = nullptr;
 
   // The pending server entry: 1 from the click until its end is known.
   int32_t m_entering = 0;
