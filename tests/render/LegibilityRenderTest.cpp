@@ -156,6 +156,13 @@ TEST_F(LegibleScreens, LobbyAndEveryScene) {
   d->m_unread_mail = 3;
   d->m_friend_requests = 12;
   Check("lobby", [&] { lobby.Draw(); });
+  // The lobby's notice popup, faded in.
+  ASSERT_TRUE(lobby.notice_popup.Loaded());
+  lobby.notice_popup.SetCounts(2, 1);
+  lobby.popup_state = 1;
+  lobby.popup_time = g_now - LobbyNoticePopup::kFadeMs;
+  Check("lobby_notice_popup", [&] { lobby.Draw(); });
+  lobby.popup_state = 0;
 
   // Every scene the scene table builds, over the lobby, faded in and opened.
   GameScene_manager* manager = GameScene_manager::Get_Instance();
