@@ -168,25 +168,29 @@ TEST_F(LegibleScreens, LobbyAndEveryScene) {
   GameScene_manager* manager = GameScene_manager::Get_Instance();
   texrender::InFolder(kit.folder, [&] { ASSERT_EQ(manager->Create_Scenes(), 1); });
   int checked = 0;
+  constexpr int kPages = 3;
   for (int id = 0; id < kSceneCount; ++id) {
     GameScene* scene = manager->Scene(id);
     if (!scene) {
       EXPECT_EQ(SceneInfo(id)->make, nullptr) << "scene " << id << " has a factory but was not created";
       continue;
     }
-    scene->Show(1, 0);
-    g_now += GameScene::kFadeMs + 1;
-    scene->Update();
-    g_now += 10;
-    scene->Update();
-    Check(
-        scene->ClassName(), [&] { scene->Draw(); },
-        [&] {
-          if (!scene->opaque) lobby.Draw();
-        });
-    scene->Show(0, 0);
-    g_now += GameScene::kFadeMs + 1;
-    scene->Update();
+    // Its first pages (the shop's and the friend scene's tabs, the settings' panels).
+    for (int page = 0; page < kPages; ++page) {
+      scene->Show(1, page);
+      g_now += GameScene::kFadeMs + 1;
+      scene->Update();
+      g_now += 10;
+      scene->Update();
+      Check(
+          std::string(scene->ClassName()) + (page ? "_page" + std::to_string(page) : ""), [&] { scene->Draw(); },
+          [&] {
+            if (!scene->opaque) lobby.Draw();
+          });
+      scene->Show(0, 0);
+      g_now += GameScene::kFadeMs + 1;
+      scene->Update();
+    }
     ++checked;
   }
   EXPECT_GT(checked, 0);
