@@ -271,7 +271,7 @@ void GLFont::DrawShaped(int flags, const GLTextBox& box, const wchar_t* text, in
   }
   if (!m_initialised) return;
   if (WantsHalo(colour)) {
-    static constexpr float kAround[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    static constexpr float kAround[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     const float halo[4] = {m_halo[0], m_halo[1], m_halo[2], m_halo[3] * colour[3]};
     const float d = m_halo_width;
     s_decoration = true;
@@ -312,7 +312,6 @@ void GLFont::DrawText(const char* utf8, int flags, const GLTextBox& box, const f
   DrawShaped(flags, box, shaped, len, colour);
   s_given = nullptr;
 }
-
 
 void GLFont::DrawTextAt(float x, float y, const char* utf8, int flags, const float colour[4]) {
   const GLTextBox box{static_cast<int>(x), static_cast<int>(y), static_cast<int>(x), static_cast<int>(y)};

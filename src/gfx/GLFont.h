@@ -17,8 +17,9 @@ struct GLTextBox {
 // Text arrives as UTF-8 (or wide strings), is pre-shaped for Thai (ThaiShaper.h) and
 // drawn in logical coordinates inside a box with alignment flags.
 //
-// Light text (white, gold, pale grey) is drawn over a dark halo: eight copies in the
-// halo colour around it, `m_halo_width` design units away. The game draws its labels
+// Light text (white, gold, pale grey) is drawn over a dark halo: four copies in the
+// halo colour around it, `m_halo_width` design units away on the diagonals (four more
+// on the axes would close it a little further at almost twice the cost a frame). The game draws its labels
 // over art of every brightness (cream panels, yellow plates, green buttons); the halo
 // keeps them legible on all of it. Dark text needs light art and gets no halo.
 class GLFont : public ZBObject {
@@ -134,17 +135,17 @@ class GLFont : public ZBObject {
   void MeasureShaped(const wchar_t* text, int n, int* width, int* height) const;
   void RenderShaped(const wchar_t* text, int n, float x, float y, const float colour[4]);
   void DrawShaped(int flags, const GLTextBox& box, const wchar_t* text, int n, const float colour[4]);
-  // Tells the recorder of a text about to be drawn at window pixels (wx, wy); false
-  // when the recorder leaves it undrawn.
+  // Tells the recorder of a text about to be drawn (the current matrices place it);
+  // false when the recorder leaves it undrawn.
   bool Record(const wchar_t* shaped, const float colour[4], float alpha);
 
   static inline TextDrawRecorder* s_recorder = nullptr;
   // The text as given (before shaping) while it is drawn, for the recorder.
   static inline const wchar_t* s_given = nullptr;
   static inline size_t s_given_length = 0;
-  // Set while a halo is drawn: those passes are decoration.
   // True when `colour` is light enough to be drawn over a halo.
   bool WantsHalo(const float colour[4]) const;
+  // Set while a halo is drawn: those passes are decoration.
   static inline bool s_decoration = false;
   static inline bool s_inactive = false;
 };

@@ -83,8 +83,8 @@ TEST_F(LegibilityCheckTest, FindsPaleTextOnCreamAndPassesDarkOrHaloedText) {
         &drawn);
     EXPECT_EQ(findings.size(), c.fails ? 1u : 0u) << Report(findings);
     if (c.fails && !findings.empty()) EXPECT_EQ(findings[0].text, "ข้อความ Sample");
-    // The halo's eight passes are told apart from the text; dark text has none.
-    EXPECT_EQ(drawn.size(), c.haloed ? 9u : 1u);
+    // The halo's four passes are told apart from the text; dark text has none.
+    EXPECT_EQ(drawn.size(), c.haloed ? 5u : 1u);
   }
 }
 
