@@ -115,10 +115,11 @@ class VXScene_game : public GameScene {
   // The last table entered: its room record and value.
   const VXType_room_info& EnteredRoom() const { return m_entered_room; }
 
-  // The decoration animation set: a bouncing chip stack in the free corner under the
-  // rooms, playing while the list is open.
+  // The decoration animation set: a hopping chip stack in the free space under the
+  // rooms between the two bottom buttons (the banners take the right corner), playing
+  // while the list is open.
   GLAnimationSet& Decoration() { return m_decoration; }
-  static constexpr float kDecorationX = 1090.0f, kDecorationY = 588.0f, kDecorationScale = 0.5f;
+  static constexpr float kDecorationX = 430.0f, kDecorationY = 588.0f, kDecorationScale = 0.5f;
 
   // GameScene
   int Update() override;

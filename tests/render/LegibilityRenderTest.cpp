@@ -25,6 +25,8 @@
 #include "scenes/GameScene.h"
 #include "scenes/GameSceneTable.h"
 #include "scenes/GameScene_manager.h"
+#include "scenes/VXScene_game.h"
+#include "ui/GLScrollBox.h"
 
 namespace {
 
@@ -194,6 +196,32 @@ TEST_F(LegibleScreens, LobbyAndEveryScene) {
     ++checked;
   }
   EXPECT_GT(checked, 0);
+
+  // The room list's plates on both tabs, lit and plain, with and without a badge.
+  if (auto* rooms = static_cast<VXScene_game*>(manager->Scene(kSceneGame))) {
+    for (int tab = 0; tab < 2; ++tab) {
+      GLScrollBox list;
+      list.Setup(0, VXScene_game::kListTop, 1280, VXScene_game::kListBottom);
+      list.SetVertical(0);
+      const int32_t stakes[4] = {500, 10000, 2500000, 50};
+      const int32_t badges[4] = {200, 0, 400, 300};
+      for (int i = 0; i < 4; ++i) {
+        VXRoomEntry r;
+        r.stake = stakes[i];
+        r.badge = badges[i];
+        r.players[tab][0] = 3 * i;
+        r.players[tab][1] = 120;
+        list.AddItem(new VXButton_room(tab, 1000, r, i % 2 == 0));
+      }
+      rooms->Show(1, tab);
+      g_now += GameScene::kFadeMs + 1;
+      rooms->Update();
+      Check("room_plates_tab" + std::to_string(tab), [&] { list.Draw(); }, [&] { rooms->Draw(); });
+      rooms->Show(0, 0);
+      g_now += GameScene::kFadeMs + 1;
+      rooms->Update();
+    }
+  }
   GameScene_manager::DestroyInstance();
   lobby.ReleaseResources();
   EXPECT_TRUE(failing.empty()) << failing.size() << " texts too faint:" << Report(failing);

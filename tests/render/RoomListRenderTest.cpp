@@ -138,9 +138,9 @@ TEST_F(RoomListRender, APressedRoomIsDarkerAndTheListClipsAtItsEdges) {
 uint32_t g_now = 2000000;
 uint32_t Now() { return g_now; }
 
-// The opened list with the kit's art: its decoration, a chip stack in the free corner
+// The opened list with the kit's art: its decoration, a chip stack in the free space
 // under the rooms, is drawn and moves from one moment to the next.
-TEST(RoomListKitRender, TheDecorationPlaysInTheCornerUnderTheRooms) {
+TEST(RoomListKitRender, TheDecorationPlaysUnderTheRooms) {
   texrender::SharedImageKit kit;
   kit.Load();
   if (!kit.loaded) GTEST_SKIP() << "no GL context or no generated art in this build folder";
@@ -176,7 +176,7 @@ TEST(RoomListKitRender, TheDecorationPlaysInTheCornerUnderTheRooms) {
         }
       return n;
     };
-    EXPECT_GT(differing(first, bare), 1000) << "the stack is drawn in its corner";
+    EXPECT_GT(differing(first, bare), 1000) << "the stack is drawn in its place";
     EXPECT_GT(differing(first, later), 100) << "and moves";
     scene.Cleanup();
   }
