@@ -189,6 +189,7 @@ void Server::Impl::OnLogin(const ConnPtr& c, Packet& p) {
     WriteGameLogin(rep, c->role());
   c->Send(rep);
   if (c->role() != Role::kMaster) ScheduleLoginNotice(c);
+  else if (!acc_->is_bot) SendNoticeCount(c, acc_->id);
 }
 
 void Server::Impl::OnLeaveServer(const ConnPtr& c, Packet&) {

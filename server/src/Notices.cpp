@@ -1,6 +1,7 @@
 // Server notices (166): a text the client shows as a banner (style 0) or in a message box
 // (any other style). Sent on demand to every game client (once per player), or to each
-// player a while after the player logs in on a game server.
+// player a while after the player logs in on a game server. And the notice count (139)
+// after a master login: what waits for the player in the mailbox.
 #include <set>
 
 #include "ServerImpl.h"
@@ -61,6 +62,20 @@ void Server::Impl::ScheduleLoginNotice(const ConnPtr& c) {
   c->After(cfg.notice_after_ms, [this](const ConnPtr& conn) {
     if (conn->logged_in) SendNoticeTo(conn, cfg.notice_style, cfg.notice_text);
   });
+}
+
+void Server::Impl::SendNoticeCount(const ConnPtr& c, int64_t account) {
+  const int32_t mail = store.UnreadMail(account);
+  const int32_t gifts = store.UnclaimedGifts(account);
+  if (mail <= 0 && gifts <= 0) return;
+  Packet p(kMsgNoticeCount);
+  p.WriteInt32(0);
+  p.WriteInt32(mail);
+  p.WriteInt32(gifts);
+  c->Send(p);
+  if (cfg.log_level >= 3)
+    Log(LOG_TRACE, "[DEBUG]: tolvan-server | notice count to %lld: %d unread mail, %d gifts",
+        static_cast<long long>(account), mail, gifts);
 }
 
 bool Server::SendNotice(int style, const std::string& text, std::function<void(int)> done) {

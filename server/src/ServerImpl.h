@@ -241,6 +241,8 @@ struct Server::Impl {
   void SendNoticeTo(const ConnPtr& c, int style, const std::string& text);
   int BroadcastNotice(int style, const std::string& text);
   void ScheduleLoginNotice(const ConnPtr& c);
+  // After a master login: the player's unread mail and unclaimed gifts (139), when any.
+  void SendNoticeCount(const ConnPtr& c, int64_t account);
 
   // The shop.
   bool StartShop(std::string* error);

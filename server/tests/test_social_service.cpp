@@ -589,3 +589,45 @@ TEST(SocialService, NoticesReachAPlayerOnAGameServer) {
   ReadInts(*r, v);
   EXPECT_EQ(v[2], 1) << "one unclaimed gift";
 }
+
+// A master login tells the player what waits in the mailbox (139: 0, unread mail,
+// unclaimed gifts) right after the login reply; with nothing waiting nothing is sent.
+TEST(SocialService, AMasterLoginWithMailWaitingGetsTheNoticeCount) {
+  SocialServer s("social_notice_count");
+  Packet mail = NamedRequest(VX_PROTOCOL_MAIL_SEND, s.a);
+  mail.WriteFixedText("nick", 50);
+  mail.WriteFixedText(s.b.account_id.c_str(), 30);
+  mail.WriteInt32(0);
+  char body[1024] = "สวัสดี";
+  mail.WriteBytes(body, sizeof(body));
+  ASSERT_EQ(Ok(s.Ask(mail)), 1);
+
+  // The packets a fresh master login brings up to the answer of a later request.
+  auto login = [&](const char* device, std::vector<std::unique_ptr<Packet>>* seen) {
+    ProtocolClient again;
+    EXPECT_TRUE(LoginOnMaster(again, s.port(), device));
+    Packet ask(148);
+    ask.WriteInt32(1);
+    ask.WriteInt32(0);
+    ask.WriteInt32(-1);
+    again.Send(ask);
+    EXPECT_TRUE(again.RecvId(148, 5000, seen));
+  };
+  std::vector<std::unique_ptr<Packet>> seen_b;
+  login("social-b", &seen_b);
+  const Packet* count = nullptr;
+  for (const auto& p : seen_b)
+    if (p->id == VX_PROTOCOL_NOTICE_COUNT) count = p.get();
+  ASSERT_NE(count, nullptr) << "the reader of the mail is told at login";
+  Packet copy = *count;
+  copy.read_pos = 0;
+  int32_t v[3] = {-1, -1, -1};
+  ReadInts(copy, v);
+  EXPECT_EQ(v[0], 0);
+  EXPECT_EQ(v[1], 1) << "one unread mail";
+  EXPECT_EQ(v[2], 0) << "no gift";
+
+  std::vector<std::unique_ptr<Packet>> seen_a;
+  login("social-a", &seen_a);
+  for (const auto& p : seen_a) EXPECT_NE(p->id, VX_PROTOCOL_NOTICE_COUNT) << "the sender has nothing waiting";
+}

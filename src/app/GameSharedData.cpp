@@ -112,6 +112,10 @@ void GameSharedData::ResetDefaults() {
   m_account_loaded = 0;
   m_new_account = 0;
   m_unread_mail_at_login = 0;
+  // A notice count belongs to the account that received it: the next one to log in
+  // must not see it in the lobby's popup.
+  m_notice_count = 0;
+  m_notice_parts[0] = m_notice_parts[1] = 0;
   m_auto_open = 1;
   m_emotion_index = 0;
   m_login_kind = 0;

@@ -290,6 +290,9 @@ class GameSharedData : public ZBObject, public ZBSingleton<GameSharedData> {
   int32_t m_friend_requests = 0;
 
   int32_t m_notice_count = 0;
+  // The two counts of the last notice count (a and b): unread mail and unclaimed gifts
+  // as the server sends them. The lobby's notice popup shows them.
+  int32_t m_notice_parts[2] = {};
 
   // Handed from global code to scenes (with ISceneHooks::Invalidate).
   VXType_room_info m_rejoin_room;            // the table the login reply says we still sit at

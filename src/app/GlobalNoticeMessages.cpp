@@ -23,6 +23,8 @@ GlobalOutcome OnNoticeCount(const GlobalContext& ctx, Packet& p) {
   const uint32_t a = static_cast<uint32_t>(Int32(p));
   const uint32_t b = static_cast<uint32_t>(Int32(p));
   ctx.data->m_notice_count = static_cast<int32_t>(a + b);
+  ctx.data->m_notice_parts[0] = static_cast<int32_t>(a);
+  ctx.data->m_notice_parts[1] = static_cast<int32_t>(b);
   return Consumed();
 }
 

@@ -14,6 +14,7 @@
 #include "framework/ResourcePackage.h"
 #include "framework/StringUtil.h"
 #include "gfx/GLWindowScreen.h"
+#include "gfx/TextDrawRecorder.h"
 #include "gfx/ThaiShaper.h"
 
 namespace {
@@ -268,7 +269,24 @@ void GLFont::DrawShaped(int flags, const GLTextBox& box, const wchar_t* text, in
       y = (box.bottom - box.top > h) ? box.bottom - h : box.top;
     }
   }
-  if (m_initialised) RenderShaped(text, n, static_cast<float>(x), static_cast<float>(y), colour);
+  if (!m_initialised) return;
+  if (WantsHalo(colour)) {
+    static constexpr float kAround[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    const float halo[4] = {m_halo[0], m_halo[1], m_halo[2], m_halo[3] * colour[3]};
+    const float d = m_halo_width;
+    s_decoration = true;
+    for (const auto& o : kAround)
+      RenderShaped(text, n, static_cast<float>(x) + o[0] * d, static_cast<float>(y) + o[1] * d, halo);
+    s_decoration = false;
+  }
+  RenderShaped(text, n, static_cast<float>(x), static_cast<float>(y), colour);
+}
+
+bool GLFont::WantsHalo(const float colour[4]) const {
+  if (m_halo[3] <= 0.0f || m_halo_width <= 0.0f || colour[3] <= 0.0f) return false;
+  auto linear = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+  const float luminance = 0.2126f * linear(colour[0]) + 0.7152f * linear(colour[1]) + 0.0722f * linear(colour[2]);
+  return luminance >= kLightText;
 }
 
 void GLFont::DrawTextW(int flags, const GLTextBox& box, const wchar_t* text, const float colour[4]) {
@@ -277,7 +295,10 @@ void GLFont::DrawTextW(int flags, const GLTextBox& box, const wchar_t* text, con
   size_t n = std::wcslen(text);
   if (n > kMaxChars) n = 0;
   int len = Shape(text, n, shaped);
+  s_given = text;
+  s_given_length = n;
   DrawShaped(flags, box, shaped, len, colour);
+  s_given = nullptr;
 }
 
 void GLFont::DrawText(const char* utf8, int flags, const GLTextBox& box, const float colour[4]) {
@@ -286,7 +307,10 @@ void GLFont::DrawText(const char* utf8, int flags, const GLTextBox& box, const f
   wchar_t shaped[kMaxChars + 1];
   size_t n = Utf8ToWideFixed(utf8, wide);
   int len = Shape(wide, n, shaped);
+  s_given = wide;
+  s_given_length = n;
   DrawShaped(flags, box, shaped, len, colour);
+  s_given = nullptr;
 }
 
 void GLFont::DrawTextAt(float x, float y, const char* utf8, int flags, const float colour[4]) {
@@ -300,7 +324,10 @@ void GLFont::RenderText(const wchar_t* text, float x, float y, const float colou
   size_t n = std::wcslen(text);
   if (n > kMaxChars) n = 0;
   int len = Shape(text, n, shaped);
+  s_given = text;
+  s_given_length = n;
   RenderShaped(shaped, len, x, y, colour);
+  s_given = nullptr;
 }
 
 void GLFont::DrawTicking(const char* ascii, int flags, const GLTextBox& box, const float colour[4]) {
@@ -351,8 +378,9 @@ void GLFont::RenderShaped(const wchar_t* shaped, int n, float x, float y, const 
     glColor4f(colour[0], colour[1], colour[2], colour[3] * tint_alpha);
     glTranslatef(wx, wy, 0.0f);
     glScalef(m_scale_x, m_scale_y, 1.0f);
-    m_font->Render(text, -1, FTPoint(), FTPoint(m_face_size * m_letter_spacing, m_line_spacing, 0.0),
-                   FTGL::RENDER_ALL);
+    if (!s_recorder || Record(text, colour, colour[3] * tint_alpha))
+      m_font->Render(text, -1, FTPoint(), FTPoint(m_face_size * m_letter_spacing, m_line_spacing, 0.0),
+                     FTGL::RENDER_ALL);
     glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
@@ -361,7 +389,47 @@ void GLFont::RenderShaped(const wchar_t* shaped, int n, float x, float y, const 
     glDisable(GL_BLEND);
     glTranslatef(wx, wy, 0.0f);
     glScalef(m_scale_x, m_scale_y, 1.0f);
-    m_font->Render(text, -1, FTPoint(), FTPoint(), FTGL::RENDER_ALL);
+    if (!s_recorder || Record(text, colour, colour[3] * tint_alpha))
+      m_font->Render(text, -1, FTPoint(), FTPoint(), FTGL::RENDER_ALL);
   }
   glPopMatrix();
+}
+
+bool GLFont::Record(const wchar_t* shaped, const float colour[4], float alpha) {
+  // The glyphs' box in the font's units, through the matrices the text is drawn with
+  // (the caller's translation, a scene's rise, the font's own scale, a clip's
+  // projection) into window pixels, cut to the viewport (a clip draws nothing outside).
+  const FTBBox bb = m_font->BBox(shaped, -1, FTPoint(), FTPoint(m_face_size * m_letter_spacing, m_line_spacing, 0.0));
+  float mv[16], pr[16];
+  GLint vp[4];
+  glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+  glGetFloatv(GL_PROJECTION_MATRIX, pr);
+  glGetIntegerv(GL_VIEWPORT, vp);
+  auto to_window = [&](float x, float y, float* wx, float* wy) {
+    const float ex = mv[0] * x + mv[4] * y + mv[12], ey = mv[1] * x + mv[5] * y + mv[13];
+    const float cx = pr[0] * ex + pr[4] * ey + pr[12], cy = pr[1] * ex + pr[5] * ey + pr[13];
+    *wx = static_cast<float>(vp[0]) + (cx + 1.0f) * 0.5f * static_cast<float>(vp[2]);
+    *wy = static_cast<float>(vp[1]) + (cy + 1.0f) * 0.5f * static_cast<float>(vp[3]);
+  };
+  float x0, y0, x1, y1;
+  to_window(static_cast<float>(bb.Lower().X()), static_cast<float>(bb.Lower().Y()), &x0, &y0);
+  to_window(static_cast<float>(bb.Upper().X()), static_cast<float>(bb.Upper().Y()), &x1, &y1);
+  x0 = std::fmax(x0, static_cast<float>(vp[0]));
+  y0 = std::fmax(y0, static_cast<float>(vp[1]));
+  x1 = std::fmin(x1, static_cast<float>(vp[0] + vp[2]));
+  y1 = std::fmin(y1, static_cast<float>(vp[1] + vp[3]));
+  const float h = static_cast<float>(Screen()->m_physical_height);
+  DrawnText t;
+  t.text = s_given ? s_given : shaped;
+  t.length = s_given ? s_given_length : std::wcslen(shaped);
+  t.left = x0;
+  t.right = x1 > x0 ? x1 : x0;
+  t.top = h - y1;
+  t.bottom = y1 > y0 ? h - y0 : h - y1;
+  for (int i = 0; i < 4; ++i) t.colour[i] = colour[i];
+  t.alpha = alpha;
+  t.face_size = m_face_size;
+  t.decoration = s_decoration;
+  t.inactive = s_inactive;
+  return s_recorder->OnDrawText(t);
 }

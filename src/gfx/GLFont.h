@@ -6,6 +6,7 @@
 #include "framework/ZBObject.h"
 
 class FTFont;
+class TextDrawRecorder;
 
 // A rectangle in logical coordinates.
 struct GLTextBox {
@@ -15,6 +16,12 @@ struct GLTextBox {
 // Single-line text with FTGL over FreeType, from the one TrueType face of the client.
 // Text arrives as UTF-8 (or wide strings), is pre-shaped for Thai (ThaiShaper.h) and
 // drawn in logical coordinates inside a box with alignment flags.
+//
+// Light text (white, gold, pale grey) is drawn over a dark halo: four copies in the
+// halo colour around it, `m_halo_width` design units away on the diagonals (four more
+// on the axes would close it a little further at almost twice the cost a frame). The game draws its labels
+// over art of every brightness (cream panels, yellow plates, green buttons); the halo
+// keeps them legible on all of it. Dark text needs light art and gets no halo.
 class GLFont : public ZBObject {
  public:
   // Alignment flags.
@@ -69,6 +76,14 @@ class GLFont : public ZBObject {
   // How many times FTGL was asked to (re)size a face, over the font's life: a size
   // change that found its face already sized does not count.
   int FtglResizeCount() const { return m_ftgl_resizes; }
+  // The recorder every font tells of each text it draws (tests only; null in the
+  // program). Main thread only.
+  static void SetRecorder(TextDrawRecorder* recorder) { s_recorder = recorder; }
+  static TextDrawRecorder* Recorder() { return s_recorder; }
+  // Texts drawn between MarkInactive(true) and MarkInactive(false) are the labels of
+  // disabled controls (the recorder is told so). Main thread only.
+  static void MarkInactive(bool inactive) { s_inactive = inactive; }
+
   // FTGL fonts kept, one per applied size (and resolution).
   static constexpr int kSizedFaces = 16;
 
@@ -92,6 +107,11 @@ class GLFont : public ZBObject {
   float m_scale_y = 1.0f;
   float m_letter_spacing = 0.0f;
   float m_line_spacing = 0.0f;
+  // The halo of light text; an alpha of 0 turns it off.
+  float m_halo[4] = {0.07f, 0.05f, 0.03f, 0.9f};
+  float m_halo_width = 1.5f;
+  // Texts whose colour has at least this relative luminance are light.
+  static constexpr float kLightText = 0.25f;
 
  private:
   // One FTGL font sized once; `last_use` orders them for reuse.
@@ -115,6 +135,19 @@ class GLFont : public ZBObject {
   void MeasureShaped(const wchar_t* text, int n, int* width, int* height) const;
   void RenderShaped(const wchar_t* text, int n, float x, float y, const float colour[4]);
   void DrawShaped(int flags, const GLTextBox& box, const wchar_t* text, int n, const float colour[4]);
+  // Tells the recorder of a text about to be drawn (the current matrices place it);
+  // false when the recorder leaves it undrawn.
+  bool Record(const wchar_t* shaped, const float colour[4], float alpha);
+
+  static inline TextDrawRecorder* s_recorder = nullptr;
+  // The text as given (before shaping) while it is drawn, for the recorder.
+  static inline const wchar_t* s_given = nullptr;
+  static inline size_t s_given_length = 0;
+  // True when `colour` is light enough to be drawn over a halo.
+  bool WantsHalo(const float colour[4]) const;
+  // Set while a halo is drawn: those passes are decoration.
+  static inline bool s_decoration = false;
+  static inline bool s_inactive = false;
 };
 
 // UTF-8 to wide characters into `out` (room for kMaxChars plus a terminator) without

@@ -373,7 +373,7 @@ void GameNotify::LayOutBox() {
   GLTexture* plate = Image(s.plate_green);
   switch (m_box_type) {
     case 0:
-      a = m_box.two_buttons ? Area{308, 225, 974, 494, 24, kWhite, 5} : Area{308, 225, 974, 556, 24, kWhite, 5};
+      a = Area{0, 0, 0, 0, 24, kWhite, 5};
       Place(m_close_button, Image(s.close), 881, 143, kCloseSize);
       if (m_box.two_buttons) {
         Place(m_left_button, plate, 378, 489, kPlateSize);
@@ -382,12 +382,12 @@ void GameNotify::LayOutBox() {
       break;
     case 2:
     case 3:
-      a = Area{534, 258, 900, 405, 22, kBrown, 4};
+      a = Area{0, 0, 0, 0, 22, kBrown, 4};
       Place(m_left_button, plate, 532, 431, kPlateSize);
       break;
     case 4:
     case 5: {
-      a = Area{534, 258, 900, 405, 22, kBrown, 4};
+      a = Area{0, 0, 0, 0, 22, kBrown, 4};
       Place(m_left_button, plate, 544, 431, kPlateSize);
       // The share button is prepared (its label starts 50 units in) but stays hidden.
       Place(m_confirm_button, Image(s.confirm), 544, 431, kConfirmSize);
@@ -396,20 +396,23 @@ void GameNotify::LayOutBox() {
       break;
     }
     case 6:
-      a = Area{371, 261, 916, 395, 22, kBrown, 5};
+      a = Area{0, 0, 0, 0, 22, kBrown, 5};
       Place(m_left_button, plate, 532, 431, kPlateSize);
       break;
     case 8:
-      a = Area{371, 261, 916, 395, 22, kBrown, 5};
+      a = Area{0, 0, 0, 0, 22, kBrown, 5};
       Place(m_left_button, plate, 652, 431, kPlateSize);
       Place(m_scene_button, Image(s.plate_yellow), 406, 431, kPlateSize);
       break;
     case 1:
     case 7:
     default:
-      a = Area{532, 283, 771, 434, 20, kWhite, 5};
+      // Dark text: the small frame is cream.
+      a = Area{0, 0, 0, 0, 20, kBrown, 5};
       break;
   }
+  const FrameRect area = BoxTextRect(m_box_type, m_box.two_buttons != 0);
+  a.l = area.left, a.t = area.top, a.r = area.right, a.b = area.bottom;
   m_confirm_button.m_hidden = 1;
   const int line_height = (m_box_type == 1 || m_box_type == 7) ? 24 : 40;
   m_text.Clear();
@@ -594,6 +597,34 @@ GameNotify::FrameRect GameNotify::BoxFrame(int type) {
   if (type == 0) return {286, 132, 998, 589};
   if (type == 1 || type == 7) return {397, 256, 794, 467};
   return {322, 60, 977, 553};
+}
+
+GameNotify::FrameRect GameNotify::BoxPictureRect(int type) {
+  switch (type) {
+    case 1: return {397, 270, 597, 490};  // the mascot: a 200 x 220 frame of the guide sheet
+    case 7: return {392, 265, 592, 475};  // the level-up badge: a 200 x 210 frame
+    case 2:
+    case 3: return {325, 253, 525, 473};  // the guide sheet again, beside the reward text
+    case 4:
+    case 5: return {381, 263, 516, 398};  // the 135 x 135 crown or present
+    default: return {0, 0, 0, 0};
+  }
+}
+
+GameNotify::FrameRect GameNotify::BoxTextRect(int type, bool two_buttons) {
+  switch (type) {
+    case 0: return two_buttons ? FrameRect{308, 225, 974, 494} : FrameRect{308, 225, 974, 556};
+    case 2:
+    case 3:
+    case 4:
+    case 5: return {534, 258, 900, 405};
+    case 6:
+    case 8: return {371, 261, 916, 395};
+    default:
+      // The small frame (488 to 798 wide): the text starts right of its picture, which
+      // stands over the frame's left part.
+      return {BoxPictureRect(type == 7 ? 7 : 1).right + 4, 283, 782, 434};
+  }
 }
 
 bool GameNotify::BannerAreaHit(int x, int y) { return ZBPointInRect(19, 0, 1261, 100, x, y); }

@@ -149,14 +149,20 @@ class GameNotify : public ZBObject,
   GLButtonImage m_right_button;
   GLButtonImage m_confirm_button;
   GLButtonImage m_scene_button;
-  // The message, wrapped by characters; a long one scrolls.
+  // The message, wrapped at word boundaries; a long one scrolls.
   GLScrollTextBox m_text;
 
- private:
   struct FrameRect {
     int left, top, right, bottom;
   };
   static FrameRect BoxFrame(int type);
+  // The picture a box of `type` draws beside its message (the mascot, the level-up
+  // badge, the reward picture: one frame of its sheet), {0, 0, 0, 0} for none; and the
+  // message's area, which lies inside the frame and clear of that picture.
+  static FrameRect BoxPictureRect(int type);
+  static FrameRect BoxTextRect(int type, bool two_buttons);
+
+ private:
   static bool BannerAreaHit(int x, int y);
   int Route(int (EventCtrlGroup::*dispatch)(int, int, int), int a, int x, int y);
 

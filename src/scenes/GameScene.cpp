@@ -31,7 +31,16 @@ constexpr int kInputPadding = 10;
 // Used only for a scene built with an id outside the table.
 constexpr GameSceneInfo kUnknownScene = {"VXScene", 1, 0, 0, 0, 0, 0, nullptr};
 
-// Light labels for buttons with dark art: white, and a muted white when disabled.
+// The kit's default label: near-black, legible on the light and coloured button art
+// (cream, yellow, green) at the 3:1 large text needs; disabled stays the toolkit's faint.
+void UseDarkLabel(GLButton* b) {
+  static constexpr float kDark[4] = {36 / 255.0f, 30 / 255.0f, 24 / 255.0f, 1.0f};
+  for (int state = 0; state < 3; ++state)
+    for (int c = 0; c < 4; ++c) b->m_label_colour[state][c] = kDark[c];
+}
+
+// Light labels for buttons with dark art: white (over the fonts' halo), and a muted
+// white when disabled.
 void UseLightLabel(GLButton* b) {
   for (int state = 0; state < 4; ++state) {
     const float v = state == GLButton::kDisabled ? 0.7f : 1.0f;
@@ -139,6 +148,7 @@ int GameScene::BuildLayout() {
         button->SetImage(t, row.x, row.y);
         if (row.message >= 0) button->SetLabel(LangMessage(row.message), row.font_size, 5);
         if (row.label == LabelStyle::kLight) UseLightLabel(button);
+        else UseDarkLabel(button);
         if (row.kind == SceneWidgetKind::kClose) m_close_button = button;
         widget = button;
         break;

@@ -26,8 +26,8 @@ enum class SceneWidgetKind : uint8_t {
   kList,     // a scroll list over (x, y)-(right, bottom)
 };
 
-// How a button's label is coloured: the toolkit's default, or light text with a dark
-// outline for buttons whose art is dark.
+// How a button's label is coloured: near-black for light and coloured button art
+// (the default), or light text over the fonts' dark halo for buttons whose art is dark.
 enum class LabelStyle : uint8_t { kDefault, kLight };
 
 struct SceneWidget {

@@ -228,7 +228,41 @@ void VXScene_game::Layout() {
   if (count > 0) list->AddSpacer(kEndSpace);
 }
 
+int VXScene_game::BuildWidgets() {
+  m_decoration.Clear(1);
+  GLTexture* chips = BindImage("lb_ani_game.png");
+  if (!chips) return 0;
+  // The chip stack's four frames in turn, a small hop on every second one; time units
+  // are 1/60 s at the set's speed of 0.06.
+  auto* hop = new GLAnimation();
+  hop->SetTexture(chips);
+  const struct {
+    uint32_t time;
+    int frame;
+    float lift;
+  } keys[] = {{0, 0, 0}, {12, 1, 8}, {24, 2, 0}, {36, 3, 8}, {48, 0, 0}};
+  for (const auto& k : keys) {
+    auto* key = new AnimationKey();
+    key->time = k.time;
+    key->frame = k.frame;
+    key->x = kDecorationX;
+    key->y = kDecorationY - k.lift;
+    key->scale_x = key->scale_y = kDecorationScale;
+    hop->AddKey(key);
+  }
+  m_decoration.Add(hop);
+  return 1;
+}
+
+void VXScene_game::OnOpened() {
+  Layout();
+  m_decoration.SetSpeed(0.06);
+  m_decoration.SetLoopCount(-1);
+  m_decoration.Start();
+}
+
 void VXScene_game::DrawScene() {
+  m_decoration.DrawByKey(-1);
   DrawBalances();
   DrawMissions();
 }

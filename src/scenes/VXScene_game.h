@@ -23,6 +23,7 @@
 
 #include "net/messages/VXTableRecords.h"
 #include "scenes/GameScene.h"
+#include "ui/GLAnimationSet.h"
 #include "ui/GLScrollBox.h"
 #include "ui/GLScrollBoxItem.h"
 
@@ -114,6 +115,12 @@ class VXScene_game : public GameScene {
   // The last table entered: its room record and value.
   const VXType_room_info& EnteredRoom() const { return m_entered_room; }
 
+  // The decoration animation set: a hopping chip stack in the free space under the
+  // rooms between the two bottom buttons (the banners take the right corner), playing
+  // while the list is open.
+  GLAnimationSet& Decoration() { return m_decoration; }
+  static constexpr float kDecorationX = 430.0f, kDecorationY = 588.0f, kDecorationScale = 0.5f;
+
   // GameScene
   int Update() override;
   void OnInvalidate(int reason) override;
@@ -123,8 +130,11 @@ class VXScene_game : public GameScene {
   void DrawOverWidgets() override;
   void OnClick(int id) override;
   void OnRowClick(int list, int index) override;
-  void OnOpened() override { Layout(); }
+  // Lays the rooms out and starts the decoration (speed 0.06, endless).
+  void OnOpened() override;
   void OnShown() override;
+  void OnHidden() override { m_decoration.Stop(1); }
+  int BuildWidgets() override;
 
  private:
   void SelectTab(int tab);
@@ -142,6 +152,7 @@ class VXScene_game : public GameScene {
 
   int m_tab = 0;
   int m_room_count = 0;
+  GLAnimationSet m_decoration;
 
   bool m_entering_server = false;
   uint32_t m_entry_time = 0;

@@ -7,6 +7,7 @@
 #include "framework/Log.h"
 #include "framework/StringUtil.h"
 #include "gfx/GLFont.h"
+#include "gfx/TextWrapper.h"
 #include "net/messages/VXProtocolTable.h"
 #include "scenes/VXSItem_sms.h"
 #include "ui/GLButtonImage.h"
@@ -75,31 +76,8 @@ std::string VXScene_sms_view::ReadText(Packet& reply) {
 }
 
 std::vector<std::string> VXScene_sms_view::WrapText(const std::string& text, size_t line_chars) {
-  std::vector<std::string> lines;
-  std::string line;
-  size_t chars = 0;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      chars = 0;
-      ++i;
-      continue;
-    }
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    if (i + len > text.size()) len = text.size() - i;
-    if (chars >= line_chars) {
-      lines.push_back(line);
-      line.clear();
-      chars = 0;
-    }
-    line.append(text, i, len);
-    ++chars;
-    i += len;
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
+  // Lines of at most line_chars character cells, broken between words.
+  return TextWrapper::Wrap(text, static_cast<int>(line_chars), &TextWrapper::CountCells);
 }
 
 void VXScene_sms_view::OnRead(Packet& reply) {

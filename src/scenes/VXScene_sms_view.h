@@ -25,7 +25,8 @@ class VXScene_sms_view : public GameScene {
 
   const VXType_mail& Record() const { return m_record; }
   const std::string& Text() const { return m_text; }
-  // The text as drawn: split at line breaks and after kLineChars characters.
+  // The text as drawn: split at line breaks and between words, at most kLineChars
+  // character cells a line.
   const std::vector<std::string>& Lines() const { return m_lines; }
   // The whole text of a 186 reply's text field (1024 bytes, up to its first zero byte).
   static std::string ReadText(Packet& reply);

@@ -192,6 +192,7 @@ void GLButton::DrawLabel() {
   const int h = measured.bottom;
   const Rect& r = m_label_rect;
   const float* colour = m_label_colour[m_state & 3];
+  GLFont::MarkInactive(m_state == kDisabled);
   if (w > r.right - r.left && m_break_count > 0 && 2 * h <= r.bottom - r.top) {
     // Two lines split after the first whitespace, centred vertically as a pair.
     wchar_t first[kMaxLabel];
@@ -206,5 +207,6 @@ void GLButton::DrawLabel() {
   } else {
     font->DrawTextW(m_label_flags, GLTextBox{r.left, r.top, r.right, r.bottom}, m_label, colour);
   }
+  GLFont::MarkInactive(false);
   font->SetFaceSize(stored);
 }

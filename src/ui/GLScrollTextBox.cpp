@@ -1,11 +1,14 @@
 #include "ui/GLScrollTextBox.h"
 
+#include <climits>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 #include "framework/StringUtil.h"
 #include "gfx/GLFont.h"
 #include "gfx/GLSurface.h"
+#include "gfx/TextWrapper.h"
 #include "ui/GLScrollTextItem.h"
 
 int GLScrollTextBox::AddTextW(const wchar_t* text, int line_height, int font_slot, int font_size, float r, float g,
@@ -23,34 +26,20 @@ int GLScrollTextBox::AddTextW(const wchar_t* text, int line_height, int font_slo
   const int saved = font->FaceSize();
   font->SetFaceSize(font_size);
   const int width = m_box.right - m_box.left - 2 * m_margin;
-  wchar_t line[kMaxText + 2];
-  size_t n = 0;
-  int rows = 0;
-  auto emit = [&] {
-    AddItem(new GLScrollTextItem(line_height, line, n, font_slot, font_size, colour, flags));
-    ++rows;
-    n = 0;
+  // Lines break between words (Thai by its dictionary); the font measures at most
+  // kMaxChars characters, so a longer line never fits.
+  wchar_t probe[GLFont::kMaxChars + 1];
+  auto measure = [font, &probe](const wchar_t* t, size_t n) {
+    if (n >= GLFont::kMaxChars) return INT_MAX;
+    std::wmemcpy(probe, t, n);
+    probe[n] = 0;
+    return font->MeasureTextW(probe).right;
   };
-  for (size_t i = 0; i < length; ++i) {
-    const wchar_t c = text[i];
-    if (c == L'\n') {
-      emit();
-      continue;
-    }
-    line[n++] = c;
-    line[n] = 0;
-    // The font measures at most kMaxChars characters; a line that long is full.
-    const bool full = n >= GLFont::kMaxChars;
-    if (n > 1 && (full || font->MeasureTextW(line).right > width)) {
-      // The character that overflowed starts the next line.
-      --n;
-      line[n] = 0;
-      emit();
-      line[n++] = c;
-      line[n] = 0;
-    }
+  int rows = 0;
+  for (const std::wstring& line : TextWrapper::Wrap(std::wstring(text, length), width, measure)) {
+    AddItem(new GLScrollTextItem(line_height, line.c_str(), line.size(), font_slot, font_size, colour, flags));
+    ++rows;
   }
-  if (n > 0) emit();
   font->SetFaceSize(saved);
   return rows;
 }

@@ -3,8 +3,9 @@
 
 class GLTexture;
 
-// A scroll box of text lines and images for long texts. Text is wrapped by characters
-// to the box's width (or kept on one row with `single`); touches only scroll it.
+// A scroll box of text lines and images for long texts. Text is wrapped to the box's
+// width between words (TextWrapper: Thai at its word boundaries), or kept on one row
+// with `single`; touches only scroll it.
 // Main thread only.
 class GLScrollTextBox : public GLScrollBox {
  public:

@@ -8,6 +8,7 @@
 #include "framework/StringUtil.h"
 #include "gfx/GLSurface.h"
 #include "modes/lobby/GameModeLobby.h"
+#include "render/SharedImageKit.h"
 #include "render/TexRenderEnv.h"
 
 namespace {
@@ -132,6 +133,37 @@ TEST_F(LobbyRender, CarouselDrawsOnlyInsideItsClip) {
   EXPECT_TRUE(f.IsBlack(1275, y)) << "beyond the clip on the right";
   data->m_list_a.Back().clear();
   data->m_list_a.Flip();
+}
+
+// The decoration's still pictures with the kit's art: the tip bulb by the first game
+// tile and the event ribbon in the sky are drawn where they stand.
+TEST(LobbyKitRender, DecorationShowsTheTipBulbAndTheEventRibbon) {
+  texrender::SharedImageKit kit;
+  kit.Load();
+  if (!kit.loaded) GTEST_SKIP() << "no GL context or no generated art in this build folder";
+  GameSharedData::Instance()->ResetDefaults();
+  GameModeLobby lobby;
+  texrender::InFolder(kit.folder, [&] { ASSERT_EQ(lobby.LoadResources(), 1); });
+  texrender::BeginFrame();
+  lobby.Draw();
+  const Frame f = texrender::Read();
+  texrender::SavePng(f, texrender::OutDir() + "/lobby_decoration.png");
+  auto count = [&f](int x0, int y0, int x1, int y1, auto pred) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += pred(f.At(x, y)) ? 1 : 0;
+    return n;
+  };
+  auto yellow = [](const uint8_t* p) { return p[0] > 200 && p[1] > 180 && p[2] < 140; };
+  auto red = [](const uint8_t* p) { return p[0] > 150 && p[1] < 90 && p[2] < 90; };
+  const int tx = static_cast<int>(GameModeLobby::kTipX), ty = static_cast<int>(GameModeLobby::kTipY);
+  EXPECT_GT(count(tx, ty, tx + 40, ty + 60, yellow), 150) << "the tip bulb";
+  const int ex = static_cast<int>(GameModeLobby::kEventX), ey = static_cast<int>(GameModeLobby::kEventY);
+  EXPECT_GT(count(ex, ey, ex + 150, ey + 75, red), 500) << "the event ribbon";
+  // The sky around them is not red or yellow: the pictures are where the constants say.
+  EXPECT_EQ(count(ex - 120, ey, ex - 20, ey + 75, red), 0);
+  lobby.ReleaseResources();
+  GameSharedData::Instance()->ResetDefaults();
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 
 #include "app/LanguageMessages.h"
 #include "gfx/GLSurface.h"
+#include "framework/Clock.h"
+#include "media/GameSharedImage.h"
+#include "render/SharedImageKit.h"
 #include "render/TexRenderEnv.h"
 #include "scenes/VXScene_game.h"
 #include "ui/GLScrollBox.h"
@@ -130,6 +133,55 @@ TEST_F(RoomListRender, APressedRoomIsDarkerAndTheListClipsAtItsEdges) {
   EXPECT_TRUE(Near(f.At(320, 450), 90, 46, 14)) << "pressed: darker";
   // The fifth room starts at 32 + 4 x 266 = 1096 and is cut at the right edge.
   EXPECT_TRUE(Near(f.At(1270, 450), 128, 66, 20));
+}
+
+uint32_t g_now = 2000000;
+uint32_t Now() { return g_now; }
+
+// The opened list with the kit's art: its decoration, a chip stack in the free space
+// under the rooms, is drawn and moves from one moment to the next.
+TEST(RoomListKitRender, TheDecorationPlaysUnderTheRooms) {
+  texrender::SharedImageKit kit;
+  kit.Load();
+  if (!kit.loaded) GTEST_SKIP() << "no GL context or no generated art in this build folder";
+  InitLanguageMessages(kLanguageEditionThai);
+  SetTickSource(&Now);
+  {
+    VXScene_game scene;
+    ASSERT_EQ(scene.Create(kSceneGame, 0), 1);
+    scene.Start();
+    scene.Show(1, 0);
+    g_now += GameScene::kFadeMs + 1;
+    scene.Update();
+    ASSERT_TRUE(scene.Decoration().IsPlaying());
+    auto draw = [&] {
+      texrender::BeginFrame();
+      scene.Draw();
+      return texrender::Read();
+    };
+    const Frame first = draw();
+    texrender::SavePng(first, texrender::OutDir() + "/room_list_decoration.png");
+    g_now += 200;  // 12 ticks on: the next frame of the stack, lifted
+    const Frame later = draw();
+    scene.Decoration().Stop(1);
+    const Frame bare = draw();
+
+    const int x0 = static_cast<int>(VXScene_game::kDecorationX), y0 = static_cast<int>(VXScene_game::kDecorationY);
+    auto differing = [&](const Frame& a, const Frame& b) {
+      int n = 0;
+      for (int y = y0 - 10; y < y0 + 120 && y < texrender::kH; ++y)
+        for (int x = x0; x < x0 + 120; ++x) {
+          const uint8_t *p = a.At(x, y), *q = b.At(x, y);
+          n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60 ? 1 : 0;
+        }
+      return n;
+    };
+    EXPECT_GT(differing(first, bare), 1000) << "the stack is drawn in its place";
+    EXPECT_GT(differing(first, later), 100) << "and moves";
+    scene.Cleanup();
+  }
+  SetTickSource(nullptr);
+  GameSharedImage::DestroyInstance();
 }
 
 }  // namespace

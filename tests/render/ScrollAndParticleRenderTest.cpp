@@ -113,7 +113,7 @@ TEST_F(MotionRender, TextBoxWrapsToItsWidth) {
   ASSERT_NE(nullptr, font);
   GLScrollTextBox box;
   box.Setup(100, 100, 400, 300);
-  const char* text = "A long notice that does not fit on one line of the box wraps by characters\nand a new line";
+  const char* text = "A long notice that does not fit on one line of the box wraps between words\nand a new line";
   const int rows = box.AddText(text, 26, 0, 20, 1, 1, 1, 1, 0, 0);
   ASSERT_GE(rows, 3);
   std::wstring joined;
@@ -121,9 +121,15 @@ TEST_F(MotionRender, TextBoxWrapsToItsWidth) {
   for (int i = 0; i < box.GetCount(); ++i) {
     auto* item = static_cast<GLScrollTextItem*>(box.GetItem(i));
     EXPECT_LE(font->MeasureTextW(item->Text().c_str()).right, 300) << i;
-    joined += item->Text();
+    // Lines break between words: each is whole words, the spaces at the breaks dropped.
+    ASSERT_FALSE(item->Text().empty());
+    EXPECT_NE(item->Text().front(), L' ') << i;
+    EXPECT_NE(item->Text().back(), L' ') << i;
+    joined += (i ? L" " : L"") + item->Text();
   }
-  EXPECT_EQ(Utf8ToWide(text).size() - 1, joined.size()) << "every character but the line feed is kept";
+  std::wstring want = Utf8ToWide(text);
+  want[want.find(L'\n')] = L' ';
+  EXPECT_EQ(want, joined) << "every word is kept whole";
   box.Draw();
   Frame f = texrender::Read();
   texrender::SavePng(f, texrender::OutDir() + "/scroll_text_wrapped.png", 80, 80, 360, 260);

@@ -269,6 +269,9 @@ int GameModeLobby::LoadResources() {
   m_cloud1 = SharedImageByName("cloud_1.png");
   m_cloud2 = SharedImageByName("cloud_2.png");
   m_lights = SharedImageByName("lights.png");
+  m_tip = SharedImageByName("lb_tip_icon.png");
+  if (!notice_popup.Load()) Log(LOG_WARNING, "[WARNING]: GameModeLobby::LoadResources| the notice popup's pictures are missing");
+  m_event = SharedImageByName("lb_event.png");
 
   // A twinkle over the top corner of each of the two room-game tiles.
   if (GLTexture* star = SharedImageByName("particle_star_w.png")) {
@@ -291,6 +294,7 @@ int GameModeLobby::LoadResources() {
 }
 
 int GameModeLobby::ReleaseResources() {
+  notice_popup.Release();
   glint_point.Clear(1);
   glint_normal.Clear(1);
   m_screen.ReleaseAll();
@@ -302,7 +306,7 @@ int GameModeLobby::ReleaseResources() {
     if (t) t->Release();
     t = nullptr;
   }
-  m_icons = m_bg = m_cloud1 = m_cloud2 = m_lights = nullptr;
+  m_icons = m_bg = m_cloud1 = m_cloud2 = m_lights = m_tip = m_event = nullptr;
   m_loaded = 0;
   return 1;
 }
@@ -365,14 +369,49 @@ int GameModeLobby::Update() {
   if (popup_state == 2 && GetTickMs() - popup_time > kPopupCloseMs) {
     popup_state = 0;
     popup_time = GetTickMs();
+    Log(LOG_TRACE, "GameModeLobby::Update| notice popup closed");
   }
+  CheckPopup();
   return 0;
+}
+
+void GameModeLobby::CheckPopup() {
+  if (popup_state == 1) {
+    switch (notice_popup.TakeChoice()) {
+      case LobbyNoticePopup::kClosed:
+        ClosePopup();
+        break;
+      case LobbyNoticePopup::kOpenMessages:
+        ClosePopup();
+        Show_Scene(kSceneFriend, 2);
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  // A waiting count opens the popup once the lobby is set up and nothing covers it.
+  GameSharedData* d = GameSharedData::Instance();
+  if (popup_state == 0 && d->m_notice_count > 0 && init_processed && notice_popup.Loaded() && !m_layer.AnyShown())
+    OpenPopup();
+}
+
+void GameModeLobby::OpenPopup() {
+  GameSharedData* d = GameSharedData::Instance();
+  notice_popup.SetCounts(d->m_notice_parts[0], d->m_notice_parts[1]);
+  notice_popup.TakeChoice();
+  d->m_notice_count = 0;  // shown once: a new count opens it again
+  popup_state = 1;
+  popup_time = GetTickMs();
+  Log(LOG_TRACE, "GameModeLobby::OpenPopup| notice popup open: %d unread mail, %d gifts", notice_popup.Mail(),
+      notice_popup.Gifts());
 }
 
 void GameModeLobby::ClosePopup() {
   if (popup_state != 1) return;
   popup_state = 2;
   popup_time = GetTickMs();
+  Log(LOG_TRACE, "GameModeLobby::ClosePopup| notice popup closing");
 }
 
 void GameModeLobby::OnConnectionLost(int) {
@@ -395,6 +434,7 @@ int GameModeLobby::TopmostScene() {
 }
 
 bool GameModeLobby::BannersTakePointer() {
+  if (popup_state == 1) return false;
   const int top = TopmostScene();
   return top < 0 || top == kSceneGame;
 }
@@ -565,6 +605,13 @@ void GameModeLobby::OnEvent(ZBEventCtrl* sender) {
 
 int GameModeLobby::OfferTouch(int (EventCtrlGroup::*dispatch)(int, int, int), int a, int x, int y) {
   GameLogic* logic = Logic();
+  // The open notice popup takes every event first.
+  if (popup_state == 1) {
+    if (dispatch == &EventCtrlGroup::DispatchTouchDown) return notice_popup.OnTouchDown(a, x, y);
+    if (dispatch == &EventCtrlGroup::DispatchTouchUp) return notice_popup.OnTouchUp(a, x, y);
+    if (dispatch == &EventCtrlGroup::DispatchTouchMove) return notice_popup.OnTouchMove(a, x, y);
+    return notice_popup.OnWheel(a, x, y);
+  }
   // A scene shown over the lobby takes the input; the lobby's own controls wait.
   int routed = 0;
   if (dispatch == &EventCtrlGroup::DispatchTouchDown ? m_layer.TouchDown(a, x, y, &routed)
@@ -629,6 +676,7 @@ int GameModeLobby::PortraitAt(int x, int y) {
 
 void GameModeLobby::DrawDecoration(uint32_t now) {
   if (m_bg) m_bg->Draw(0, 0.0f, 0.0f, 0);
+  if (m_tip) m_tip->Draw(0, kTipX, kTipY, 0);
   // Each cloud crosses the sky once per period, its clock restarting when it has.
   auto cycle = [now](uint32_t* clock, float period) {
     float c = static_cast<float>(now - *clock) / period;
@@ -650,6 +698,11 @@ void GameModeLobby::DrawDecoration(uint32_t now) {
     m_lights->SetScale(0.5f, 0.5f);
     m_lights->Draw(0, 261.12f, 144.62f - 10.0f * t, 1);
     m_lights->SetScale(1.0f, 1.0f);
+  }
+  if (m_event) {
+    m_event->SetScale(kEventScale, kEventScale);
+    m_event->Draw(0, kEventX, kEventY, 0);
+    m_event->SetScale(1.0f, 1.0f);
   }
 }
 
@@ -762,11 +815,12 @@ void GameModeLobby::DrawBadges() {
 
 int GameModeLobby::Draw() {
   // A full-screen scene (the room list) hides the lobby: only the scenes are drawn.
+  const uint32_t now = GetTickMs();
   if (m_layer.CoversMode()) {
     m_layer.Draw();
+    DrawPopup(now);
     return 1;
   }
-  const uint32_t now = GetTickMs();
   DrawDecoration(now);
   if (m_tex[kTexBottomBg]) m_tex[kTexBottomBg]->Draw(0, 0.0f, 604.0f, 0);
   DrawHeader();
@@ -779,5 +833,13 @@ int GameModeLobby::Draw() {
   if (GameWebContent* web = GameWebContent::InstanceIfAny()) web->Draw(kPlaceLobby);
   if (GameLogic* logic = Logic()) logic->Hooks().sub_play->Draw();
   m_layer.Draw();
+  DrawPopup(now);
   return 1;
+}
+
+void GameModeLobby::DrawPopup(uint32_t now) {
+  // Over everything of the lobby, its scenes included (one may open under it).
+  if (popup_state == 0) return;
+  notice_popup.Draw(static_cast<float>(now - popup_time) / static_cast<float>(LobbyNoticePopup::kFadeMs),
+                    popup_state == 2);
 }

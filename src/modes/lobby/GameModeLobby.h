@@ -5,6 +5,7 @@
 #include "framework/ZBSingleton.h"
 #include "net/Packet.h"
 #include "modes/GameSceneLayer.h"
+#include "modes/lobby/LobbyNoticePopup.h"
 #include "ui/EventCtrlGroup.h"
 #include "ui/GLAnimationSet.h"
 #include "ui/GLButtonImage.h"
@@ -109,10 +110,15 @@ class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
   // The id of the scene the Escape key closes and the pointer reaches: the topmost
   // shown scene of the lobby's layer (drawn last); -1 when none is shown.
   int TopmostScene();
-  // The banners of the banner document may take a release: none of the lobby's scenes
-  // is shown over them, or the top one is the room list, which draws its own banners
+  // The banners of the banner document may take a release: the notice popup is not
+  // open and none of the lobby's scenes is shown over them, or the top one is the room list, which draws its own banners
   // over itself (an open announcement comes first either way).
   bool BannersTakePointer();
+
+  // Where the decoration's still pictures stand: the tip bulb at (123.76, 196) and the
+  // event ribbon's preset place, drawn at half size.
+  static constexpr float kTipX = 123.76f, kTipY = 196.0f;
+  static constexpr float kEventX = 1118.0f, kEventY = 116.0f, kEventScale = 0.5f;
 
   // Draw parts (public for the render tests).
   void DrawHeader();
@@ -126,8 +132,12 @@ class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
 
   int32_t point_game = 0;
   int32_t sng = 0;
+  // The lobby's own notice popup: 0 closed, 1 open, 2 closing; the time of the last
+  // change. It opens when a notice count (139) waits and no scene is shown, once per
+  // count (opening consumes it), and takes the pointer and Escape first while open.
   int32_t popup_state = 0;
   uint32_t popup_time = 0;
+  LobbyNoticePopup notice_popup;
   uint32_t deco_clock[3] = {};
   uint32_t glint_clock = 0;
   LobbyCarousel carousel;
@@ -145,6 +155,9 @@ class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
   void DrawBadges();
   void RefreshCarouselTexts();
   void ClosePopup();
+  void OpenPopup();
+  void CheckPopup();
+  void DrawPopup(uint32_t now);
 
   EventCtrlGroup m_screen;
   int32_t m_loaded = 0;
@@ -156,6 +169,10 @@ class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
   GLTexture* m_cloud1 = nullptr;
   GLTexture* m_cloud2 = nullptr;
   GLTexture* m_lights = nullptr;
+  // The decoration's two still pictures: the tip bulb by the first game tile and the
+  // event ribbon in the sky, drawn first and last of the decoration.
+  GLTexture* m_tip = nullptr;
+  GLTexture* m_event = nullptr;
 
   // The pending server entry: 1 from the click until its end is known.
   int32_t m_entering = 0;

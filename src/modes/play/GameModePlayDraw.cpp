@@ -135,7 +135,11 @@ constexpr float kWhite[4] = {1, 1, 1, 1};
 constexpr float kYellow[4] = {1, 1, 0, 1};
 constexpr float kStockYellow[4] = {0.827f, 0.827f, 0.027f, 1};
 constexpr float kNavy[4] = {0, 0.282f, 0.412f, 1};
-constexpr float kMinusRed[4] = {0.827f, 0.027f, 0.027f, 1};
+constexpr float kPaleBlue[4] = {0.66f, 0.86f, 1.0f, 1};
+// The values on the waiting table's cream rules panel.
+constexpr float kRulesValue[4] = {0.12f, 0.16f, 0.3f, 1};
+// A light red (over the fonts' halo): the minus points stand on the result plates' navy.
+constexpr float kMinusRed[4] = {1.0f, 0.33f, 0.33f, 1};
 constexpr float kPlusGreen[4] = {0.612f, 0.929f, 0.298f, 1};
 constexpr float kChipRed[4] = {1, 0.533f, 0.533f, 1};
 constexpr float kChipGold[4] = {1, 0.886f, 0, 1};
@@ -889,7 +893,10 @@ void GameModePlay::DrawSeats(uint32_t now) {
     if (state < 2) {
       const bool own = rel == 0;
       const float rx = own ? 643.0f : ax + 55, ry = own ? 509.0f : ay + 161;
-      if (GLTexture* ready = Art(kReady)) ready->Draw(pl->seat.Ready() == 1 ? 0 : 1, rx, ry, 1);
+      // The host's plate is lit like a ready player's: the host starts the game, and
+      // the grey plate would read as an unready (or disabled) seat.
+      const bool lit = pl->seat.Ready() == 1 || seat == turn.HostSeat();
+      if (GLTexture* ready = Art(kReady)) ready->Draw(lit ? 0 : 1, rx, ry, 1);
       Label(LangMessage(seat == turn.HostSeat() ? 186 : 187), rx, ry, 24, kCentred, kWhite);
     }
   }
@@ -1004,18 +1011,19 @@ void GameModePlay::DrawHeaderAndWaiting(uint32_t now) {
         const float xs[4] = {400, 560, 720, 880};
         const char* heads[4] = {"50P", "Time", "Rule", "Direction"};
         for (int i = 0; i < 4; ++i) Label(heads[i], xs[i], 300, 20, kCentred, kNavy);
-        Label(FormatAmountShort(fifty).c_str(), xs[0], 368, 20, kCentred, kWhite);
+        // The panel is cream: its values are dark like its heads.
+        Label(FormatAmountShort(fifty).c_str(), xs[0], 368, 20, kCentred, kRulesValue);
         const Text secs = Fmt(LangMessage(207), room.TurnSeconds());
-        Label(secs.s, xs[1], 368, 20, kCentred, kWhite);
+        Label(secs.s, xs[1], 368, 20, kCentred, kRulesValue);
         if (room.GameType() == 0) {
-          Label(LangMessage(208), xs[2], 368, 20, kCentred, kWhite);
+          Label(LangMessage(208), xs[2], 368, 20, kCentred, kRulesValue);
         } else {
           const Text rule = Fmt(LangMessage(209), FormatNumber(room.PointTarget()).c_str());
-          Label(rule.s, xs[2], 368, 20, kCentred, kWhite);
+          Label(rule.s, xs[2], 368, 20, kCentred, kRulesValue);
         }
         DrawScaled(Art(kDirection), turn.Direction() == 0 ? 1 : 0, 880.18f, 368.7f, 0.4f, 1);
       }
-      Label(LangMessage(184), 640, 267, 20, kCentred, kWhite);
+      Label(LangMessage(184), 640, 267, 20, kCentred, kRulesValue);
       if (GLTexture* t = Art(k3dBg)) t->Draw(0, 943.28f, 424.5f, 0);
       // The countdown picture once the table is about to start by itself.
       bool soon = false;
@@ -1223,11 +1231,12 @@ void GameModePlay::DrawRankingPanel(uint32_t now) {
   const GameVXPlayer* own = MyPlayer();
   int64_t chips = own ? own->Chips() : GameSharedData::Instance()->Chips();
   Label(FormatNumber(chips).c_str(), 1035, 168, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
-  Label(LangMessage(193), 640, 90, 30, kCentred, kNavy);
+  // The ranking plate is dark navy: its texts are light.
+  Label(LangMessage(193), 640, 90, 30, kCentred, kWhite);
   int64_t fifty = 0;
   std::memcpy(&fifty, room.raw + 48, 8);
   const Text value = Fmt("50p = %s chip", FormatNumber(fifty).c_str());
-  Label(value.s, 420, 168, 22, kCentred, kNavy);
+  Label(value.s, 420, 168, 22, kCentred, kPaleBlue);
   const float heads_x[4] = {300, 500, 690, 900};
   for (int i = 0; i < 4; ++i) Label(LangMessage(196 + i), heads_x[i], 230, 18, kCentred, kWhite);
   for (int r = 0; r < kSeats; ++r) {
@@ -1257,7 +1266,7 @@ void GameModePlay::DrawRankingPanel(uint32_t now) {
     std::memcpy(name, pl->profile + kProfileName, n);
     name[n] = 0;
     Label(name, 452, 288 + dy, 26, GLFont::kAlignVCentre, kWhite);
-    Label(FormatNumber(pl->seat.Points()).c_str(), 656, 287 + dy, 26, GLFont::kAlignVCentre, kNavy);
+    Label(FormatNumber(pl->seat.Points()).c_str(), 656, 287 + dy, 26, GLFont::kAlignVCentre, kWhite);
     const int64_t settled = pl->seat.Settlement();
     Label(FormatNumber(settled).c_str(), 1020, 288 + dy, 26, GLFont::kAlignRight | GLFont::kAlignVCentre,
           settled < 0 ? kChipRed : kChipGold);

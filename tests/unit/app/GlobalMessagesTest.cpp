@@ -142,7 +142,11 @@ TEST_F(GlobalMessagesTest, StoresAndCounters) {
     std::function<void(GlobalMessagesTest&)> check;
   } cases[] = {
       {"139 notice count", [] { return std::move(Msg(139).I32(9).I32(3).I32(4)); },
-       [](GlobalMessagesTest& t) { EXPECT_EQ(t.data->m_notice_count, 7); }},
+       [](GlobalMessagesTest& t) {
+         EXPECT_EQ(t.data->m_notice_count, 7);
+         EXPECT_EQ(t.data->m_notice_parts[0], 3);
+         EXPECT_EQ(t.data->m_notice_parts[1], 4);
+       }},
       {"143 account refresh", [&] { return std::move(Msg(143).Bytes(refreshed.raw, 492)); },
        [](GlobalMessagesTest& t) { EXPECT_STREQ(t.sessions[0]->Info().Host(), "10.1.1.1"); }},
       {"176 character", [] { return std::move(Msg(176).I32(1).I32(33)); },

@@ -621,3 +621,41 @@ TEST(RewardFlightLife, AFlightStartingLaterIsNotFinishedBeforeItStarts) {
   EXPECT_FALSE(later.Finished(10000 + RewardFlight::kLifeMs - 1));
   EXPECT_TRUE(later.Finished(10000 + RewardFlight::kLifeMs));
 }
+
+// Each box's message lies inside its frame and clear of the picture beside it (the
+// error box's mascot, the level-up badge, the reward pictures); the opened box lays its
+// text out in that area.
+TEST(BoxLayout, MessageAreaIsInsideTheFrameAndClearOfThePicture) {
+  for (int type = 0; type < GameNotify::kBoxTypes; ++type) {
+    for (bool two : {false, true}) {
+      SCOPED_TRACE("type " + std::to_string(type) + (two ? " two buttons" : ""));
+      const auto frame = GameNotify::BoxFrame(type);
+      const auto text = GameNotify::BoxTextRect(type, two);
+      const auto pic = GameNotify::BoxPictureRect(type);
+      EXPECT_LT(text.left, text.right);
+      EXPECT_LT(text.top, text.bottom);
+      EXPECT_GE(text.left, frame.left);
+      EXPECT_LE(text.right, frame.right);
+      EXPECT_GE(text.top, frame.top);
+      EXPECT_LE(text.bottom, frame.bottom);
+      const bool has_picture = pic.right > pic.left;
+      EXPECT_EQ(has_picture, type >= 1 && type <= 5 || type == 7);
+      if (!has_picture) continue;
+      const bool overlap =
+          text.left < pic.right && pic.left < text.right && text.top < pic.bottom && pic.top < text.bottom;
+      EXPECT_FALSE(overlap) << "text (" << text.left << "," << text.top << ")-(" << text.right << "," << text.bottom
+                            << ") picture (" << pic.left << "," << pic.top << ")-(" << pic.right << "," << pic.bottom
+                            << ")";
+    }
+  }
+}
+
+TEST_F(GameNotifyTest, TheErrorBoxLaysItsTextOutRightOfTheMascot) {
+  notify->PushBox("", 1, "มีข้อผิดพลาดเกิดขึ้น", 0, 0);
+  notify->Update();
+  ASSERT_EQ(notify->BoxType(), 1);
+  const auto area = GameNotify::BoxTextRect(1, false);
+  EXPECT_GE(notify->m_text.m_box.left, GameNotify::BoxPictureRect(1).right);
+  EXPECT_EQ(notify->m_text.m_box.left, area.left);
+  EXPECT_EQ(notify->m_text.m_box.right, area.right);
+}

@@ -14,6 +14,8 @@
 #include "app/VXSceneIds.h"
 #include "framework/Clock.h"
 #include "framework/StringUtil.h"
+#include "gfx/GLTexture.h"
+#include "media/GameSharedImage.h"
 #include "modes/lobby/GameModeLobby.h"
 #include "modes/GameSceneLayer.h"
 #include "unit/app/GameLogicFixture.h"
@@ -425,3 +427,92 @@ TEST(LobbyCarouselTest, TapsHitOnlyWhatIsDrawnInsideTheClip) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pictures of the notice popup as loaded: frames of 100 x 60 units.
+void PopupPicturesLoaded() {
+  GameSharedImage* images = GameSharedImage::Instance();
+  for (int slot = 0; slot < GameSharedImage::kSlotCount; ++slot) {
+    const std::string name = GameSharedImage::SlotName(slot);
+    if (name != "popup_h.png" && name != "btn_close_b.png" && name != "btn_b_y.png") continue;
+    GLTexture* t = images->Image(slot);
+    t->m_texture_id = 7u;
+    t->m_frame_width = 100.0f;
+    t->m_frame_height = 60.0f;
+  }
+}
+
+}  // namespace
+
+// A waiting notice count opens the popup once no scene is shown; while open it takes
+// every pointer event (the lobby's buttons under it get none); its messages button
+// opens the friend scene's messages page, its close button only closes; each count
+// opens it once.
+TEST_F(LobbyTest, TheNoticePopupOpensForAWaitingCountAndTakesThePointerFirst) {
+  for (int id = 0; id < kSceneCount; ++id) {
+    g_layer_scenes[id].scene_id = id;
+    g_layer_scenes[id].view_state = 0;
+    g_layer_scenes[id].init_processed = 1;
+  }
+  LayerScene::presses.clear();
+  GameSceneLayer::SetSceneSource(+[](int id) -> GameMode* { return &g_layer_scenes[id]; });
+  PopupPicturesLoaded();
+  ASSERT_EQ(lobby.notice_popup.Load(), 1);
+  lobby.OnInit_Process();
+  scenes.calls.clear();
+
+  // A scene shown over the lobby (the day bonus) holds the popup back.
+  g_layer_scenes[kSceneDayBonus].view_state = 1;
+  data->m_notice_count = 3;
+  data->m_notice_parts[0] = 2;
+  data->m_notice_parts[1] = 1;
+  lobby.Update();
+  EXPECT_EQ(lobby.popup_state, 0);
+  g_layer_scenes[kSceneDayBonus].view_state = 0;
+  lobby.Update();
+  ASSERT_EQ(lobby.popup_state, 1);
+  EXPECT_EQ(lobby.notice_popup.Mail(), 2);
+  EXPECT_EQ(lobby.notice_popup.Gifts(), 1);
+  EXPECT_EQ(data->m_notice_count, 0) << "the count is shown once";
+
+  // Every event goes to the popup: the friends button of the bottom bar stays untouched.
+  EXPECT_EQ(lobby.OnTouchDown(0, 340, 640), 1);
+  EXPECT_EQ(lobby.OnTouchUp(0, 340, 640), 1);
+  EXPECT_EQ(lobby.OnWheel(1, 340, 640), 1);
+  lobby.Update();
+  EXPECT_TRUE(scenes.calls.empty());
+  EXPECT_FALSE(lobby.BannersTakePointer());
+
+  // The messages button: the popup closes and the messages page opens.
+  const int ox = LobbyNoticePopup::kOpenX + 50, oy = LobbyNoticePopup::kOpenY + 30;
+  lobby.OnTouchDown(0, ox, oy);
+  lobby.OnTouchUp(0, ox, oy);
+  lobby.Update();
+  EXPECT_EQ(lobby.popup_state, 2);
+  EXPECT_TRUE(Called("Show(11,2)"));
+  g_fake_now += 250;
+  lobby.Update();
+  EXPECT_EQ(lobby.popup_state, 0);
+  lobby.Update();
+  EXPECT_EQ(lobby.popup_state, 0) << "the same count does not open it again";
+
+  // A new count opens it again; the close button closes it and opens nothing.
+  g_fake_now += 1000;
+  scenes.calls.clear();
+  data->m_notice_count = 1;
+  data->m_notice_parts[0] = -5;  // a negative count from the wire shows as 0
+  data->m_notice_parts[1] = 1;
+  lobby.Update();
+  ASSERT_EQ(lobby.popup_state, 1);
+  EXPECT_EQ(lobby.notice_popup.Mail(), 0);
+  const int cx = LobbyNoticePopup::kCloseX + 50, cy = LobbyNoticePopup::kCloseY + 30;
+  lobby.OnTouchDown(0, cx, cy);
+  lobby.OnTouchUp(0, cx, cy);
+  lobby.Update();
+  EXPECT_EQ(lobby.popup_state, 2);
+  EXPECT_TRUE(scenes.calls.empty());
+  EXPECT_TRUE(LayerScene::presses.empty());
+  GameSceneLayer::SetSceneSource(nullptr);
+  GameSharedImage::DestroyInstance();
+}

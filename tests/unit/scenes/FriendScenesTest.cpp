@@ -375,6 +375,12 @@ TEST(MessageView, TextIsWrappedBetweenCharacters) {
   EXPECT_EQ(lines[0], thai.substr(0, 6));
   EXPECT_EQ(lines[1], thai.substr(6));
   EXPECT_EQ(lines[2], "ab");
+  // Thai words stay whole: "ข้อความ" (message) and "ใหม่" (new).
+  const auto words = VXScene_sms_view::WrapText("ข้อความใหม่ from Somchai", 8);
+  ASSERT_EQ(words.size(), 3u);
+  EXPECT_EQ(words[0], "ข้อความ");
+  EXPECT_EQ(words[1], "ใหม่ from");
+  EXPECT_EQ(words[2], "Somchai");
 }
 
 // ---------------------------------------------------------------- the gift popup

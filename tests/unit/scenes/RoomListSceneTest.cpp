@@ -466,3 +466,34 @@ TEST_F(RoomListTest, TheManagerBuildsTheRoomListInItsSlot) {
 
 }  // namespace
 }  // namespace scene_test
+
+namespace scene_test {
+namespace {
+
+// The decoration set plays at speed 0.06 for as long as the list is open, round after
+// round, and stops when the list has faded out.
+TEST_F(RoomListTest, TheDecorationPlaysEndlesslyWhileTheListIsOpen) {
+  GLAnimationSet& deco = scene.Decoration();
+  ASSERT_GT(deco.GetCount(), 0);
+  EXPECT_FALSE(deco.IsPlaying()) << "nothing plays before the list opens";
+  Open();
+  EXPECT_TRUE(deco.IsPlaying());
+  EXPECT_EQ(deco.m_loop_count, -1);
+  auto* member = static_cast<GLAnimation*>(deco.m_animations.First());
+  ASSERT_NE(member, nullptr);
+  EXPECT_DOUBLE_EQ(member->m_time_scale, 0.06);
+  // Many rounds later (a round is 48 ticks of 1/60 s) it still plays.
+  for (int i = 0; i < 20; ++i) {
+    Advance(400);
+    deco.Tick();
+  }
+  EXPECT_TRUE(deco.IsPlaying());
+  scene.Close();
+  Advance(300);
+  scene.Update();
+  EXPECT_FALSE(scene.IsShow());
+  EXPECT_FALSE(deco.IsPlaying());
+}
+
+}  // namespace
+}  // namespace scene_test
