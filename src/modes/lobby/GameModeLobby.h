@@ -145,6 +145,8 @@ class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
   void DrawBadges();
   void RefreshCarouselTexts();
   void ClosePopup();
+  // One trace line per control (buttons and the own picture) with its place.
+  void TraceControls();
 
   EventCtrlGroup m_screen;
   int32_t m_loaded = 0;
