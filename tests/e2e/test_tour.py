@@ -171,6 +171,7 @@ class TourTest(LobbyTest):
 
     def open_row(self, app, row):
         for point, pattern in row.steps:
+            self.assertIsNotNone(point, "scene %d (%s): the place of its control is not filled in" % (row.id, row.name))
             want = pattern or opened(row.name)
             self.after(app, lambda p=point: self.press(app, p), want, "scene %d (%s)" % (row.id, row.name))
         if self.count(app, opened(row.name)) == 0:
