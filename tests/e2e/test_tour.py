@@ -48,9 +48,10 @@ TOURNAMENT_RANKING = (754, 688)  # the tournament list's ranking button (644, 65
 # "VXScene_tournament_info | control" trace lines when switching its row on.
 PRIZE_BUTTON = None
 
-# Server: three bots take the other seats of a table at once, nobody starts a round.
+# Server: three bots take the other seats of a table at once, nobody starts a round; its
+# tournament server on (the lobby's tournament buttons enter it).
 SERVER_OPTIONS = ["--auto-start-ms", "0", "--bots-per-table", "3", "--bot-seat-ms", "300",
-                  "--start-rubies", "500", "--log-level", "3"]
+                  "--start-rubies", "500", "--tour-port", "0", "--log-level", "3"]
 FRIEND = ("NV7100001", "Rich", 9000000)  # first on the chip board
 MESSAGE = "Welcome to the table"
 
