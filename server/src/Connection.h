@@ -54,6 +54,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool greeted = false;  // a game client said hello (until it leaves the server)
   std::shared_ptr<Table> table;
   int seat = -1;
+  int64_t left_table = 0;  // the table this connection left last with 205 (a change of room names it)
   std::string peer;  // the peer's address, as text
 
   Clock::time_point last_rx_;

@@ -131,7 +131,10 @@ void Server::Impl::OnRoomEnter(const ConnPtr& c, Packet& p) {
   const int32_t number = want.room.TableNumber(), key = want.room.TableKey();
   int held_seat = -1;
   auto held = HeldTable(acc_->id, &held_seat);
-  if (number > 0) {
+  // The table the player has just left with 205, named again: a change of room. The
+  // player is seated at another table of that room, never the one it left.
+  const bool changing = number > 0 && c->left_table == number && !(held && held->room().TableNumber() == number);
+  if (number > 0 && !changing) {
     if (!held || held->room().TableNumber() != number || held->room().TableKey() != key ||
         !held->Rejoin(c, held_seat)) {
       TraceF("table entry of account %lld refused: no seat held at table %d", static_cast<long long>(c->account),
@@ -164,6 +167,7 @@ void Server::Impl::OnRoomEnter(const ConnPtr& c, Packet& p) {
     for (const auto& [no, cand] : tables) {
       if (cand->bots_only() || cand->stake() != stake || cand->game_type() != type || cand->humans() == 0)
         continue;
+      if (changing && cand->no() == number) continue;
       seat = cand->Join(c, *acc_);
       if (seat >= 0) {
         t = cand;
@@ -177,8 +181,10 @@ void Server::Impl::OnRoomEnter(const ConnPtr& c, Packet& p) {
       t->Open();
     }
   }
+  if (changing) how = ", a change of room";
   c->table = t;
   c->seat = seat;
+  c->left_table = 0;
   TraceF("table entry: account %lld at table %lld seat %d (stake %lld)%s", static_cast<long long>(c->account),
          static_cast<long long>(t->no()), seat, static_cast<long long>(t->stake()), how);
   VXMsg_room_enter_reply r;
@@ -221,6 +227,7 @@ int Server::Impl::DropAll() {
 
 // The request's one field is a placeholder 0; it may also come header-only.
 void Server::Impl::OnRoomLeave(const ConnPtr& c, Packet&) {
+  if (c->table) c->left_table = c->table->no();
   LeaveTable(c);
   VXMsg_room_leave_event r;
   r.ok = 1;

@@ -520,6 +520,55 @@ TEST(TableFlow, HeldSeatExpires) {
   EXPECT_EQ(rep.result, 0);
 }
 
+// The change of room: after leaving with 205, a 204 naming the table just left (its whole
+// room record, as the table sends it) seats the player at another table of the same room;
+// the same request from a player who did not leave that table is still refused.
+TEST(TableFlow, ChangeOfRoomSeatsThePlayerAtAnotherTableOfTheRoom) {
+  LiveServer live(QuickConfig("change"));
+  Seated a;
+  ASSERT_TRUE(EnterThroughMaster(live.master(), "device-change", a.game, &a.who));
+  VXMsg_room_enter_request first;
+  first.room.SetTurnSeconds(40);
+  first.room.SetSeats(4);
+  first.room.SetStake(500);
+  Packet p;
+  Build_Packet(first, p);
+  a.game.Send(p);
+  auto r = a.game.RecvId(VX_PROTOCOL_ROOM_ENTER, 5000);
+  ASSERT_TRUE(r);
+  VXMsg_room_enter_reply entered;
+  ASSERT_TRUE(entered.Read(*r));
+  ASSERT_EQ(entered.result, 1);
+  const int32_t left = entered.room.TableNumber();
+  ASSERT_GT(left, 0);
+
+  // Somebody else naming that table is refused: it holds no seat there.
+  Seated b;
+  ASSERT_TRUE(EnterThroughMaster(live.master(), "device-change-b", b.game, &b.who));
+  VXMsg_room_enter_request other;
+  other.room = entered.room;
+  Packet q;
+  Build_Packet(other, q);
+  b.game.Send(q);
+  auto refused = b.game.RecvId(VX_PROTOCOL_ROOM_ENTER, 5000);
+  ASSERT_TRUE(refused);
+  VXMsg_room_enter_reply no;
+  ASSERT_TRUE(no.Read(*refused));
+  EXPECT_EQ(no.result, 0);
+
+  SendInts(a.game, VX_PROTOCOL_ROOM_LEAVE, {0});
+  ASSERT_TRUE(a.game.RecvId(VX_PROTOCOL_ROOM_LEAVE, 5000));
+  a.game.Send(q);  // the room record of the table just left
+  auto changed = a.game.RecvId(VX_PROTOCOL_ROOM_ENTER, 5000);
+  ASSERT_TRUE(changed);
+  VXMsg_room_enter_reply again;
+  ASSERT_TRUE(again.Read(*changed));
+  ASSERT_EQ(again.result, 1);
+  EXPECT_NE(again.room.TableNumber(), left);
+  EXPECT_EQ(again.room.Stake(), 500);
+  EXPECT_EQ(again.room.GameType(), entered.room.GameType());
+}
+
 // SIGUSR2 drops every connection and says how many.
 TEST(TableFlow, SignalDropsEveryConnection) {
   ServerProcess srv;

@@ -401,6 +401,8 @@ int Game_Interface_Execute(int command, int option1, int option2, const char* te
         Log(LOG_WARNING, "[WARNING]: Game_Interface_Execute| cannot start xdg-open");
         return 0;
       }
+      // The address itself stays out of the log: a page's query may carry the session.
+      Log(LOG_TRACE, "Game_Interface_Execute| a page handed to the browser");
       return 1;
     case kPlatformClose:
     case kPlatformQuit:

@@ -15,6 +15,7 @@
 #include "media/GameSharedImage.h"
 #include "net/IGameSession.h"
 #include "ui/CImeBox.h"
+#include "ui/ControlTrace.h"
 #include "ui/GLButtonImage.h"
 #include "ui/GLInputText.h"
 #include "ui/ImeFocusHolder.h"
@@ -170,8 +171,23 @@ int GameScene::BuildLayout() {
     widget->m_receiver = this;
     m_children.Add(widget);
     m_controls.push_back(Control{row.id, row.kind, std::unique_ptr<ZBEventCtrl>(widget)});
+    TraceControl(ClassName(), ControlName(row).c_str(), *widget);
   }
   return 1;
+}
+
+std::string GameScene::ControlName(const SceneWidget& row) {
+  const char* kind = row.kind == SceneWidgetKind::kClose    ? "close"
+                     : row.kind == SceneWidgetKind::kButton ? "button"
+                     : row.kind == SceneWidgetKind::kInput  ? "input"
+                                                            : "list";
+  std::string name = row.kind == SceneWidgetKind::kClose ? kind : kind + std::to_string(row.id);
+  if (row.image) {
+    std::string stem = row.image;
+    if (const size_t dot = stem.rfind('.'); dot != std::string::npos) stem.resize(dot);
+    name += "_" + stem;
+  }
+  return name;
 }
 
 ZBEventCtrl* GameScene::Find(int id, SceneWidgetKind kind) const {
@@ -221,6 +237,7 @@ GLTexture* GameScene::BindImage(const char* name) {
 // ---------------------------------------------------------------- frame
 
 void GameScene::FinishFadeOut() {
+  Log(LOG_TRACE, "%s::FinishFadeOut| hidden", ClassName());
   view_state = kHidden;
   init_processed = 0;
   // Nobody looks at this scene's answers any more: they go to the global dispatch.

@@ -188,6 +188,9 @@ class GameScene : public GameMode {
     GLTexture* texture;  // pictures only
   };
   int BuildLayout();
+  // The name of a layout row's control in the control trace: its kind, its id and its
+  // picture ("button3_btn_help_c", "close_btn_back", "list1").
+  static std::string ControlName(const SceneWidget& row);
   void DrawDecorations();
   ZBEventCtrl* Find(int id, SceneWidgetKind kind) const;
   void ReleaseWidgets();

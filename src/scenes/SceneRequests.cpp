@@ -65,8 +65,11 @@ void SceneRequests::Forget(uint32_t serial) {
 void SceneRequests::Expire(const GameScene* scene, uint32_t now) {
   // Collected first: a handler may send again or cancel, which changes the table.
   std::vector<uint32_t> expired;
+  // Signed: a request sent after `now` was read (an opening request sent from the same
+  // frame's update) is younger than `now`, not 49 days old.
   for (const Pending& p : Table())
-    if (p.scene == scene && now - p.sent > p.timeout_ms) expired.push_back(p.serial);
+    if (p.scene == scene && static_cast<int32_t>(now - p.sent) > static_cast<int32_t>(p.timeout_ms))
+      expired.push_back(p.serial);
   for (uint32_t serial : expired) {
     Pending p;
     if (!Take(serial, &p)) continue;

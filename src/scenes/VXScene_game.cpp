@@ -202,6 +202,7 @@ void VXScene_game::OnShown() {
 
 void VXScene_game::SelectTab(int tab) {
   m_tab = ClampTab(tab);
+  Log(LOG_TRACE, "VXScene_game::SelectTab| tab %d", m_tab);
   GameSharedData::Instance()->m_room_tab = m_tab;
   Layout();
 }

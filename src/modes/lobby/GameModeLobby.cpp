@@ -23,6 +23,7 @@
 #include "net/IGameSession.h"
 #include "net/ServerInfo.h"
 #include "net/messages/VXTableRecords.h"
+#include "ui/ControlTrace.h"
 #include "web/GameWebContent.h"
 
 namespace {
@@ -40,6 +41,8 @@ constexpr int kMsgNoServer = 217;
 constexpr int kBoxDim = 3000;
 constexpr int kEscapeAfterMiniGameMs = 250;
 constexpr uint32_t kPopupCloseMs = 249;
+// The own picture in the top bar: a tap opens the own profile.
+constexpr int kOwnPictureLeft = 28, kOwnPictureTop = 20, kOwnPictureRight = 130, kOwnPictureBottom = 122;
 
 // Player-list rows (the lobby list of the list refresh): the fields the carousel reads.
 constexpr size_t kRowAccountId = 4;
@@ -315,8 +318,25 @@ int GameModeLobby::Create(int param1, int param2) {
   Log(LOG_TRACE, "GameModeLobby::Create **********");
   ClosePopup();
   popup_state = 0;
+  TraceControls();
   Log(LOG_TRACE, "GameModeLobby::Create ********** END");
   return GameMode::Create(param1, param2);
+}
+
+void GameModeLobby::TraceControls() {
+  const struct {
+    const char* name;
+    const GLButtonImage* button;
+  } controls[] = {
+      {"top_chips", &btn_top_chips}, {"top_rubies", &btn_top_rubies}, {"help", &btn_help},
+      {"settings", &btn_settings},   {"shop", &btn_shop},             {"gift_msg", &btn_gift_msg},
+      {"friends", &btn_friends},     {"coupon", &btn_coupon},         {"free", &btn_free},
+      {"mtt", &btn_mtt},             {"sng", &btn_sng},               {"point", &btn_point},
+      {"normal", &btn_normal},       {"ranking", &btn_ranking},
+  };
+  for (const auto& c : controls) TraceControl("GameModeLobby", c.name, *c.button);
+  TraceControlArea("GameModeLobby", "own_picture", kOwnPictureLeft, kOwnPictureTop, kOwnPictureRight,
+                   kOwnPictureBottom);
 }
 
 void GameModeLobby::Cleanup() {
@@ -642,7 +662,7 @@ int GameModeLobby::OnTouchDown(int button, int x, int y) {
 int GameModeLobby::OnTouchUp(int button, int x, int y) {
   if (OfferTouch(&EventCtrlGroup::DispatchTouchUp, button, x, y)) return 1;
   if (button != 0) return 0;
-  if (ZBPointInRect(28, 20, 130, 122, x, y)) {
+  if (ZBPointInRect(kOwnPictureLeft, kOwnPictureTop, kOwnPictureRight, kOwnPictureBottom, x, y)) {
     Show_Scene(kSceneProfileMe, 0);
     return 1;
   }

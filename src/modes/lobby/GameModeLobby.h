@@ -158,6 +158,8 @@ class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
   void OpenPopup();
   void CheckPopup();
   void DrawPopup(uint32_t now);
+  // One trace line per control (buttons and the own picture) with its place.
+  void TraceControls();
 
   EventCtrlGroup m_screen;
   int32_t m_loaded = 0;

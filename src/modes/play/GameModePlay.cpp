@@ -13,6 +13,7 @@
 #include "net/ServerInfo.h"
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXTableMessages.h"
+#include "ui/ControlTrace.h"
 
 namespace {
 
@@ -33,33 +34,34 @@ struct ButtonDef {
   float width, height;
   int x, y;
   int group;  // 0 the table's own list, 1 waiting, 2 action panel, 3 attach choice
+  const char* name;  // in the control trace
 };
 
 using P = GameModePlay;
 constexpr ButtonDef kButtons[] = {
-    {+[](P& p) { return &p.btn_emoticon; }, 3, 1, 330, 110, 15, 595, 0},
-    {+[](P& p) { return &p.btn_settings; }, 3, 1, 240, 76, 1198, 2, 0},
-    {+[](P& p) { return &p.btn_card_order[0]; }, 3, 1, 330, 80, 1150, 595, 0},
-    {+[](P& p) { return &p.btn_card_order[1]; }, 3, 1, 330, 80, 1150, 595, 0},
-    {+[](P& p) { return &p.btn_change; }, 3, 1, 828, 84, 977, 473, 0},
-    {+[](P& p) { return &p.btn_table_shop; }, 3, 1, 270, 90, 25, 480, 0},
-    {+[](P& p) { return &p.btn_start; }, 1, 3, 235, 243, 333, 605, 1},
-    {+[](P& p) { return &p.btn_ready; }, 1, 3, 235, 243, 333, 605, 1},
-    {+[](P& p) { return &p.btn_change_room; }, 1, 3, 235, 243, 593, 605, 1},
-    {+[](P& p) { return &p.btn_exit; }, 1, 3, 235, 243, 853, 605, 1},
-    {+[](P& p) { return &p.btn_down_first; }, 3, 1, 510, 90, 144, 474, 2},
-    {+[](P& p) { return &p.btn_down_more; }, 3, 1, 510, 90, 144, 474, 2},
-    {+[](P& p) { return &p.btn_attach; }, 3, 1, 510, 90, 361, 474, 2},
-    {+[](P& p) { return &p.btn_throw; }, 3, 1, 510, 90, 542, 474, 2},
-    {+[](P& p) { return &p.btn_throw_last; }, 3, 1, 510, 90, 542, 474, 2},
-    {+[](P& p) { return &p.btn_knock_dark; }, 3, 1, 510, 90, 742, 474, 2},
-    {+[](P& p) { return &p.btn_confirm; }, 3, 1, 372, 90, 722, 474, 2},
-    {+[](P& p) { return &p.btn_cancel; }, 3, 1, 372, 90, 850, 474, 2},
-    {+[](P& p) { return &p.btn_end; }, 3, 1, 510, 90, 742, 474, 2},
-    {+[](P& p) { return &p.btn_attach_target[0]; }, 3, 1, 360, 50, 408, 223, 3},
-    {+[](P& p) { return &p.btn_attach_target[1]; }, 3, 1, 360, 50, 581, 223, 3},
-    {+[](P& p) { return &p.btn_attach_target[2]; }, 3, 1, 360, 50, 758, 223, 3},
-    {+[](P& p) { return &p.btn_close_choice; }, 3, 1, 150, 50, 895, 185, 3},
+    {+[](P& p) { return &p.btn_emoticon; }, 3, 1, 330, 110, 15, 595, 0, "emoticon"},
+    {+[](P& p) { return &p.btn_settings; }, 3, 1, 240, 76, 1198, 2, 0, "settings"},
+    {+[](P& p) { return &p.btn_card_order[0]; }, 3, 1, 330, 80, 1150, 595, 0, "card_order0"},
+    {+[](P& p) { return &p.btn_card_order[1]; }, 3, 1, 330, 80, 1150, 595, 0, "card_order1"},
+    {+[](P& p) { return &p.btn_change; }, 3, 1, 828, 84, 977, 473, 0, "change"},
+    {+[](P& p) { return &p.btn_table_shop; }, 3, 1, 270, 90, 25, 480, 0, "table_shop"},
+    {+[](P& p) { return &p.btn_start; }, 1, 3, 235, 243, 333, 605, 1, "start"},
+    {+[](P& p) { return &p.btn_ready; }, 1, 3, 235, 243, 333, 605, 1, "ready"},
+    {+[](P& p) { return &p.btn_change_room; }, 1, 3, 235, 243, 593, 605, 1, "change_room"},
+    {+[](P& p) { return &p.btn_exit; }, 1, 3, 235, 243, 853, 605, 1, "exit"},
+    {+[](P& p) { return &p.btn_down_first; }, 3, 1, 510, 90, 144, 474, 2, "down_first"},
+    {+[](P& p) { return &p.btn_down_more; }, 3, 1, 510, 90, 144, 474, 2, "down_more"},
+    {+[](P& p) { return &p.btn_attach; }, 3, 1, 510, 90, 361, 474, 2, "attach"},
+    {+[](P& p) { return &p.btn_throw; }, 3, 1, 510, 90, 542, 474, 2, "throw"},
+    {+[](P& p) { return &p.btn_throw_last; }, 3, 1, 510, 90, 542, 474, 2, "throw_last"},
+    {+[](P& p) { return &p.btn_knock_dark; }, 3, 1, 510, 90, 742, 474, 2, "knock_dark"},
+    {+[](P& p) { return &p.btn_confirm; }, 3, 1, 372, 90, 722, 474, 2, "confirm"},
+    {+[](P& p) { return &p.btn_cancel; }, 3, 1, 372, 90, 850, 474, 2, "cancel"},
+    {+[](P& p) { return &p.btn_end; }, 3, 1, 510, 90, 742, 474, 2, "end"},
+    {+[](P& p) { return &p.btn_attach_target[0]; }, 3, 1, 360, 50, 408, 223, 3, "attach_target0"},
+    {+[](P& p) { return &p.btn_attach_target[1]; }, 3, 1, 360, 50, 581, 223, 3, "attach_target1"},
+    {+[](P& p) { return &p.btn_attach_target[2]; }, 3, 1, 360, 50, 758, 223, 3, "attach_target2"},
+    {+[](P& p) { return &p.btn_close_choice; }, 3, 1, 150, 50, 895, 185, 3, "close_choice"},
 };
 
 GLButtonImage& ButtonOf(GameModePlay& play, const ButtonDef& def) { return *def.button(play); }
@@ -172,6 +174,7 @@ int GameModePlay::ReleaseResources() {
 int GameModePlay::Create(int param1, int param2) {
   Log(LOG_TRACE, "GameModePlay::Create **********");
   GameMode::Create(param1, param2);
+  for (const ButtonDef& def : kButtons) TraceControl("GameModePlay", def.name, ButtonOf(*this, def));
   Log(LOG_TRACE, "GameModePlay::Create ********** END");
   return 1;
 }

@@ -414,6 +414,7 @@ void GameModePlay::Card_Order() {
   p->hand.sort_mode = p->hand.sort_mode == GameVXCardDeck::SORT_BY_SUIT ? GameVXCardDeck::SORT_BY_RANK
                                                                         : GameVXCardDeck::SORT_BY_SUIT;
   p->hand.Sort();
+  Log(LOG_TRACE, "GameModePlay::Card_Order| sort mode %d, %d cards", p->hand.sort_mode, p->hand.count);
 }
 
 void GameModePlay::Enter_Knock_Mode(int variant) {

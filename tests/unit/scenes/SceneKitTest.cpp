@@ -134,6 +134,21 @@ TEST_F(SceneKitTest, WithoutAReplyTheTimeOutHandlerRunsAndALateReplyGoesToTheGlo
   EXPECT_EQ(data->Chips(), 123456);
 }
 
+// A frame reads the clock, then a scene's update sends its opening request: the clock
+// has moved on by then, and the request is younger than the frame's time, not expired.
+TEST_F(SceneKitTest, ARequestSentAfterTheFrameReadTheClockDoesNotExpireInThatFrame) {
+  const uint32_t frame = GetTickMs();
+  Advance(3);
+  Click(kAsk);
+  ASSERT_EQ(SceneRequests::Count(&scene), 1);
+  SceneRequests::Expire(&scene, frame);
+  EXPECT_EQ(scene.timeouts, 0);
+  EXPECT_EQ(SceneRequests::Count(&scene), 1);
+  Advance(15001);
+  scene.Update();
+  EXPECT_EQ(scene.timeouts, 1) << "its own time limit still holds";
+}
+
 TEST_F(SceneKitTest, WithoutTheGameConnectionNothingIsSent) {
   sessions[0]->logged_in = false;
   Click(kAsk);
