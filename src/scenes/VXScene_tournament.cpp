@@ -153,6 +153,10 @@ void VXScene_tournament::OnRowClick(int list, int index) {
 
 void VXScene_tournament::DrawScene() {
   const GameSharedData* d = GameSharedData::Instance();
+  if (d->ShownChips() != m_drawn_chips) {
+    m_drawn_chips = d->ShownChips();
+    Log(LOG_TRACE, "VXScene_tournament::DrawScene| balance %lld", static_cast<long long>(m_drawn_chips));
+  }
   DrawText("Tournament", 640.0f, 110.0f, 34, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
   DrawText(FormatNumber(d->ShownChips()).c_str(), 640.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre,
            kGold);

@@ -63,4 +63,5 @@ class VXScene_tournament : public GameScene {
 
   VXTournamentBoard m_board;
   int m_tab = 0;
+  int64_t m_drawn_chips = -1;  // the balance last drawn (logged when it changes)
 };

@@ -1,0 +1,192 @@
+"""Tournaments against the local server's tournament role, with real clicks.
+
+- A sit-and-go: the lobby's sit-and-go button lists the events (screenshot); the player
+  registers for one (the fee leaves the balance in the database), bots fill it after a
+  short delay, the seating call's confirmation takes the player to the table, the
+  player's turns are played by clicks until the event ends, the place and the prize
+  reach the player (the database's prize row and the balance the lobby shows agree),
+  and the finished event shows in the tournament ranking.
+- A scheduled event: register and cancel; the fee comes back (database and the list's
+  balance).
+"""
+import os
+import re
+import sqlite3
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from test_login import CLICK_INTERVAL, LocalServer, click, register  # noqa: E402
+from test_notify import OK_BUTTON  # noqa: E402
+from test_table import HAND_CARD_0, STOCK, THROW, END, TableTest  # noqa: E402
+from tolvan_e2e import Xvfb  # noqa: E402
+
+SNG_BUTTON = (538, 437)      # the lobby's sit-and-go tile (412, 338, 252 x 199)
+MTT_BUTTON = (283, 437)      # the lobby's tournament tile (157, 338, 252 x 199)
+FIRST_CARD = (213, 436)      # the first tournament card: 370 wide from x 28, y 282 to 590
+ENTRY_BUTTON = (969, 640)    # register / cancel / enter plate, 235 x 81 from (852, 600)
+INFO_CLOSE = (1219, 43)      # the details popup's close button, 99 x 70 from (1170, 8)
+RANKING_BUTTON = (689, 704)  # the list's tournament ranking button, 90 x 90 from (644, 659)
+LIST_CLOSE = (1216, 37)      # the list's close button, 99 x 70 from (1167, 2)
+
+FEE = 1000
+SNG_OPTIONS = ["--tour-port", "0", "--tour-sng", "%d,4,0" % FEE, "--tour-bot-fill-ms", "1500", "--tour-seat-ms", "1000",
+               "--tour-stack", "1000", "--tour-stake", "1000", "--tour-level-rounds", "1",
+               "--turn-seconds", "8", "--bot-think-ms", "150", "--log-level", "3"]
+# One scheduled event, ten minutes away: open for registration throughout the test.
+MTT_OPTIONS = ["--tour-port", "0", "--tour-mtt", "1,%d,16,600,0,0" % FEE, "--log-level", "3"]
+
+
+class TournamentTest(TableTest):
+    test_a_round_from_the_room_list_to_the_result_and_back_to_the_lobby = None
+
+    def query(self, sql, *args):
+        db = sqlite3.connect("file:%s?mode=ro" % os.path.join(self.root, "server.db"), uri=True)
+        try:
+            return db.execute(sql, args).fetchall()
+        finally:
+            db.close()
+
+    def chips(self, nickname):
+        return self.query("SELECT chips FROM accounts WHERE nickname = ?", nickname)[0][0]
+
+    def ledger(self, nickname):
+        return self.query("SELECT l.reason, l.amount FROM ledger l JOIN accounts a ON a.id = l.account "
+                          "WHERE a.nickname = ?", nickname)
+
+    def to_lobby(self, app, name):
+        self.wait_for_title(app, name + "_title")
+        click(app, (640, 403))
+        app.wait_for_log(r"GameModeLogin::OnLoginReply result 0")
+        register(app, name.capitalize())
+        app.wait_for_log(r"GameModeLobby::OnInit_Process \.\.\.", timeout=15)
+        self.wait_for_lobby_header(app, name + "_lobby")
+        # The day bonus of the first login is credited once its box is closed.
+        end = time.time() + 15
+        while not any(reason.startswith("day bonus") for reason, _ in self.ledger(name.capitalize())):
+            self.assertLess(time.time(), end, "no day bonus in the ledger")
+            time.sleep(0.1)
+
+    def open_list(self, app, button, tab_log):
+        click(app, button)
+        app.wait_for_log(r"VXScene_tournament::OnInit_Process", timeout=30)
+        return app.wait_for_log(tab_log, timeout=15)
+
+    def open_first_card(self, app):
+        time.sleep(CLICK_INTERVAL)
+        click(app, FIRST_CARD)
+        m = app.wait_for_log(r"VXScene_tournament::OnRowClick\| tournament (\d+)", timeout=10)
+        app.wait_for_log(r"VXScene_tournament_info::OnInit_Process", timeout=10)
+        time.sleep(0.4)
+        return int(m.group(1))
+
+    def test_a_sit_and_go_from_the_list_to_the_prize_and_the_ranking(self):
+        with Xvfb() as x, LocalServer(self.root, *SNG_OPTIONS) as server:
+            self.write_settings(server.master_port)
+            with self.running(x, r"VX_PROTOCOL_HELLO::version") as app:
+                self.to_lobby(app, "sng")
+                before = self.chips("Sng")
+                self.open_list(app, SNG_BUTTON, r"VXScene_tournament::OnList\| 0 scheduled, [1-9]\d* sit-and-go")
+                time.sleep(0.6)
+                shot = app.screenshot("sng_list")
+                # The first card's plate is drawn where the list starts.
+                self.assertNotEqual(app.pixel(shot, 200, 300), app.pixel(shot, 200, 640))
+                tid = self.open_first_card(app)
+                app.screenshot("sng_info")
+                click(app, ENTRY_BUTTON)
+                app.wait_for_log(r"VXScene_tournament_info::OnRegistered\| tournament %d: registered, chips (\d+)"
+                                 % tid, timeout=20)
+                self.assertEqual(self.chips("Sng"), before - FEE, "the fee left the balance")
+                self.assertIn(("tournament fee %d" % tid, -FEE), self.ledger("Sng"))
+                # Bots fill it; the seating call asks whether to enter now.
+                app.wait_for_log(r"VXScene_tournament_info::SeatingCall\| tournament %d seats" % tid, timeout=30)
+                time.sleep(0.8)
+                app.screenshot("sng_call")
+                click(app, OK_BUTTON)
+                app.wait_for_log(r"VXScene_tournament_info::OnEntered\| tournament %d: table" % tid, timeout=20)
+                app.wait_for_log(r"GameModePlay::OnInit_Process", timeout=20)
+                app.wait_for_log(r"VXScene_play_tournament::Create \*+ END|VXScene_play_tournament", timeout=5)
+                # Play the own turns by clicks until the player is placed.
+                turn_rx = re.compile(r"GameModePlay::OnPacket\| 215 turn of seat (\d)[^\n]*?, stock (\d+)")
+                own_rx = re.compile(r"206 table info mode 0: \d seated, own seat (\d)")
+                played, since = 0, 0
+                deadline = time.time() + 150
+                while not self.query("SELECT 1 FROM tour_ranks r JOIN accounts a ON a.id = r.account "
+                                     "WHERE a.nickname = ? AND r.tournament = ?", "Sng", tid):
+                    self.assertLess(time.time(), deadline, "the event did not end; server:\n"
+                                    + server.trace()[-3000:])
+                    log = app.log_text()
+                    own = own_rx.findall(log)
+                    turns = list(turn_rx.finditer(log, since))
+                    if own and turns and int(turns[-1].group(1)) == int(own[-1]):
+                        since = turns[-1].end()
+                        time.sleep(1.0)
+                        if int(turns[-1].group(2)) == 0:
+                            click(app, END)
+                        else:
+                            click(app, STOCK)
+                            time.sleep(1.0)
+                            click(app, HAND_CARD_0)
+                            time.sleep(CLICK_INTERVAL)
+                            click(app, THROW)
+                        played += 1
+                    time.sleep(0.2)
+                place = self.query("SELECT r.rank, r.prize FROM tour_ranks r JOIN accounts a "
+                                   "ON a.id = r.account WHERE a.nickname = ? AND r.tournament = ?", "Sng", tid)
+                self.assertEqual(len(place), 1, "one place for the player")
+                rank, prize = place[0]
+                app.wait_for_log(r"GameModeLobby::OnInit_Process \.\.\.", timeout=60)
+                app.screenshot("sng_prize")
+                after = self.chips("Sng")
+                self.assertEqual(after, before - FEE + prize, "the prize reached the balance")
+                if prize > 0:
+                    self.assertIn(("tournament prize %d rank %d" % (tid, rank), prize), self.ledger("Sng"))
+                self.wait_for_lobby_header(app, "sng_back")
+                # The finished event in the tournament ranking, with the player's place.
+                self.open_list(app, SNG_BUTTON, r"VXScene_tournament::OnList\|")
+                time.sleep(0.6)
+                click(app, RANKING_BUTTON)
+                app.wait_for_log(r"VXScene_tournament_ranking::OnFinished\| [1-9]\d* finished", timeout=20)
+                app.wait_for_log(r"VXScene_tournament_ranking::Select\| 171 sent for tournament %d" % tid,
+                                 timeout=10)
+                app.wait_for_log(r"VXScene_tournament_ranking::OnRanking\| 4 places, My Ranking %d" % rank,
+                                 timeout=10)
+                time.sleep(0.6)
+                app.screenshot("sng_ranking")
+
+    def test_a_scheduled_event_registered_and_cancelled_gives_the_fee_back(self):
+        with Xvfb() as x, LocalServer(self.root, *MTT_OPTIONS) as server:
+            self.write_settings(server.master_port)
+            with self.running(x, r"VX_PROTOCOL_HELLO::version") as app:
+                self.to_lobby(app, "mtt")
+                before = self.chips("Mtt")
+                self.open_list(app, MTT_BUTTON, r"VXScene_tournament::OnList\| 1 scheduled, 0 sit-and-go")
+                tid = self.open_first_card(app)
+                click(app, ENTRY_BUTTON)
+                app.wait_for_log(r"VXScene_tournament_info::OnRegistered\| tournament %d: registered, chips %d"
+                                 % (tid, before - FEE), timeout=20)
+                self.assertEqual(self.chips("Mtt"), before - FEE)
+                time.sleep(0.6)
+                app.screenshot("mtt_registered")
+                time.sleep(CLICK_INTERVAL)
+                click(app, ENTRY_BUTTON)
+                app.wait_for_log(r"VXScene_tournament_info::OnCancelled\| tournament %d: cancelled, chips %d"
+                                 % (tid, before), timeout=20)
+                time.sleep(1.0)
+                self.assertEqual(self.chips("Mtt"), before, "the fee came back")
+                ledger = self.ledger("Mtt")
+                self.assertIn(("tournament fee %d" % tid, -FEE), ledger)
+                self.assertIn(("tournament refund %d" % tid, FEE), ledger)
+                self.assertEqual(app.log_text().count("200 sent for tournament %d" % tid), 1)
+                self.assertEqual(app.log_text().count("201 sent for tournament %d" % tid), 1)
+                click(app, INFO_CLOSE)
+                time.sleep(0.8)
+                app.screenshot("mtt_cancelled")
+                shown = re.findall(r"VXScene_tournament::DrawScene\| balance (\d+)", app.log_text())
+                self.assertTrue(shown, "the list drew a balance")
+                self.assertEqual(int(shown[-1]), before, "the list's balance shows the refund")
+
+
+if __name__ == "__main__":
+    unittest.main()
