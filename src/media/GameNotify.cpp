@@ -407,7 +407,7 @@ void GameNotify::LayOutBox() {
     case 1:
     case 7:
     default:
-      a = Area{532, 283, 771, 434, 20, kWhite, 5};
+      a = Area{532, 283, 771, 434, 20, kBrown, 5};
       break;
   }
   m_confirm_button.m_hidden = 1;

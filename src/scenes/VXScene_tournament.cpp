@@ -67,7 +67,8 @@ void VXScene_tournament::SelectTab(int tab) {
   m_tab = tab == 1 ? 1 : 0;
   show_param = m_tab;
   for (int i = 0; i < 2; ++i) {
-    if (GLButtonImage* b = ButtonOf(kTabMtt + i)) b->SetState(i == m_tab ? GLButton::kPressed : GLButton::kNormal);
+    // The current tab shows its selected frame (the third) and takes no click.
+    if (GLButtonImage* b = ButtonOf(kTabMtt + i)) b->SetState(i == m_tab ? GLButton::kDisabled : GLButton::kNormal);
     if (SceneList* list = ListOf(kList0 + i)) {
       list->m_hidden = i == m_tab ? 0 : 1;
       list->m_enabled = i == m_tab ? 1 : 0;

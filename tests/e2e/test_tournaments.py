@@ -29,6 +29,7 @@ ENTRY_BUTTON = (969, 640)    # register / cancel / enter plate, 235 x 81 from (8
 INFO_CLOSE = (1219, 43)      # the details popup's close button, 99 x 70 from (1170, 8)
 RANKING_BUTTON = (689, 704)  # the list's tournament ranking button, 90 x 90 from (644, 659)
 LIST_CLOSE = (1216, 37)      # the list's close button, 99 x 70 from (1167, 2)
+OUTSIDE_BOX = (60, 360)      # outside any message box: a tap there closes the box
 
 FEE = 1000
 SNG_OPTIONS = ["--tour-port", "0", "--tour-sng", "%d,4,0" % FEE, "--tour-bot-fill-ms", "1500", "--tour-seat-ms", "1000",
@@ -72,6 +73,20 @@ class TournamentTest(TableTest):
         click(app, button)
         app.wait_for_log(r"VXScene_tournament::OnInit_Process", timeout=30)
         return app.wait_for_log(tab_log, timeout=15)
+
+    def close_boxes(self, app, timeout=20):
+        """Closes the message boxes that are open, one tap outside each."""
+        end = time.time() + timeout
+        while True:
+            log = app.log_text()
+            opened = len(re.findall(r"GameNotify::Update box open type", log))
+            closed = len(re.findall(r"GameNotify::Update box closed type", log))
+            if closed >= opened:
+                return
+            self.assertLess(time.time(), end, "a message box stays open")
+            click(app, OUTSIDE_BOX)
+            self.wait_for_count(app, r"GameNotify::Update box closed type", closed + 1, timeout=10)
+            time.sleep(0.6)
 
     def open_first_card(self, app):
         time.sleep(CLICK_INTERVAL)
@@ -132,20 +147,28 @@ class TournamentTest(TableTest):
                             click(app, THROW)
                         played += 1
                     time.sleep(0.2)
+                self.assertGreater(played, 0, "the player's turns were played by clicks")
+                own_seat = int(own_rx.findall(app.log_text())[-1])
+                self.assertRegex(app.log_text(), r"216 (?:throw|end) by seat %d," % own_seat)
                 place = self.query("SELECT r.rank, r.prize FROM tour_ranks r JOIN accounts a "
                                    "ON a.id = r.account WHERE a.nickname = ? AND r.tournament = ?", "Sng", tid)
                 self.assertEqual(len(place), 1, "one place for the player")
                 rank, prize = place[0]
-                app.wait_for_log(r"GameModeLobby::OnInit_Process \.\.\.", timeout=60)
-                app.screenshot("sng_prize")
+                # Back in the lobby, which opens the list of the tournament server again, under
+                # the notice of the place.
+                self.wait_for_count(app, r"GameModeLobby::OnInit_Process \.\.\.", 2, timeout=60)
+                self.wait_for_count(app, r"VXScene_tournament::OnInit_Process", 2, timeout=30)
                 after = self.chips("Sng")
                 self.assertEqual(after, before - FEE + prize, "the prize reached the balance")
                 if prize > 0:
                     self.assertIn(("tournament prize %d rank %d" % (tid, rank), prize), self.ledger("Sng"))
-                self.wait_for_lobby_header(app, "sng_back")
+                time.sleep(1.0)
+                app.screenshot("sng_placed")
+                self.close_boxes(app)
+                shown = re.findall(r"VXScene_tournament::DrawScene\| balance (\d+)", app.log_text())
+                self.assertEqual(int(shown[-1]), after, "the list shows the balance the database holds")
                 # The finished event in the tournament ranking, with the player's place.
-                self.open_list(app, SNG_BUTTON, r"VXScene_tournament::OnList\|")
-                time.sleep(0.6)
+                server.wait_for_trace(r"tournament %d finished" % tid, timeout=90)
                 click(app, RANKING_BUTTON)
                 app.wait_for_log(r"VXScene_tournament_ranking::OnFinished\| [1-9]\d* finished", timeout=20)
                 app.wait_for_log(r"VXScene_tournament_ranking::Select\| 171 sent for tournament %d" % tid,
