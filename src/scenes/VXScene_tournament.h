@@ -47,6 +47,9 @@ class VXScene_tournament : public GameScene {
   // The registrations changed (a registration or a cancel went through).
   void RefreshRegistered();
 
+ public:
+  void OnInvalidate(int reason) override;
+
  protected:
   int BuildWidgets() override;
   void DrawScene() override;
@@ -54,7 +57,6 @@ class VXScene_tournament : public GameScene {
   void OnRowClick(int list, int index) override;
   void OnShown() override;
   void OnOpened() override;
-  void OnInvalidate(int reason) override;
 
  private:
   // Rebuilds the cards of list `slot` from the board; with `keep_offset` the list stays

@@ -94,6 +94,16 @@ void VXScene_tournament_info::Store(const VXType_tournament_info& record) {
   SetShown(ButtonOf(kRegister), !registered && status == 4);
 }
 
+int VXScene_tournament_info::StatusMessage(int32_t status) {
+  switch (status) {
+    case 1: return 148;  // cancelled
+    case 4: return 147;  // registration open
+    case 5: return 161;  // entering
+    case 6: return 162;  // closed
+    default: return -1;
+  }
+}
+
 void VXScene_tournament_info::OnClick(int id) {
   switch (id) {
     case kRegister: Register(); break;
@@ -367,8 +377,8 @@ void VXScene_tournament_info::DrawScene() {
     DrawText(r.value.c_str(), 1240.0f, y, 28, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
     y += 62.0f;
   }
-  if (Registered()) {
-    DrawText(LangMessage(m_record.Status() == 5 ? 161 : 160), 970.0f, 450.0f, 26,
-             GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
-  }
+  // Registered: whether the player enters now; otherwise the tournament's status.
+  const int state = Registered() ? (m_record.Status() == 5 ? 161 : 160) : StatusMessage(m_record.Status());
+  if (state >= 0)
+    DrawText(LangMessage(state), 970.0f, 450.0f, 26, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
 }

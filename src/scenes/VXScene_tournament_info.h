@@ -43,17 +43,23 @@ class VXScene_tournament_info : public GameScene {
   const char* DetailsText() const { return m_details; }
   bool DetailsPending() const { return m_details_pending; }
 
+  // The language message naming a status: 1 cancelled, 4 registration open, 5 entering,
+  // 6 closed; -1 for any other.
+  static int StatusMessage(int32_t status);
+
   void Register();
   void CancelRegistration();
   // Enters the table of tournament `id` (the shown one, or the one of a seating call).
   void Enter(int32_t id);
 
+ public:
+  void OnInvalidate(int reason) override;
+  int Update() override;
+
  protected:
   int BuildWidgets() override;
   void DrawScene() override;
   void OnClick(int id) override;
-  void OnInvalidate(int reason) override;
-  int Update() override;
 
  private:
   void Store(const VXType_tournament_info& record);
