@@ -217,6 +217,7 @@ void GameScene::FinishFadeOut() {
   init_processed = 0;
   // Nobody looks at this scene's answers any more: they go to the global dispatch.
   SceneRequests::CancelOnHide(this);
+  Log(LOG_TRACE, "%s::Hidden", ClassName());
   OnHidden();
 }
 

@@ -6,6 +6,7 @@
 #include "framework/Log.h"
 #include "framework/StringUtil.h"
 #include "gfx/GLFont.h"
+#include "gfx/GLSurface.h"
 #include "net/messages/VXTournamentPrizes.h"
 
 namespace {
@@ -51,6 +52,12 @@ void VXScene_prize_info::FillRows() {
 }
 
 void VXScene_prize_info::DrawScene() {
-  DrawText(LangMessage(152), 640.0f, 170.0f, 30, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
-  DrawText(m_total.c_str(), 640.0f, 215.0f, 32, GLFont::kAlignCentre | GLFont::kAlignVCentre, kGold);
+  // An opaque well under the rows and the header text: what lies under the popup must
+  // not show through them.
+  if (GLSurface* s = GLSurface::InstanceIfAny()) {
+    s->FillRect(0, 300, 176, 984, 244, 0.16f, 0.2f, 0.38f, 1.0f, 0, 0, 0, 0);
+    s->FillRect(0, 300, 246, 984, 578, 0.09f, 0.11f, 0.24f, 1.0f, 0, 0, 0, 0);
+  }
+  DrawText(LangMessage(152), 630.0f, 210.0f, 30, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
+  DrawText(m_total.c_str(), 650.0f, 210.0f, 32, GLFont::kAlignVCentre, kGold);
 }

@@ -27,6 +27,8 @@ MTT_BUTTON = (283, 437)      # the lobby's tournament tile (157, 338, 252 x 199)
 FIRST_CARD = (213, 436)      # the first tournament card: 370 wide from x 28, y 282 to 590
 ENTRY_BUTTON = (969, 640)    # register / cancel / enter plate, 235 x 81 from (852, 600)
 INFO_CLOSE = (1219, 43)      # the details popup's close button, 99 x 70 from (1170, 8)
+PRIZE_BUTTON = (790, 530)    # the details popup's prize button, 180 x 60 from (700, 500)
+PRIZE_CLOSE = (939, 175)     # the prize table's close button, 99 x 70 from (890, 140)
 RANKING_BUTTON = (689, 704)  # the list's tournament ranking button, 90 x 90 from (644, 659)
 LIST_CLOSE = (1216, 37)      # the list's close button, 99 x 70 from (1167, 2)
 OUTSIDE_BOX = (60, 360)      # outside any message box: a tap there closes the box
@@ -121,7 +123,9 @@ class TournamentTest(TableTest):
                 click(app, OK_BUTTON)
                 app.wait_for_log(r"VXScene_tournament_info::OnEntered\| tournament %d: table" % tid, timeout=20)
                 app.wait_for_log(r"GameModePlay::OnInit_Process", timeout=20)
-                app.wait_for_log(r"VXScene_play_tournament::Create \*+ END|VXScene_play_tournament", timeout=5)
+                app.wait_for_log(r"VXScene_play_tournament::OnInit_Process", timeout=10)
+                time.sleep(0.3)
+                app.screenshot("sng_table")
                 # Play the own turns by clicks until the player is placed.
                 turn_rx = re.compile(r"GameModePlay::OnPacket\| 215 turn of seat (\d)[^\n]*?, stock (\d+)")
                 own_rx = re.compile(r"206 table info mode 0: \d seated, own seat (\d)")
@@ -186,6 +190,14 @@ class TournamentTest(TableTest):
                 before = self.chips("Mtt")
                 self.open_list(app, MTT_BUTTON, r"VXScene_tournament::OnList\| 1 scheduled, 0 sit-and-go")
                 tid = self.open_first_card(app)
+                # Its prize table: 4 ranks paid by a scheduled event of kind 1.
+                click(app, PRIZE_BUTTON)
+                app.wait_for_log(r"VXScene_prize_info::SetRecord\| tournament %d: 4 rows" % tid, timeout=10)
+                app.wait_for_log(r"VXScene_prize_info::OnInit_Process", timeout=10)
+                app.screenshot("mtt_prizes")
+                click(app, PRIZE_CLOSE)
+                app.wait_for_log(r"VXScene_prize_info::Hidden", timeout=10)
+                time.sleep(CLICK_INTERVAL)
                 click(app, ENTRY_BUTTON)
                 app.wait_for_log(r"VXScene_tournament_info::OnRegistered\| tournament %d: registered, chips %d"
                                  % (tid, before - FEE), timeout=20)
