@@ -20,7 +20,7 @@ namespace {
 using S = VXScene_play_tournament;
 constexpr SceneWidget kLayout[] = {
     Picture("tournament_popup.png", 340, 140),
-    Button(S::kExit, "btn_b_g.png", 522, 505, 175, 26),
+    Button(S::kExit, "btn_b_g.png", 522, 486, 175, 26),
 };
 
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -120,14 +120,15 @@ void VXScene_play_tournament::OnNoAnswer() { Notice(kMsgRequestFailed); }
 void VXScene_play_tournament::DrawScene() {
   const float cx = 640.0f;
   const bool sng = m_record.Kind() >= 2;
-  DrawText(FormatString(sng ? "SNG%07d" : "MTT%07d", m_record.TournamentId()).c_str(), cx, 215.0f, 28,
-           GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
+  // Under the art's own title band.
+  DrawText(FormatString(sng ? "SNG%07d" : "MTT%07d", m_record.TournamentId()).c_str(), cx, 252.0f, 22,
+           GLFont::kAlignCentre | GLFont::kAlignVCentre, kPale);
   const float lx = 380.0f, rx = 900.0f;
-  float y = 262.0f;
+  float y = 288.0f;
   auto row = [&](const std::string& label, const std::string& value, const float* colour) {
     DrawText(label.c_str(), lx, y, 22, GLFont::kAlignVCentre, kPale);
     DrawText(value.c_str(), rx, y, 24, GLFont::kAlignRight | GLFont::kAlignVCentre, colour);
-    y += 36.0f;
+    y += 32.0f;
   };
   row(LangMessage(176), FormatNumber(VXTournamentPrizes::Chips(m_record, 1)), kGold);
   const int paid = VXTournamentPrizes::Rows(m_record);
@@ -141,14 +142,17 @@ void VXScene_play_tournament::DrawScene() {
     start = FormatString("%02d/%02d %02d:%02d", local.tm_mday, local.tm_mon + 1, local.tm_hour, local.tm_min);
   }
   row(LangMessage(153), start, kWhite);
-  const int32_t in_play = m_record.Status() >= 5 ? m_progress.Get(0) : static_cast<int32_t>(m_record.Entrants());
-  row(LangMessage(201), FormatString("%d/%d", in_play, m_record.Capacity()), kWhite);
-  if (m_record.Status() >= 5) {
+  // Players still in once the progress says so (the first push may still be coming).
+  const int32_t still_in = m_progress.Get(0);
+  const int32_t players = m_record.Status() >= 5 && still_in > 0 ? still_in : static_cast<int32_t>(m_record.Entrants());
+  row(LangMessage(201), FormatString("%d/%d", players, m_record.Capacity()), kWhite);
+  const int32_t tables = m_progress.Get(4);
+  if (m_record.Status() >= 5 && tables > 0) {
     DrawText(FormatString(LangMessage(29), m_progress.Rounds() + 1).c_str(), lx, y, 22, GLFont::kAlignVCentre, kWhite);
-    DrawText(FormatString(LangMessage(200), m_progress.Get(4)).c_str(), rx, y, 22,
-             GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
-    y += 36.0f;
-    const char* advance = m_progress.Get(4) <= 1 ? LangMessage(214) : nullptr;
-    if (advance) DrawText(advance, cx, y, 22, GLFont::kAlignCentre | GLFont::kAlignVCentre, kGold);
+    DrawText(FormatString(LangMessage(200), tables).c_str(), rx, y, 22, GLFont::kAlignRight | GLFont::kAlignVCentre,
+             kWhite);
+    y += 32.0f;
+    // One table left: the final.
+    if (tables == 1) DrawText(LangMessage(214), cx, y, 22, GLFont::kAlignCentre | GLFont::kAlignVCentre, kGold);
   }
 }

@@ -327,7 +327,20 @@ int VXScene_tournament_info::Update() {
 }
 
 void VXScene_tournament_info::OnInvalidate(int reason) {
-  if (reason == kChangeTournamentRecord) SeatingCall(GameSharedData::Instance()->m_tournament_update);
+  const GameSharedData* d = GameSharedData::Instance();
+  if (reason == kChangeTournamentRecord) SeatingCall(d->m_tournament_update);
+  if (reason == kChangeOpenTournament) {
+    // The login found the player in a tournament in play: offer its table as the seating
+    // call does.
+    const int32_t id = d->GetUser32(kUserTournamentId);
+    if (id < 1) return;
+    VXType_tournament_info record = d->m_tournament_update.TournamentId() == id ? d->m_tournament_update
+                                    : m_record.TournamentId() == id             ? m_record
+                                                                                : VXType_tournament_info{};
+    record.SetTournamentId(id);
+    if (m_record.TournamentId() != id) m_record = record;
+    SeatingCall(record);
+  }
 }
 
 void VXScene_tournament_info::SeatingCall(const VXType_tournament_info& record) {

@@ -17,7 +17,9 @@
 // The seating call (the server's notice that a tournament the player entered starts)
 // arrives as kChangeTournamentRecord: the popup refreshes the tournament when it shows
 // it, then asks whether to enter now (message 145; outside table play) or says so
-// (message 144; at a table).
+// (message 144; at a table). A login that finds the player in a tournament in play
+// (kChangeOpenTournament, the id in the account block) asks the same. Entering from
+// another server goes to the tournament server first.
 //
 // Main thread only.
 #include <cstdint>

@@ -404,6 +404,14 @@ TEST_F(TournamentScenesTest, TheSeatingCallAsksToEnterOutsideTablePlay) {
   EXPECT_EQ(info.Record().Status(), 5);
   EXPECT_TRUE(Shown(VXScene_tournament_info::kEnter));
   EXPECT_EQ(notices.confirms.size(), 1u);
+  // A login that finds the player in a tournament in play asks the same.
+  data->SetUser32(kUserTournamentId, 77);
+  info.OnInvalidate(kChangeOpenTournament);
+  EXPECT_EQ(info.Record().TournamentId(), 77);
+  EXPECT_EQ(notices.confirms.size(), 2u);
+  data->SetUser32(kUserTournamentId, 0);
+  info.OnInvalidate(kChangeOpenTournament);
+  EXPECT_EQ(notices.confirms.size(), 2u);
 }
 
 // ---------------------------------------------------------------- prizes, ranking, table popup
