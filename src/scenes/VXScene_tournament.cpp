@@ -2,12 +2,14 @@
 
 #include <span>
 
-#include "modes/GameSceneLayer.h"
+#include "app/GameLogic.h"
 #include "app/GameSharedData.h"
 #include "app/LanguageMessages.h"
 #include "framework/Log.h"
 #include "framework/StringUtil.h"
 #include "gfx/GLFont.h"
+#include "modes/GameSceneLayer.h"
+#include "modes/lobby/GameModeLobby.h"
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXTournamentMessages.h"
 #include "scenes/VXButton_tm.h"
@@ -128,6 +130,9 @@ void VXScene_tournament::OnClick(int id) {
     case kTabMtt:
     case kTabSng:
       SelectTab(id - kTabMtt);
+      // The lobby reopens the list on this tab.
+      if (GameLogic* logic = GameLogic::InstanceIfAny())
+        if (auto* lobby = dynamic_cast<GameModeLobby*>(logic->LobbyMode())) lobby->sng = m_tab;
       break;
     case kBuyChips: ShowScene(kSceneShop, 1); break;
     case kBuyRubies: ShowScene(kSceneShop, 0); break;

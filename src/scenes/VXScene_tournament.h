@@ -13,7 +13,8 @@
 // opens the details popup (scene 20) with its record, and a push for the tournament it
 // shows refreshes it.
 //
-// The lobby shows it with its tournament buttons (Show_Scene (kSceneTournament, tab)).
+// The lobby shows it with its tournament buttons (Show_Scene (kSceneTournament, tab)); a
+// change of tab is told to the lobby, which reopens the list there.
 //
 // Main thread only.
 #include <cstdint>
