@@ -66,6 +66,8 @@ GlobalOutcome OnTournamentRegistrations(const GlobalContext& ctx, Packet& p) {
   const int32_t count = BoundedCount(p, Int32(p, 0), sizeof(RegistrationRecord));
   d->m_registrations.assign(static_cast<size_t>(count), RegistrationRecord{});
   for (RegistrationRecord& r : d->m_registrations) p.ReadBytes(&r, sizeof(r));
+  // Kept in the account's file too, so a later start that reads it sees the same list.
+  d->SaveRegistrations();
   return Consumed();
 }
 

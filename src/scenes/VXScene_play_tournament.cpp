@@ -9,6 +9,7 @@
 #include "framework/Log.h"
 #include "framework/StringUtil.h"
 #include "gfx/GLFont.h"
+#include "gfx/GLSurface.h"
 #include "modes/play/GameModePlay.h"
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXTournamentMessages.h"
@@ -120,6 +121,9 @@ void VXScene_play_tournament::OnNoAnswer() { Notice(kMsgRequestFailed); }
 void VXScene_play_tournament::DrawScene() {
   const float cx = 640.0f;
   const bool sng = m_record.Kind() >= 2;
+  // A dark well under the texts: the panel's light purple is too bright for them.
+  if (GLSurface* surface = GLSurface::InstanceIfAny())
+    surface->FillRect(0, 366, 236, 914, 474, 0.14f, 0.07f, 0.26f, 0.92f, 0, 0, 0, 0);
   // Under the art's own title band.
   DrawText(FormatString(sng ? "SNG%07d" : "MTT%07d", m_record.TournamentId()).c_str(), cx, 252.0f, 22,
            GLFont::kAlignCentre | GLFont::kAlignVCentre, kPale);

@@ -527,6 +527,12 @@ TEST_F(GlobalMessagesTest, TournamentNoticesAndResults) {
   Dispatch(regs);
   ASSERT_EQ(data->m_registrations.size(), 2u);
   EXPECT_EQ(data->m_registrations[1].tournament_id, 78);
+  // and the account's file holds the server's list.
+  auto from_file = std::make_unique<GameSharedData>();
+  from_file->SetAccount(2, "me_account");
+  from_file->LoadRegistrations();
+  ASSERT_EQ(from_file->m_registrations.size(), 2u);
+  EXPECT_EQ(from_file->m_registrations[0].tournament_id, 77);
 
   // Out of a tournament with no prize: a box with the rank, then the lobby.
   auto head = Block(120, {}, {{12, 4}});
