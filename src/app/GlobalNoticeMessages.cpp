@@ -76,6 +76,8 @@ GlobalOutcome OnTournamentRegistrations(const GlobalContext& ctx, Packet& p) {
 GlobalOutcome OnTournamentOut(const GlobalContext& ctx, Packet& p) {
   VXMsg_tournament_out m;
   if (m.Read(p)) ctx.StoreAccount(m.user_info);
+  // Placed: the player is no longer entered in it (its card stops offering the table).
+  if (ctx.data->RemoveRegistration(m.head.TournamentId())) ctx.data->SaveRegistrations();
   const VXType_tournament_result& r = m.result;
   if (r.Chips() > 0 || r.Rubies() > 0)
     ctx.Notices().ShowPrize(r.Rubies(), m.head.Kind(), r.Rank(), r.Chips());
