@@ -15,6 +15,7 @@
 #include "scenes/VXButton_tm.h"
 #include "scenes/VXScene_tournament_info.h"
 #include "ui/GLButtonImage.h"
+#include "web/GameWebContent.h"
 
 namespace {
 
@@ -168,4 +169,9 @@ void VXScene_tournament::DrawScene() {
            kGold);
   DrawText(FormatNumber(d->ShownRubies()).c_str(), 846.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre,
            kWhite);
+}
+
+void VXScene_tournament::DrawOverWidgets() {
+  // The web content's banners of the tournament lists.
+  if (GameWebContent* web = GameWebContent::InstanceIfAny()) web->Draw(kPlaceTournamentList);
 }

@@ -54,6 +54,7 @@ class VXScene_tournament : public GameScene {
  protected:
   int BuildWidgets() override;
   void DrawScene() override;
+  void DrawOverWidgets() override;
   void OnClick(int id) override;
   void OnRowClick(int list, int index) override;
   void OnShown() override;
