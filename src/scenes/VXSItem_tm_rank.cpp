@@ -68,6 +68,7 @@ int VXSItem_tm_rank_menu::Draw() {
 VXSItem_tm_rank::VXSItem_tm_rank(const VXTournamentPlace& place)
     : GLScrollBoxItem(kHeight),
       m_place(place),
+      m_rank_text(FormatNumber(place.rank)),
       m_level_text(FormatString("Lv. %d", place.level + 1)),
       m_prize_text(place.rubies > 0 ? FormatNumber(place.chips) + " + " + FormatNumber(place.rubies) + " Ruby"
                                     : FormatNumber(place.chips)) {}
@@ -81,7 +82,7 @@ int VXSItem_tm_rank::Draw() {
   if (m_place.rank >= 1 && m_place.rank <= 3) {
     if (GLTexture* cups = SharedImageByName("icon_tm_rank.png")) cups->Draw(m_place.rank - 1, l + 14, mid - 30, 0);
   } else {
-    Line(FormatNumber(m_place.rank), l + 44, mid, 28, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
+    Line(m_rank_text, l + 44, mid, 28, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
   }
   PlayerPictureRecord picture;
   picture.id = m_place.account_id.c_str();

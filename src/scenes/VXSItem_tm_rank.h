@@ -44,5 +44,5 @@ class VXSItem_tm_rank : public GLScrollBoxItem {
 
  private:
   VXTournamentPlace m_place;
-  std::string m_level_text, m_prize_text;
+  std::string m_rank_text, m_level_text, m_prize_text;
 };

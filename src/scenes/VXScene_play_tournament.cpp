@@ -75,6 +75,7 @@ void VXScene_play_tournament::UpdateFromTable() {
     m_record = play->tournament;
     m_progress = play->progress;
   }
+  BuildTexts();
   if (GLButtonImage* exit = ButtonOf(kExit)) {
     const bool allowed = ExitAllowed(m_record);
     exit->m_enabled = allowed ? 1 : 0;
@@ -118,26 +119,14 @@ void VXScene_play_tournament::OnLeft(Packet& reply) {
 
 void VXScene_play_tournament::OnNoAnswer() { Notice(kMsgRequestFailed); }
 
-void VXScene_play_tournament::DrawScene() {
-  const float cx = 640.0f;
+void VXScene_play_tournament::BuildTexts() {
   const bool sng = m_record.Kind() >= 2;
-  // A dark well under the texts: the panel's light purple is too bright for them.
-  if (GLSurface* surface = GLSurface::InstanceIfAny())
-    surface->FillRect(0, 366, 236, 914, 474, 0.14f, 0.07f, 0.26f, 0.92f, 0, 0, 0, 0);
-  // Under the art's own title band.
-  DrawText(FormatString(sng ? "SNG%07d" : "MTT%07d", m_record.TournamentId()).c_str(), cx, 252.0f, 22,
-           GLFont::kAlignCentre | GLFont::kAlignVCentre, kPale);
-  const float lx = 380.0f, rx = 900.0f;
-  float y = 288.0f;
-  auto row = [&](const std::string& label, const std::string& value, const float* colour) {
-    DrawText(label.c_str(), lx, y, 22, GLFont::kAlignVCentre, kPale);
-    DrawText(value.c_str(), rx, y, 24, GLFont::kAlignRight | GLFont::kAlignVCentre, colour);
-    y += 32.0f;
-  };
-  row(LangMessage(176), FormatNumber(VXTournamentPrizes::Chips(m_record, 1)), kGold);
+  m_name = FormatString(sng ? "SNG%07d" : "MTT%07d", m_record.TournamentId());
+  m_rows.clear();
+  m_rows.push_back({LangMessage(176), FormatNumber(VXTournamentPrizes::Chips(m_record, 1)), true});
   const int paid = VXTournamentPrizes::Rows(m_record);
   for (int rank = 2; rank <= paid && rank <= 3; ++rank)
-    row(FormatString(LangMessage(159), rank), FormatNumber(VXTournamentPrizes::Chips(m_record, rank)), kGold);
+    m_rows.push_back({FormatString(LangMessage(159), rank), FormatNumber(VXTournamentPrizes::Chips(m_record, rank)), true});
   std::string start = LangMessage(158);
   if (!sng || m_record.StartTime() > 0) {
     const time_t t = static_cast<time_t>(m_record.StartTime());
@@ -145,18 +134,37 @@ void VXScene_play_tournament::DrawScene() {
     localtime_r(&t, &local);
     start = FormatString("%02d/%02d %02d:%02d", local.tm_mday, local.tm_mon + 1, local.tm_hour, local.tm_min);
   }
-  row(LangMessage(153), start, kWhite);
+  m_rows.push_back({LangMessage(153), start, false});
   // Players still in once the progress says so (the first push may still be coming).
   const int32_t still_in = m_progress.Get(0);
   const int32_t players = m_record.Status() >= 5 && still_in > 0 ? still_in : static_cast<int32_t>(m_record.Entrants());
-  row(LangMessage(201), FormatString("%d/%d", players, m_record.Capacity()), kWhite);
+  m_rows.push_back({LangMessage(201), FormatString("%d/%d", players, m_record.Capacity()), false});
   const int32_t tables = m_progress.Get(4);
+  m_round.clear();
+  m_tables.clear();
+  m_final = false;
   if (m_record.Status() >= 5 && tables > 0) {
-    DrawText(FormatString(LangMessage(29), m_progress.Rounds() + 1).c_str(), lx, y, 22, GLFont::kAlignVCentre, kWhite);
-    DrawText(FormatString(LangMessage(200), tables).c_str(), rx, y, 22, GLFont::kAlignRight | GLFont::kAlignVCentre,
-             kWhite);
-    y += 32.0f;
-    // One table left: the final.
-    if (tables == 1) DrawText(LangMessage(214), cx, y, 22, GLFont::kAlignCentre | GLFont::kAlignVCentre, kGold);
+    m_round = FormatString(LangMessage(29), m_progress.Rounds() + 1);
+    m_tables = FormatString(LangMessage(200), tables);
+    m_final = tables == 1;  // one table left: the final
   }
+}
+
+void VXScene_play_tournament::DrawScene() {
+  // A dark well under the texts: the panel's light purple is too bright for them.
+  if (GLSurface* surface = GLSurface::InstanceIfAny())
+    surface->FillRect(0, 366, 236, 914, 474, 0.14f, 0.07f, 0.26f, 0.92f, 0, 0, 0, 0);
+  // Under the art's own title band.
+  DrawText(m_name.c_str(), 640.0f, 252.0f, 22, GLFont::kAlignCentre | GLFont::kAlignVCentre, kPale);
+  const float lx = 380.0f, rx = 900.0f;
+  float y = 288.0f;
+  for (const TextRow& r : m_rows) {
+    DrawText(r.label.c_str(), lx, y, 22, GLFont::kAlignVCentre, kPale);
+    DrawText(r.value.c_str(), rx, y, 24, GLFont::kAlignRight | GLFont::kAlignVCentre, r.prize ? kGold : kWhite);
+    y += 32.0f;
+  }
+  if (m_round.empty()) return;
+  DrawText(m_round.c_str(), lx, y, 22, GLFont::kAlignVCentre, kWhite);
+  DrawText(m_tables.c_str(), rx, y, 22, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
+  if (m_final) DrawText(LangMessage(214), 640.0f, y + 32.0f, 22, GLFont::kAlignCentre | GLFont::kAlignVCentre, kGold);
 }

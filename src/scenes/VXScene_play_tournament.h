@@ -17,6 +17,7 @@
 //
 // Main thread only.
 #include <string>
+#include <vector>
 
 #include "net/messages/VXTableRecords.h"
 #include "scenes/GameScene.h"
@@ -46,9 +47,18 @@ class VXScene_play_tournament : public GameScene {
 
  private:
   void UpdateFromTable();
+  // The texts drawn, made when the record or the progress changed.
+  void BuildTexts();
   void OnLeft(Packet& reply);
   void OnNoAnswer();
 
   VXType_tournament_info m_record;
   VXType_tournament_progress m_progress;
+  struct TextRow {
+    std::string label, value;
+    bool prize;
+  };
+  std::vector<TextRow> m_rows;
+  std::string m_name, m_round, m_tables;
+  bool m_final = false;
 };

@@ -160,15 +160,17 @@ void VXScene_tournament::OnRowClick(int list, int index) {
 
 void VXScene_tournament::DrawScene() {
   const GameSharedData* d = GameSharedData::Instance();
-  if (d->ShownChips() != m_drawn_chips) {
+  // The balance texts are made again only when a balance changed.
+  if (d->ShownChips() != m_drawn_chips || d->ShownRubies() != m_drawn_rubies) {
     m_drawn_chips = d->ShownChips();
+    m_drawn_rubies = d->ShownRubies();
+    m_chips_text = FormatNumber(m_drawn_chips);
+    m_rubies_text = FormatNumber(m_drawn_rubies);
     Log(LOG_TRACE, "VXScene_tournament::DrawScene| balance %lld", static_cast<long long>(m_drawn_chips));
   }
   DrawText("Tournament", 640.0f, 110.0f, 34, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
-  DrawText(FormatNumber(d->ShownChips()).c_str(), 640.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre,
-           kGold);
-  DrawText(FormatNumber(d->ShownRubies()).c_str(), 846.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre,
-           kWhite);
+  DrawText(m_chips_text.c_str(), 640.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
+  DrawText(m_rubies_text.c_str(), 846.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
 }
 
 void VXScene_tournament::DrawOverWidgets() {

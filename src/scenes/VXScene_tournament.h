@@ -18,6 +18,7 @@
 //
 // Main thread only.
 #include <cstdint>
+#include <string>
 
 #include "scenes/GameScene.h"
 #include "scenes/VXTournamentBoard.h"
@@ -67,5 +68,7 @@ class VXScene_tournament : public GameScene {
 
   VXTournamentBoard m_board;
   int m_tab = 0;
-  int64_t m_drawn_chips = -1;  // the balance last drawn (logged when it changes)
+  int64_t m_drawn_chips = -1;  // the balances last drawn (logged when they change)
+  int32_t m_drawn_rubies = -1;
+  std::string m_chips_text, m_rubies_text;
 };

@@ -87,6 +87,12 @@ void VXScene_tournament_info::Store(const VXType_tournament_info& record) {
     localtime_r(&start, &local);
     m_start_text = FormatString("%02d/%02d %02d:%02d", local.tm_mday, local.tm_mon + 1, local.tm_hour, local.tm_min);
   }
+  // The texts drawn, made here rather than every frame.
+  m_name_text = FormatString(record.Kind() >= 2 ? "SNG%07d" : "MTT%07d", record.TournamentId());
+  m_row_text[0] = m_start_text;
+  m_row_text[1] = FormatString("%lld / %d", static_cast<long long>(record.Entrants()), record.Capacity());
+  m_row_text[2] = FormatNumber(record.EntryFee());
+  m_row_text[3] = FormatNumber(record.PrizePool());
   const bool registered = Registered();
   const int32_t status = record.Status();
   SetShown(ButtonOf(kEnter), registered && status == 5);
@@ -370,24 +376,12 @@ void VXScene_tournament_info::SeatingCall(const VXType_tournament_info& record) 
 }
 
 void VXScene_tournament_info::DrawScene() {
-  const float x = 700.0f;
-  const bool sng = m_record.Kind() >= 2;
-  DrawText(FormatString(sng ? "SNG%07d" : "MTT%07d", m_record.TournamentId()).c_str(), 970.0f, 110.0f, 34,
-           GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
-  struct Row {
-    int label;
-    std::string value;
-  };
-  const Row rows[] = {
-      {153, m_start_text},
-      {154, FormatString("%lld / %d", static_cast<long long>(m_record.Entrants()), m_record.Capacity())},
-      {155, FormatNumber(m_record.EntryFee())},
-      {152, FormatNumber(m_record.PrizePool())},
-  };
+  DrawText(m_name_text.c_str(), 970.0f, 110.0f, 34, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
+  constexpr int kLabels[kRowCount] = {153, 154, 155, 152};
   float y = 200.0f;
-  for (const Row& r : rows) {
-    DrawText(LangMessage(r.label), x, y, 26, GLFont::kAlignVCentre, kPale);
-    DrawText(r.value.c_str(), 1240.0f, y, 28, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
+  for (int i = 0; i < kRowCount; ++i) {
+    DrawText(LangMessage(kLabels[i]), 700.0f, y, 26, GLFont::kAlignVCentre, kPale);
+    DrawText(m_row_text[i].c_str(), 1240.0f, y, 28, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
     y += 62.0f;
   }
   // Registered: whether the player enters now; otherwise the tournament's status.

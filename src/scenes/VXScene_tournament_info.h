@@ -78,6 +78,8 @@ class VXScene_tournament_info : public GameScene {
 
   VXType_tournament_info m_record;
   std::string m_start_text;
+  static constexpr int kRowCount = 4;  // start, entrants, fee, pool
+  std::string m_name_text, m_row_text[kRowCount];
   char m_details[VXTournamentMessages::kDetailsSize] = {};
   bool m_details_pending = false;
   int32_t m_entering_id = 0;  // the tournament of the entry under way
