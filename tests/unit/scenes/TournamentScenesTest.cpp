@@ -414,6 +414,34 @@ TEST_F(TournamentScenesTest, TheSeatingCallAsksToEnterOutsideTablePlay) {
   EXPECT_EQ(notices.confirms.size(), 2u);
 }
 
+TEST_F(TournamentScenesTest, EnterAsksForTheOwnSeatOnTheTournamentServer) {
+  session->Info().SetKind(2);
+  data->AddRegistration({48, 0, 0, 2, 5, 0});
+  info.SetRecord(Tour(48, 2, 5));
+  Open(info);
+  session->sent.clear();
+  TapInfo(VXScene_tournament_info::kEnter);
+  ASSERT_EQ(workers.jobs.size(), 1u);
+  Packet refused(VX_PROTOCOL_ROOM_ENTER);
+  refused.WriteInt32(0);
+  refused.read_pos = 0;
+  session->answer = refused;
+  workers.RunOnWorker();
+  ASSERT_EQ(session->sent.size(), 1u);
+  const Packet& p = session->sent[0];
+  EXPECT_EQ(p.id, VX_PROTOCOL_ROOM_ENTER);
+  ASSERT_EQ(p.PayloadLength(), VXType_room_info::kSize);
+  VXType_room_info asked;
+  std::memcpy(asked.raw, p.payload, VXType_room_info::kSize);
+  EXPECT_EQ(asked.Get(0), -1);
+  EXPECT_EQ(asked.Get(20), 48);
+  EXPECT_EQ(asked.Get(28), 4);
+  EXPECT_TRUE(notices.boxes.empty()) << "applied only by the main thread";
+  GameAfterFrame::Run();
+  ASSERT_EQ(notices.boxes.size(), 1u);
+  EXPECT_EQ(notices.boxes[0].text, LangMessage(142));
+}
+
 // ---------------------------------------------------------------- prizes, ranking, table popup
 
 TEST(TournamentPrizeRows, RowsAtThePoolEdgesAndTheSitAndGoUnits) {
