@@ -14,6 +14,7 @@
 #include "net/messages/VXTournamentMessages.h"
 #include "scenes/VXButton_tm.h"
 #include "scenes/VXScene_tournament_info.h"
+#include "ui/GLAnimation.h"
 #include "ui/GLButtonImage.h"
 #include "web/GameWebContent.h"
 
@@ -50,13 +51,34 @@ int VXScene_tournament::BuildWidgets() {
   for (int i = 0; i < 2; ++i)
     if (SceneList* list = ListOf(kList0 + i)) list->m_page_extent = kVisibleCards * VXButton_tm::kWidth;
   Listen(VX_PROTOCOL_TOURNAMENT_LIST, &VXScene_tournament::OnList);
+  // The decoration: the shining trophy's four frames, one every 10 ticks.
+  m_decoration.Clear(1);
+  if (GLTexture* trophy = BindImage("lb_ani_tm.png")) {
+    auto* a = new GLAnimation();
+    a->SetTexture(trophy);
+    for (int i = 0; i <= 4; ++i) {
+      auto* key = new AnimationKey();
+      key->frame = i % 4;
+      key->time = static_cast<uint32_t>(i * 10);
+      key->x = 1050.0f;
+      key->y = 100.0f;
+      key->scale_x = key->scale_y = 0.6f;
+      a->AddKey(key);
+    }
+    m_decoration.Add(a);
+  }
   SelectTab(m_tab);
   return 1;
 }
 
 void VXScene_tournament::OnShown() { SelectTab(show_param == 1 ? 1 : 0); }
 
+void VXScene_tournament::OnHidden() { m_decoration.Stop(1); }
+
 void VXScene_tournament::OnOpened() {
+  m_decoration.SetSpeed(0.06);
+  m_decoration.SetLoopCount(-1);
+  m_decoration.Start();
   Packet request(VX_PROTOCOL_TOURNAMENT_LIST);
   request.WriteInt32(0);
   RequestOptions options;
@@ -168,6 +190,7 @@ void VXScene_tournament::DrawScene() {
     m_rubies_text = FormatNumber(m_drawn_rubies);
     Log(LOG_TRACE, "VXScene_tournament::DrawScene| balance %lld", static_cast<long long>(m_drawn_chips));
   }
+  m_decoration.DrawByKey(-1);
   DrawText("Tournament", 640.0f, 110.0f, 34, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
   DrawText(m_chips_text.c_str(), 640.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
   DrawText(m_rubies_text.c_str(), 846.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);

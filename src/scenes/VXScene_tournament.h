@@ -21,6 +21,7 @@
 #include <string>
 
 #include "scenes/GameScene.h"
+#include "ui/GLAnimationSet.h"
 #include "scenes/VXTournamentBoard.h"
 
 class VXScene_tournament : public GameScene {
@@ -60,6 +61,7 @@ class VXScene_tournament : public GameScene {
   void OnRowClick(int list, int index) override;
   void OnShown() override;
   void OnOpened() override;
+  void OnHidden() override;
 
  private:
   // Rebuilds the cards of list `slot` from the board; with `keep_offset` the list stays
@@ -67,6 +69,7 @@ class VXScene_tournament : public GameScene {
   void FillList(int slot, bool keep_offset);
 
   VXTournamentBoard m_board;
+  GLAnimationSet m_decoration;  // the trophy, running while the list is open
   int m_tab = 0;
   int64_t m_drawn_chips = -1;  // the balances last drawn (logged when they change)
   int32_t m_drawn_rubies = -1;
