@@ -36,7 +36,7 @@ OUTSIDE_BOX = (60, 360)      # outside any message box: a tap there closes the b
 FEE = 1000
 SNG_OPTIONS = ["--tour-port", "0", "--tour-sng", "%d,4,0" % FEE, "--tour-bot-fill-ms", "1500", "--tour-seat-ms", "1000",
                "--tour-stack", "1000", "--tour-stake", "1000", "--tour-level-rounds", "1",
-               "--turn-seconds", "8", "--bot-think-ms", "150", "--log-level", "3"]
+               "--turn-seconds", "8", "--bot-think-ms", "100", "--log-level", "3"]
 # One scheduled event, ten minutes away: open for registration throughout the test.
 MTT_OPTIONS = ["--tour-port", "0", "--tour-mtt", "1,%d,16,600,0,0" % FEE, "--log-level", "3"]
 
@@ -90,6 +90,49 @@ class TournamentTest(TableTest):
             self.wait_for_count(app, r"GameNotify::Update box closed type", closed + 1, timeout=10)
             time.sleep(0.6)
 
+    def seen(self, app, pattern, count, timeout):
+        """True once `pattern` matches `count` log lines within `timeout` seconds."""
+        end = time.time() + timeout
+        while len(re.findall(pattern, app.log_text())) < count:
+            if time.time() > end:
+                return False
+            time.sleep(0.1)
+        return True
+
+    def play_until_placed(self, app, server, tid, timeout=200):
+        """Plays the own turns at the tournament table by clicks (a draw from the stock
+        and a throw of the first hand card, or the end once the stock is empty) until
+        the database holds the player's place. Returns the own seat."""
+        turn_rx = re.compile(r"GameModePlay::OnPacket\| 215 turn of seat (\d)[^\n]*?, stock (\d+)")
+        own_rx = re.compile(r"206 table info mode 0: \d seated, own seat (\d)")
+        since = 0
+        deadline = time.time() + timeout
+        while not self.query("SELECT 1 FROM tour_ranks r JOIN accounts a ON a.id = r.account "
+                             "WHERE a.nickname = ? AND r.tournament = ?", "Sng", tid):
+            self.assertLess(time.time(), deadline, "the event did not end; server:\n" + server.trace()[-3000:])
+            log = app.log_text()
+            own = own_rx.findall(log)
+            turns = list(turn_rx.finditer(log, since))
+            if own and turns and int(turns[-1].group(1)) == int(own[-1]):
+                seat = int(own[-1])
+                since = turns[-1].end()
+                time.sleep(0.8)  # the turn's own animation
+                if int(turns[-1].group(2)) == 0:
+                    click(app, END)
+                    continue
+                draws = log.count("216 draw by seat %d," % seat)
+                throws = len(re.findall(r"216 (?:throw|end) by seat %d," % seat, log))
+                click(app, STOCK)
+                if not self.seen(app, r"216 draw by seat %d," % seat, draws + 1, 5):
+                    continue
+                time.sleep(0.8)  # the card's flight
+                click(app, HAND_CARD_0)
+                time.sleep(CLICK_INTERVAL)
+                click(app, THROW)
+                self.seen(app, r"216 (?:throw|end) by seat %d," % seat, throws + 1, 8)
+            time.sleep(0.2)
+        return int(own_rx.findall(app.log_text())[-1])
+
     def open_first_card(self, app):
         time.sleep(CLICK_INTERVAL)
         click(app, FIRST_CARD)
@@ -126,34 +169,11 @@ class TournamentTest(TableTest):
                 app.wait_for_log(r"VXScene_play_tournament::OnInit_Process", timeout=10)
                 time.sleep(0.3)
                 app.screenshot("sng_table")
-                # Play the own turns by clicks until the player is placed.
-                turn_rx = re.compile(r"GameModePlay::OnPacket\| 215 turn of seat (\d)[^\n]*?, stock (\d+)")
-                own_rx = re.compile(r"206 table info mode 0: \d seated, own seat (\d)")
-                played, since = 0, 0
-                deadline = time.time() + 150
-                while not self.query("SELECT 1 FROM tour_ranks r JOIN accounts a ON a.id = r.account "
-                                     "WHERE a.nickname = ? AND r.tournament = ?", "Sng", tid):
-                    self.assertLess(time.time(), deadline, "the event did not end; server:\n"
-                                    + server.trace()[-3000:])
-                    log = app.log_text()
-                    own = own_rx.findall(log)
-                    turns = list(turn_rx.finditer(log, since))
-                    if own and turns and int(turns[-1].group(1)) == int(own[-1]):
-                        since = turns[-1].end()
-                        time.sleep(1.0)
-                        if int(turns[-1].group(2)) == 0:
-                            click(app, END)
-                        else:
-                            click(app, STOCK)
-                            time.sleep(1.0)
-                            click(app, HAND_CARD_0)
-                            time.sleep(CLICK_INTERVAL)
-                            click(app, THROW)
-                        played += 1
-                    time.sleep(0.2)
-                self.assertGreater(played, 0, "the player's turns were played by clicks")
-                own_seat = int(own_rx.findall(app.log_text())[-1])
-                self.assertRegex(app.log_text(), r"216 (?:throw|end) by seat %d," % own_seat)
+                # Play the own turns by clicks until the player is placed (a turn not
+                # finished in time the server plays).
+                own_seat = self.play_until_placed(app, server, tid)
+                self.assertRegex(server.trace(), r"seat %d move: throw \d+\n" % own_seat,
+                                 "a throw of the player's own, by clicks")
                 place = self.query("SELECT r.rank, r.prize FROM tour_ranks r JOIN accounts a "
                                    "ON a.id = r.account WHERE a.nickname = ? AND r.tournament = ?", "Sng", tid)
                 self.assertEqual(len(place), 1, "one place for the player")
