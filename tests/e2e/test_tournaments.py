@@ -34,7 +34,9 @@ LIST_CLOSE = (1216, 37)      # the list's close button, 99 x 70 from (1167, 2)
 OUTSIDE_BOX = (60, 360)      # outside any message box: a tap there closes the box
 
 FEE = 1000
-SNG_OPTIONS = ["--tour-port", "0", "--tour-sng", "%d,4,0" % FEE, "--tour-bot-fill-ms", "1500", "--tour-seat-ms", "1000",
+# The first deal comes 6 s after the start: the player, called at the start, sits down
+# before it and sees the table's status popup.
+SNG_OPTIONS = ["--tour-port", "0", "--tour-sng", "%d,4,0" % FEE, "--tour-bot-fill-ms", "1500", "--tour-seat-ms", "6000",
                "--tour-stack", "1000", "--tour-stake", "1000", "--tour-level-rounds", "1",
                "--turn-seconds", "8", "--bot-think-ms", "100", "--log-level", "3"]
 # One scheduled event, ten minutes away: open for registration throughout the test.
@@ -103,21 +105,19 @@ class TournamentTest(TableTest):
         """Plays the own turns at the tournament table by clicks (a draw from the stock
         and a throw of the first hand card, or the end once the stock is empty) until
         the database holds the player's place. Returns the own seat."""
-        turn_rx = re.compile(r"GameModePlay::OnPacket\| 215 turn of seat (\d)[^\n]*?, stock (\d+)")
-        own_rx = re.compile(r"206 table info mode 0: \d seated, own seat (\d)")
-        since = 0
+        turn_rx = re.compile(r"GameModePlay::OnPacket\| 215 turn of seat (\d) \(own seat (-?\d)\)[^\n]*?, stock (\d+)")
+        since, own_seat = 0, None
         deadline = time.time() + timeout
         while not self.query("SELECT 1 FROM tour_ranks r JOIN accounts a ON a.id = r.account "
                              "WHERE a.nickname = ? AND r.tournament = ?", "Sng", tid):
             self.assertLess(time.time(), deadline, "the event did not end; server:\n" + server.trace()[-3000:])
             log = app.log_text()
-            own = own_rx.findall(log)
             turns = list(turn_rx.finditer(log, since))
-            if own and turns and int(turns[-1].group(1)) == int(own[-1]):
-                seat = int(own[-1])
+            if turns and turns[-1].group(1) == turns[-1].group(2):
+                seat = own_seat = int(turns[-1].group(1))
                 since = turns[-1].end()
                 time.sleep(0.8)  # the turn's own animation
-                if int(turns[-1].group(2)) == 0:
+                if int(turns[-1].group(3)) == 0:
                     click(app, END)
                     continue
                 draws = log.count("216 draw by seat %d," % seat)
@@ -131,7 +131,10 @@ class TournamentTest(TableTest):
                 click(app, THROW)
                 self.seen(app, r"216 (?:throw|end) by seat %d," % seat, throws + 1, 8)
             time.sleep(0.2)
-        return int(own_rx.findall(app.log_text())[-1])
+        self.assertIsNotNone(own_seat, "the player had no turn; program:\n%s\nserver:\n%s" % (
+            "\n".join(l for l in app.log_text().splitlines() if "GameModePlay" in l)[-4000:],
+            server.trace()[-3000:]))
+        return own_seat
 
     def open_first_card(self, app):
         time.sleep(CLICK_INTERVAL)
