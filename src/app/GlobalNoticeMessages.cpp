@@ -68,6 +68,8 @@ GlobalOutcome OnTournamentRegistrations(const GlobalContext& ctx, Packet& p) {
   const int32_t count = BoundedCount(p, Int32(p, 0), sizeof(RegistrationRecord));
   d->m_registrations.assign(static_cast<size_t>(count), RegistrationRecord{});
   for (RegistrationRecord& r : d->m_registrations) p.ReadBytes(&r, sizeof(r));
+  // Kept in the account's file too, so a later start that reads it sees the same list.
+  d->SaveRegistrations();
   return Consumed();
 }
 
@@ -76,6 +78,8 @@ GlobalOutcome OnTournamentRegistrations(const GlobalContext& ctx, Packet& p) {
 GlobalOutcome OnTournamentOut(const GlobalContext& ctx, Packet& p) {
   VXMsg_tournament_out m;
   if (m.Read(p)) ctx.StoreAccount(m.user_info);
+  // Placed: the player is no longer entered in it (its card stops offering the table).
+  if (ctx.data->RemoveRegistration(m.head.TournamentId())) ctx.data->SaveRegistrations();
   const VXType_tournament_result& r = m.result;
   if (r.Chips() > 0 || r.Rubies() > 0)
     ctx.Notices().ShowPrize(r.Rubies(), m.head.Kind(), r.Rank(), r.Chips());

@@ -9,7 +9,7 @@ class GLTexture;
 class GameSharedImage : public ZBObject, public ZBSingleton<GameSharedImage> {
  public:
   // One slot per name of the load list (see the table in the .cpp).
-  static constexpr int kSlotCount = 140;
+  static constexpr int kSlotCount = 141;
   enum Slot : int {
     kLoadingBg = 0,
     kLoadingBgText = 1,

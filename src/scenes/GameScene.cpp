@@ -1,7 +1,9 @@
 #include "scenes/GameScene.h"
 
 #include <cstring>
+#include <memory>
 
+#include "app/GameAfterFrame.h"
 #include "app/GameLogic.h"
 #include "app/GameSharedData.h"
 #include "app/LanguageMessages.h"
@@ -242,6 +244,7 @@ void GameScene::FinishFadeOut() {
   init_processed = 0;
   // Nobody looks at this scene's answers any more: they go to the global dispatch.
   SceneRequests::CancelOnHide(this);
+  Log(LOG_TRACE, "%s::Hidden", ClassName());
   OnHidden();
 }
 
@@ -373,7 +376,9 @@ bool GameScene::Send(Route route, Packet& packet, SceneReplyHandler on_reply, Sc
   pending.scene = this;
   pending.kind = kind;
   pending.sent = GetTickMs();
-  pending.timeout_ms = options.timeout_ms;
+  // A job's wait ends by itself (answer, failure or its own time-out) and is delivered
+  // after it; the scene's clock only catches a job the runner never finished.
+  pending.timeout_ms = route == Route::kJob ? options.timeout_ms + kJobGraceMs : options.timeout_ms;
   pending.on_reply = std::move(on_reply);
   pending.on_timeout = std::move(on_timeout);
   pending.survives_hide = options.survives_hide;
@@ -395,6 +400,9 @@ bool GameScene::Send(Route route, Packet& packet, SceneReplyHandler on_reply, Sc
         SceneRequests::Deliver(serial, nullptr);
       }
       return true;
+    case Route::kJob:
+      if (QueueWaitJob(logic, session, packet, serial, options)) return true;
+      break;
     case Route::kService:
       if (logic->Hooks().exchanges->PostToServiceServer(
               packet, [serial](Packet* reply) { SceneRequests::Deliver(serial, reply); }))
@@ -406,6 +414,35 @@ bool GameScene::Send(Route route, Packet& packet, SceneReplyHandler on_reply, Sc
   SceneRequests::Forget(serial);
   Log(LOG_WARNING, "[WARNING]: %s::Send| request %d could not be sent", ClassName(), packet.id);
   return false;
+}
+
+bool GameScene::QueueWaitJob(GameLogic* logic, IGameSession* session, const Packet& packet, uint32_t serial,
+                             const RequestOptions& options) {
+  IWorkerHooks* workers = logic->Hooks().workers;
+  if (!workers) return false;
+  ISplashHooks* splash = logic->Hooks().splash;
+  if (splash) splash->ShowLoading(kJobLoadingMs, 0);
+  const char* name = ClassName();
+  // Runs on a runner worker: only the session is touched there (its wait pumps packets
+  // under the frame lock); the reply is copied and handed to the main thread, which
+  // hides the overlay and delivers it to the handler.
+  workers->QueueJob([session, request = packet, serial, timeout = options.timeout_ms,
+                     indicator = options.show_indicator, splash, name]() mutable {
+    session->SetBusy(true);
+    std::shared_ptr<Packet> reply;
+    if (session->SendAndWait(request, timeout, indicator)) {
+      reply = std::make_shared<Packet>(session->ReplyBuffer());
+      reply->read_pos = 0;
+    } else {
+      Log(LOG_WARNING, "[WARNING]: %s::Send| request %d: no answer", name, request.id);
+    }
+    session->SetBusy(false);
+    GameAfterFrame::Post([serial, reply, splash] {
+      if (splash) splash->HideLoading();
+      SceneRequests::Deliver(serial, reply.get());
+    });
+  });
+  return true;
 }
 
 void GameScene::Listen(uint16_t id, SceneReplyHandler handler) {

@@ -40,6 +40,7 @@
 #include "scenes/SceneRequests.h"
 #include "ui/EventCtrlGroup.h"
 
+class GameLogic;
 class GLButtonImage;
 class GLFont;
 class IGameSession;
@@ -187,6 +188,11 @@ class GameScene : public GameMode {
     const SceneWidget* row;
     GLTexture* texture;  // pictures only
   };
+  static constexpr uint32_t kJobGraceMs = 5000;
+  static constexpr uint32_t kJobLoadingMs = 30000;
+  // Route::kJob: queues the wait on the runner; false when there is no runner.
+  bool QueueWaitJob(GameLogic* logic, IGameSession* session, const Packet& packet, uint32_t serial,
+                    const RequestOptions& options);
   int BuildLayout();
   // The name of a layout row's control in the control trace: its kind, its id and its
   // picture ("button3_btn_help_c", "close_btn_back", "list1").

@@ -9,6 +9,8 @@
 #include "scenes/VXScene_item_buy.h"
 #include "scenes/VXScene_item_me.h"
 #include "scenes/VXScene_mission.h"
+#include "scenes/VXScene_play_tournament.h"
+#include "scenes/VXScene_prize_info.h"
 #include "scenes/VXScene_profile_me.h"
 #include "scenes/VXScene_profile_player.h"
 #include "scenes/VXScene_ranking.h"
@@ -20,6 +22,9 @@
 #include "scenes/VXScene_sms_view.h"
 #include "scenes/VXScene_table_emotion.h"
 #include "scenes/VXScene_table_shop.h"
+#include "scenes/VXScene_tournament.h"
+#include "scenes/VXScene_tournament_info.h"
+#include "scenes/VXScene_tournament_ranking.h"
 
 namespace {
 
@@ -49,7 +54,7 @@ constexpr GameSceneInfo kScenes[kSceneCount] = {
     kPopup("VXScene_item_me", 184, 31, 1096, 689, &Make<VXScene_item_me>),
     kPopup("VXScene_coupon", 283, 134, 996, 590, &Make<VXScene_coupon>),
     kFull("VXScene_ranking", &Make<VXScene_ranking>),
-    kFull("VXScene_tournament_ranking"),
+    kFull("VXScene_tournament_ranking", &Make<VXScene_tournament_ranking>),
     kFull("VXScene_friend", &Make<VXScene_friend>),
     kPopup("VXScene_sms_view", 184, 31, 1096, 689, &Make<VXScene_sms_view>),
     kPopup("VXScene_send_gift", 184, 31, 1096, 689, &Make<VXScene_send_gift>),
@@ -58,10 +63,10 @@ constexpr GameSceneInfo kScenes[kSceneCount] = {
     kFull("VXScene_game", &Make<VXScene_game>),
     kPopup("VXScene_table_shop", 0, 0, 620, 720, &Make<VXScene_table_shop>),
     kPopup("VXScene_table_emotion", 0, 0, 620, 720, &Make<VXScene_table_emotion>),
-    kFull("VXScene_tournament"),
-    kPopup("VXScene_tournament_info", 660, 0, 1280, 720),
-    kPopup("VXScene_prize_info", 286, 132, 998, 589),
-    kPopupNoArea("VXScene_play_tournament"),
+    kFull("VXScene_tournament", &Make<VXScene_tournament>),
+    kPopup("VXScene_tournament_info", 660, 0, 1280, 720, &Make<VXScene_tournament_info>),
+    kPopup("VXScene_prize_info", 286, 132, 998, 589, &Make<VXScene_prize_info>),
+    kPopupNoArea("VXScene_play_tournament", &Make<VXScene_play_tournament>),
 };
 
 constexpr bool TableAgreesOnFullScreen() {

@@ -24,6 +24,9 @@ enum class Route {
   kAsync,    // over the game session; the reply comes back to the handler
   kWait,     // over the game session, waited for on the spot (the frame stops meanwhile)
   kService,  // a one-shot exchange with the service server
+  kJob,      // over the game session, waited for on a runner worker (the frame goes on)
+             // with the loading overlay up and the session marked busy; the reply is
+             // handed to the main thread and delivered there
 };
 
 using SceneReplyHandler = std::function<void(Packet& reply)>;
@@ -44,6 +47,8 @@ struct RequestOptions {
   // tells the player: banners, sounds), then to `on_reply` if one is given. The request
   // still counts as pending until then, so one of its kind is out at a time.
   bool central = false;
+  // kJob: the session's connecting indicator is shown during the wait as well.
+  bool show_indicator = false;
 };
 
 class SceneRequests {

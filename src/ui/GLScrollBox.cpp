@@ -54,7 +54,7 @@ int GLScrollBox::BoxExtent() const {
 }
 
 int GLScrollBox::ComputeRange() const {
-  const int range = m_content + 4 - BoxExtent();
+  const int range = m_page_extent > 0 ? m_content - m_page_extent : m_content + 4 - BoxExtent();
   return range > 0 ? range : 0;
 }
 

@@ -65,6 +65,9 @@ class GLScrollBox : public ZBObject, public ZBEventCtrl, public ZBEventReceiver 
   int m_max_items = kMaxItems;
   int m_keep_at_end = 0;
   int m_centre_when_short = 0;
+  // When above 0: the content length that shows without scrolling (a strip of
+  // fixed-size cards that starts inside the box); the range is what exceeds it.
+  int m_page_extent = 0;
   int m_draw_offset = 0;
   int m_down_x = 0, m_down_y = 0;
   int m_last_x = 0, m_last_y = 0;

@@ -154,6 +154,10 @@ TEST_F(NotifyRender, EveryBoxLayoutDrawsItsFrameTextAndButtons) {
     } else if (c.type >= 2 && c.type != 7) {
       EXPECT_GT(CountNear(f, 536, 150, 900, 196, 204, 0, 0, 60), 40);
     }
+    // The small frame is cream: its message is written in brown (white on it cannot be read).
+    if (c.type == 1 || c.type == 7) {
+      EXPECT_GT(CountNear(f, c.text_l, c.text_t, c.text_r, c.text_b, 104, 49, 0, 50), 40);
+    }
     // Shown buttons are drawn where they take clicks.
     for (const GLButtonImage* b : {&notify->m_close_button, &notify->m_left_button, &notify->m_right_button,
                                    &notify->m_scene_button}) {

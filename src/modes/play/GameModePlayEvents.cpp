@@ -164,6 +164,9 @@ void GameModePlay::On_Table_Info(Packet& packet) {
   Mark_Usable();
   Update_Start_Buttons();
   table_ready = 1;
+  // A tournament table entered while its round is being played: the status popup shown
+  // on entering would cover the action panel (the throw button) for the whole round.
+  if (In_Tournament() && room.TableState() == 2) Hide_Tournament_Scene();
   int seated = 0;
   for (GameVXPlayer* p : players) seated += p ? 1 : 0;
   // The own hand as it arrived: after entering mid-round it is the live round's.

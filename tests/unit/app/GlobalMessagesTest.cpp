@@ -537,9 +537,15 @@ TEST_F(GlobalMessagesTest, TournamentNoticesAndResults) {
   Dispatch(regs);
   ASSERT_EQ(data->m_registrations.size(), 2u);
   EXPECT_EQ(data->m_registrations[1].tournament_id, 78);
+  // and the account's file holds the server's list.
+  auto from_file = std::make_unique<GameSharedData>();
+  from_file->SetAccount(2, "me_account");
+  from_file->LoadRegistrations();
+  ASSERT_EQ(from_file->m_registrations.size(), 2u);
+  EXPECT_EQ(from_file->m_registrations[0].tournament_id, 77);
 
   // Out of a tournament with no prize: a box with the rank, then the lobby.
-  auto head = Block(120, {}, {{12, 4}});
+  auto head = Block(120, {}, {{0, 78}, {12, 4}});
   auto account = Block(kUserInfoSize, {{kUserChips, 5}});
   auto none = Block(128, {}, {{104, 17}});
   EnterMode(&play);
@@ -548,6 +554,9 @@ TEST_F(GlobalMessagesTest, TournamentNoticesAndResults) {
   ASSERT_EQ(notices.boxes.size(), 1u);
   EXPECT_EQ(notices.boxes[0].type, 7);
   EXPECT_EQ(notices.boxes[0].text, FormatString(LangMessage(138), 17));
+  // Placed: no longer registered for it.
+  ASSERT_EQ(data->m_registrations.size(), 1u);
+  EXPECT_EQ(data->m_registrations[0].tournament_id, 77);
   EXPECT_EQ(logic->NextMode(), &lobby);
   EXPECT_EQ(data->Chips(), 5);
   auto prize = Block(128, {{116, 800000}}, {{104, 2}, {124, 0}});

@@ -116,6 +116,40 @@ TEST_F(SharedDataTest, AccountFilesRoundTripThaiText) {
   EXPECT_EQ(doc["phone_book"][0]["phone"].asString(), "๐๘๑-๒๓๔-๕๖๗๘");
 }
 
+// A write cut off part way (the program killed, the disk full) never costs the last good
+// registrations: the file is replaced whole, and a main copy found cut off is read from
+// its backup; with no good copy left the list reads as empty.
+TEST_F(SharedDataTest, RegistrationsSurviveACutWrite) {
+  const std::string path = folders.data + "/player_th_tm.json";
+  data->AddRegistration({901, 0, 0, 2, 4, 0});
+  data->AddRegistration({902, 0, 0, 1, 4, 1700000500});
+  ASSERT_TRUE(data->SaveRegistrations());
+  std::ifstream in(path);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 20u);
+  // No temporary file is left beside it.
+  DIR* dir = opendir(folders.data.c_str());
+  ASSERT_NE(dir, nullptr);
+  for (dirent* e = readdir(dir); e; e = readdir(dir)) EXPECT_EQ(std::string(e->d_name).find(".tmp"), std::string::npos);
+  closedir(dir);
+
+  struct Case {
+    size_t main_bytes;    // the main file cut to this many bytes
+    bool garble_backup;   // the backup damaged too
+    size_t expected;
+  } cases[] = {{whole.size() / 2, false, 2}, {0, false, 2}, {whole.size() / 3, true, 0}, {1, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.main_bytes);
+    WriteRaw(path, whole.substr(0, c.main_bytes));
+    WriteRaw(path + ".bak", c.garble_backup ? whole.substr(0, whole.size() / 2) : whole);
+    auto d = Fresh();
+    d->AddRegistration({77, 0, 0, 0, 0, 0});
+    d->LoadRegistrations();
+    ASSERT_EQ(d->m_registrations.size(), c.expected);
+    if (c.expected) EXPECT_EQ(d->m_registrations[1].tournament_id, 902);
+  }
+}
+
 TEST_F(SharedDataTest, LoadingKeepsOnlyFreshEntries) {
   data->AddReport("late", HoursAgo(25), false);
   data->AddReport("recent", HoursAgo(23), false);

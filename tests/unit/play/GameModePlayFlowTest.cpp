@@ -43,6 +43,29 @@ TEST_F(PlayFlowTest, ATournamentTableThatIsNotClosedYetIsReadyAtOnceAndRequestsN
   EXPECT_TRUE(log.Has("GameModePlay::Show_Scene ... 22"));
 }
 
+// Entering a tournament table whose round is already in play: the status popup goes at
+// once (it would cover the action panel); a waiting table keeps it.
+GameMode g_status_popup;
+
+TEST_F(PlayFlowTest, ATournamentTableEnteredMidRoundHidesTheStatusPopup) {
+  GameSceneLayer::SetSceneSource(+[](int id) -> GameMode* { return id == kScenePlayTournament ? &g_status_popup : nullptr; });
+  VXType_tournament_info t;
+  t.SetTournamentId(7);
+  t.SetStatus(5);
+  for (int state : {1, 2}) {
+    SCOPED_TRACE(state);
+    g_status_popup.Show(0, 0);
+    play.Enter_Tournament_Table(VXType_room_info(), t, VXType_tournament_progress());
+    play.OnInit_Process();
+    EXPECT_TRUE(g_status_popup.IsShow()) << "shown on entering";
+    std::vector<SeatSpec> seats;
+    seats.push_back({0, MakePlayer(kOwnId, 0, 2, {1, 2, 3})});
+    Feed(TableInfo(0, Status(state, 0, 1), std::move(seats)));
+    EXPECT_EQ(g_status_popup.IsShow() != 0, state != 2);
+  }
+  GameSceneLayer::SetSceneSource(nullptr);
+}
+
 // Until the first table information only 199, 202, 205, 206 and 217 are acted on.
 TEST_F(PlayFlowTest, EventsBeforeTheFirstTableInformationAreDropped) {
   Feed(Turn(Status(2, 0, 0), 0));

@@ -1,0 +1,42 @@
+#include "scenes/VXSItem_prize.h"
+
+#include "app/LanguageMessages.h"
+#include "framework/StringUtil.h"
+#include "gfx/GLFont.h"
+#include "gfx/GLSurface.h"
+#include "gfx/GLTexture.h"
+#include "modes/ModeImages.h"
+
+namespace {
+constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float kGold[4] = {1.0f, 0.86f, 0.35f, 1.0f};
+
+void Line(const std::string& text, float x, float y, int size, int flags, const float colour[4]) {
+  GLSurface* surface = GLSurface::InstanceIfAny();
+  GLFont* font = surface ? surface->Font(0) : nullptr;
+  if (!font) return;
+  font->SetFaceSize(size);
+  font->DrawTextAt(x, y, text.c_str(), flags, colour);
+}
+}  // namespace
+
+VXSItem_prize::VXSItem_prize(const VXPrizeRow& row)
+    : GLScrollBoxItem(kHeight),
+      m_row(row),
+      m_rank_text(FormatString(LangMessage(159), row.rank)),
+      m_prize_text(row.units > 0 ? FormatNumber(row.chips) + " + " + FormatNumber(row.units) + " Ruby"
+                                 : FormatNumber(row.chips)) {}
+
+int VXSItem_prize::Draw() {
+  if (m_hidden) return 0;
+  const float l = static_cast<float>(m_left), t = static_cast<float>(m_top), r = static_cast<float>(m_right);
+  const float mid = t + kHeight / 2.0f;
+  if (GLSurface* s = GLSurface::InstanceIfAny())
+    s->FillRect(0, m_left + 4, m_top + 4, m_right - 4, m_bottom - 4, 0.1f, 0.12f, 0.26f, 0.9f, 0, 0, 0, 0);
+  if (m_row.rank >= 1 && m_row.rank <= 3) {
+    if (GLTexture* cups = SharedImageByName("icon_tm_rank.png")) cups->Draw(m_row.rank - 1, l + 12, mid - 30, 0);
+  }
+  Line(m_rank_text, l + 90, mid, 26, GLFont::kAlignVCentre, kWhite);
+  Line(m_prize_text, r - 20, mid, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
+  return 1;
+}
