@@ -8,7 +8,7 @@ the test being told. After each click some reaction line must follow (REACTIONS:
 scene, a page, a box, a mode change, a sound with its line), and the program is brought
 back to the place the walk started from before the next click. A control that needs a
 state this run does not reach is named in UNREACHABLE with the reason; a hidden control
-must be one of those. PENDING holds the controls whose scene is not in the program yet.
+must be one of those. PENDING would hold controls whose scene is not in the program yet.
 """
 import os
 import re
@@ -56,12 +56,8 @@ UNREACHABLE = {
        for name in ("attach_target0", "attach_target1", "attach_target2", "close_choice")},
 }
 
-# The lobby's tournament buttons enter the tournament server and show its list, a scene
-# this program does not have yet: clicked once it is there (take them out of here).
-PENDING = {
-    ("GameModeLobby", "mtt"): "the tournament list (scene 19) is not in this program yet",
-    ("GameModeLobby", "sng"): "the tournament list (scene 19) is not in this program yet",
-}
+# Controls whose scene the program does not have yet (none now).
+PENDING = {}
 
 CONTROL = re.compile(r"(\w+) \| control (\S+) (-?\d+),(-?\d+) (\d+)x(\d+)( hidden)?")
 
@@ -114,7 +110,7 @@ class ControlsTest(TourTest):
                 self.assertLess(time.time(), end, "the box after %s's %s did not close" % (owner, name))
                 time.sleep(0.1)
         tail = app.log_text()[since:]
-        opened = re.findall(r"(VXScene_\w+)::OnInit_Process", tail)
+        opened = re.findall(r"(VXScene_\w+)::OnInit_Process \.\.\.", tail)
         hidden = re.findall(r"(VXScene_\w+)::FinishFadeOut\| hidden", tail)
         for scene in reversed(opened):
             if scene in hidden:
@@ -175,11 +171,11 @@ class ControlsTest(TourTest):
                 # The room list, opened on the point game's tab; its back button closes
                 # it (opened again), a tap on the list enters a table (last).
                 def room_list():
-                    seen = self.count(app, r"VXScene_game::OnInit_Process")
+                    seen = self.count(app, r"VXScene_game::OnInit_Process \.\.\.")
                     time.sleep(CLICK_GAP)
                     click_on(app, POINT_GAME)
                     end = time.time() + 30
-                    while self.count(app, r"VXScene_game::OnInit_Process") <= seen:
+                    while self.count(app, r"VXScene_game::OnInit_Process \.\.\.") <= seen:
                         self.assertLess(time.time(), end, "the room list did not open")
                         time.sleep(0.1)
                 room_list()

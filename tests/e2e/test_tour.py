@@ -10,9 +10,9 @@ its log lines (opened after its fade-in, hidden after its fade-out), photographe
 checked closed. A friend with a message in the server's database gives the message view
 and the gift popup something to show.
 
-The tournament scenes are reached through the tournament list, which this program does
-not have yet: their rows are in the table, with the ids in PENDING; take an id out of
-PENDING to walk its row.
+The tournament scenes are reached through the sit-and-go list. Last, the player leaves
+the table, registers for a sit-and-go that bots fill at once, takes the seating call and
+meets the tournament table's status popup (22).
 """
 import collections
 import os
@@ -38,20 +38,17 @@ from test_settings import GEAR  # noqa: E402
 from test_shop import FIRST_ROW_PRICE, SHOP_CLOSE, TABLE_SHOP, TOP_RUBIES  # noqa: E402
 from test_shop import TAB as SHOP_TAB  # noqa: E402
 from test_table import FIRST_ROOM, click_on  # noqa: E402
+from test_notify import OK_BUTTON  # noqa: E402
+from test_tournaments import ENTRY_BUTTON, FIRST_CARD, PRIZE_BUTTON, SNG_BUTTON  # noqa: E402
+from test_tournaments import RANKING_BUTTON as TOURNAMENT_RANKING  # noqa: E402
 
 ESC = "Escape"
 PORTRAIT = (965, 663)            # the first portrait of the lobby's player carousel
-SNG_GAME = (538, 437)            # the lobby's sit-and-go tile (412, 338, 252 x 199)
-TOURNAMENT_BUTTON = (198, 382)   # the first tournament of the list (from (28, 282))
-TOURNAMENT_RANKING = (754, 688)  # the tournament list's ranking button (644, 659)
-# The prize button of the tournament details: read its place from the details scene's
-# "VXScene_tournament_info | control" trace lines when switching its row on.
-PRIZE_BUTTON = None
-
 # Server: three bots take the other seats of a table at once, nobody starts a round; its
 # tournament server on (the lobby's tournament buttons enter it).
 SERVER_OPTIONS = ["--auto-start-ms", "0", "--bots-per-table", "3", "--bot-seat-ms", "300",
-                  "--start-rubies", "500", "--tour-port", "0", "--log-level", "3"]
+                  "--start-rubies", "500", "--tour-port", "0", "--tour-sng", "1000,4,3",
+                  "--tour-bot-fill-ms", "1500", "--tour-seat-ms", "30000", "--log-level", "3"]
 FRIEND = ("NV7100001", "Rich", 9000000)  # first on the chip board
 MESSAGE = "Welcome to the table"
 
@@ -59,13 +56,13 @@ MESSAGE = "Welcome to the table"
 #   place: "start" (comes by itself after the first login), "lobby", "table", or the id of
 #          the scene that stays open under this one;
 #   steps: the clicks that open it: (point, log pattern to wait for) each; the last
-#          pattern is the scene's own opening line (None: "<name>::OnInit_Process");
+#          pattern is the scene's own opening line (None: "<name>::OnInit_Process ...");
 #   close: the close button's point or ESC.
 Row = collections.namedtuple("Row", "id name place steps close")
 
 
 def opened(name):
-    return r"%s::OnInit_Process" % name
+    return r"%s::OnInit_Process \.\.\." % name
 
 
 TOUR = [
@@ -89,12 +86,12 @@ TOUR = [
     Row(14, "VXScene_shop", "lobby", [(TOP_RUBIES, r"VXScene_shop::SetIndex\| page 5, 6 rows")], SHOP_CLOSE),
     Row(15, "VXScene_item_buy", 14, [(SHOP_TAB[1], r"VXScene_shop::SetIndex\| page 1, 6 rows"),
                                      (FIRST_ROW_PRICE, None)], ESC),
-    Row(16, "VXScene_game", "lobby", [(POINT_GAME, r"VXScene_game::OnInit_Process")], ROOM_LIST_BACK),
+    Row(16, "VXScene_game", "lobby", [(POINT_GAME, None)], ROOM_LIST_BACK),
     Row(6, "VXScene_mission", 16, [(ROOM_LIST_MISSIONS, None)], MISSIONS_BACK),
     # The carousel lists the richest players once a game server was entered.
     Row(5, "VXScene_profile_player", "lobby", [(PORTRAIT, None)], POPUP_CLOSE),
-    Row(19, "VXScene_tournament", "lobby", [(SNG_GAME, None)], ESC),
-    Row(20, "VXScene_tournament_info", 19, [(TOURNAMENT_BUTTON, None)], ESC),
+    Row(19, "VXScene_tournament", "lobby", [(SNG_BUTTON, None)], ESC),
+    Row(20, "VXScene_tournament_info", 19, [(FIRST_CARD, None)], ESC),
     Row(21, "VXScene_prize_info", 20, [(PRIZE_BUTTON, None)], ESC),
     Row(10, "VXScene_tournament_ranking", 19, [(TOURNAMENT_RANKING, None)], ESC),
     Row(17, "VXScene_table_shop", "table", [(TABLE_SHOP, r"VXScene_table_shop::SetIndex\| page 0")], ESC),
@@ -102,10 +99,11 @@ TOUR = [
     Row(3, "VXScene_setting_play", "table", [(MENU_BUTTON, None)], ESC),
     Row(4, "VXScene_profile_me", "table", [(SEAT_PICTURE[0], None)], POPUP_CLOSE),
     Row(5, "VXScene_profile_player", "table", [(SEAT_PICTURE[1], None)], POPUP_CLOSE),
-    # Shown at a tournament's table: the tour reaches it once tournament tables exist.
+    # Shown by itself at a tournament's table, while the first deal is awaited.
     Row(22, "VXScene_play_tournament", "tournament table", [], ESC),
 ]
-PENDING = {10, 19, 20, 21, 22}
+# Rows not walked (none: every scene is reached).
+PENDING = set()
 
 BOTS_SEATED = r"GameModePlay::Update_Start_Buttons\| start enabled: 3 others"
 CLICK_GAP = 0.6  # a control takes at most one click per 500 ms
@@ -196,6 +194,39 @@ class TourTest(LobbyTest):
         while open_rows:
             self.close_row(app, open_rows.pop())
 
+    def tournament_table(self, app):
+        """Out of the table, into a sit-and-go that bots fill, and to its table: the
+        table's status popup shows by itself, is photographed and closed."""
+        exit_button = re.search(r"GameModePlay \| control exit (\d+),(\d+) (\d+)x(\d+)", app.log_text())
+        self.assertIsNotNone(exit_button, "the table traced no exit button")
+        x, y, w, h = map(int, exit_button.groups())
+        # The lobby comes back with the room list the player left it by open over it.
+        lists = self.count(app, opened("VXScene_game"))
+        self.after(app, lambda: self.press(app, (x + w // 2, y + h // 2)), r"GameModeLobby::OnInit_Process \.\.\.",
+                   "back to the lobby", timeout=20, tries=1)
+        end = time.time() + 15
+        while self.count(app, opened("VXScene_game")) <= lists:
+            self.assertLess(time.time(), end, "the room list did not come back over the lobby")
+            time.sleep(0.1)
+        self.close_row(app, Row(16, "VXScene_game", "lobby", [], ESC))
+        self.after(app, lambda: self.press(app, SNG_BUTTON), opened("VXScene_tournament"), "the sit-and-go list")
+        app.wait_for_log(r"VXScene_tournament::OnList\| 0 scheduled, [1-9]\d* sit-and-go", timeout=15)
+        self.after(app, lambda: self.press(app, FIRST_CARD), r"VXScene_tournament::OnRowClick\| tournament (\d+)",
+                   "a sit-and-go's details")
+        tid = re.findall(r"VXScene_tournament::OnRowClick\| tournament (\d+)", app.log_text())[-1]
+        app.wait_for_log(opened("VXScene_tournament_info"), timeout=10)
+        self.after(app, lambda: self.press(app, ENTRY_BUTTON),
+                   r"VXScene_tournament_info::OnRegistered\| tournament %s: registered" % tid, "the registration",
+                   tries=1)
+        app.wait_for_log(r"VXScene_tournament_info::SeatingCall\| tournament %s seats" % tid, timeout=30)
+        self.after(app, lambda: self.press(app, OK_BUTTON), r"GameModePlay::OnInit_Process", "the tournament table",
+                   timeout=30, tries=1)
+        row = next(r for r in TOUR if r.id == 22)
+        app.wait_for_log(opened(row.name), timeout=15)
+        self.shots_taken[row.id] = 0
+        self.shot(app, row, 0)
+        self.close_row(app, row)
+
     @staticmethod
     def rows_of(place):
         """The rows opened from a place and the rows over them, in the table's order;
@@ -247,7 +278,13 @@ class TourTest(LobbyTest):
                     # The three bots seated (the seat pictures lead to profiles).
                     app.wait_for_log(BOTS_SEATED, timeout=20)
                     self.walk(app, self.rows_of("table"))
+                    self.tournament_table(app)
                     print("the tour took %.1f s" % (time.time() - started))
+                    # A figure to keep: the program's peak resident memory, at a full table
+                    # after every scene has been shown once.
+                    with open("/proc/%d/status" % app.proc.pid) as f:
+                        peak = re.search(r"VmHWM:\s+(\d+) kB", f.read()).group(1)
+                    print("peak resident memory after every scene: %s KiB" % peak)
 
         reached = set(self.shots_taken) | {0, 1}
         every = set(range(23))
