@@ -492,5 +492,5 @@ GLFont* GameScene::Font(int size) {
 }
 
 void GameScene::DrawText(const char* text, float x, float y, int size, int flags, const float colour[4]) {
-  if (GLFont* font = Font(size)) font->DrawTextAt(x, y, text, flags, colour);
+  DrawSceneText(text, x, y, size, flags, colour);
 }

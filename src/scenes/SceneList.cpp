@@ -1,5 +1,17 @@
 #include "scenes/SceneList.h"
 
+#include "gfx/GLFont.h"
+#include "gfx/GLSurface.h"
+
+void DrawSceneText(const char* text, float x, float y, int size, int flags, const float colour[4]) {
+  if (!text || !*text) return;
+  GLSurface* surface = GLSurface::InstanceIfAny();
+  GLFont* font = surface ? surface->Font(0) : nullptr;
+  if (!font) return;
+  font->SetFaceSize(size);
+  font->DrawTextAt(x, y, text, flags, colour);
+}
+
 SceneList::SceneList(int id, int l, int t, int r, int b, bool vertical) : m_id(id) {
   Setup(l, t, r, b);
   SetVertical(vertical ? 1 : 0);

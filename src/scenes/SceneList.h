@@ -8,9 +8,18 @@
 //
 // Main thread only, like the scene that owns it.
 #include <span>
+#include <string>
 
 #include "ui/GLScrollBox.h"
 #include "ui/GLScrollBoxItem.h"
+
+// One line of text in the interface font (slot 0) at `size`, placed by GLFont's alignment
+// flags; nothing without a drawing surface or for an empty text. Scenes, their list rows
+// and their buttons all draw their texts with it.
+void DrawSceneText(const char* text, float x, float y, int size, int flags, const float colour[4]);
+inline void DrawSceneText(const std::string& text, float x, float y, int size, int flags, const float colour[4]) {
+  DrawSceneText(text.c_str(), x, y, size, flags, colour);
+}
 
 class SceneList : public GLScrollBox {
  public:

@@ -8,6 +8,7 @@
 #include "gfx/GLSurface.h"
 #include "gfx/GLTexture.h"
 #include "modes/ModeImages.h"
+#include "scenes/SceneList.h"
 
 namespace {
 
@@ -15,14 +16,6 @@ constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kGold[4] = {1.0f, 0.86f, 0.35f, 1.0f};
 constexpr float kPale[4] = {0.85f, 0.9f, 1.0f, 1.0f};
 constexpr float kGreen[4] = {0.55f, 1.0f, 0.6f, 1.0f};
-
-void Line(const char* text, float x, float y, int size, int flags, const float colour[4]) {
-  GLSurface* surface = GLSurface::InstanceIfAny();
-  GLFont* font = surface ? surface->Font(0) : nullptr;
-  if (!font || !text || !*text) return;
-  font->SetFaceSize(size);
-  font->DrawTextAt(x, y, text, flags, colour);
-}
 
 void Fill(GLSurface* s, int border, float l, float t, float r, float b, const float fill[4], const float edge[4]) {
   s->FillRect(border, static_cast<int>(l), static_cast<int>(t), static_cast<int>(r), static_cast<int>(b), fill[0],
@@ -77,16 +70,16 @@ int VXButton_tm::Draw() {
     art->SetColor(1, 1, 1, 1);
   }
   const float cx = (l + r) / 2.0f;
-  Line(m_name.c_str(), cx, t + 26.0f, 26, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
+  DrawSceneText(m_name.c_str(), cx, t + 26.0f, 26, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
   const float tx = r - 12.0f;
   if (sng) {
-    Line(LangMessage(158), tx, t + 80.0f, 20, GLFont::kAlignRight | GLFont::kAlignVCentre, kPale);
-    Line(m_fee.c_str(), tx, t + 112.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
+    DrawSceneText(LangMessage(158), tx, t + 80.0f, 20, GLFont::kAlignRight | GLFont::kAlignVCentre, kPale);
+    DrawSceneText(m_fee.c_str(), tx, t + 112.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
   } else {
-    Line(m_time.c_str(), tx, t + 80.0f, 30, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
-    Line(m_date.c_str(), tx, t + 112.0f, 22, GLFont::kAlignRight | GLFont::kAlignVCentre, kPale);
+    DrawSceneText(m_time.c_str(), tx, t + 80.0f, 30, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
+    DrawSceneText(m_date.c_str(), tx, t + 112.0f, 22, GLFont::kAlignRight | GLFont::kAlignVCentre, kPale);
   }
-  Line(m_entrants.c_str(), tx, t + 150.0f, 24, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
+  DrawSceneText(m_entrants.c_str(), tx, t + 150.0f, 24, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
   if (sng && surface && m_record.Capacity() > 0) {
     // The fill bar: current / capacity.
     const float bl = l + 14.0f, br = r - 14.0f, bt = t + 176.0f;
@@ -98,9 +91,9 @@ int VXButton_tm::Draw() {
     Fill(surface, 1, bl, bt, br, bt + 12.0f, well, rim);
     Fill(surface, 0, bl, bt, bl + static_cast<float>((br - bl) * part), bt + 12.0f, filled, none);
   }
-  Line(LangMessage(152), l + 14.0f, t + 222.0f, 20, GLFont::kAlignVCentre, kPale);
-  Line(m_pool.c_str(), tx, t + 222.0f, 28, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
+  DrawSceneText(LangMessage(152), l + 14.0f, t + 222.0f, 20, GLFont::kAlignVCentre, kPale);
+  DrawSceneText(m_pool.c_str(), tx, t + 222.0f, 28, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
   const int state = StateMessage();
-  if (state >= 0) Line(LangMessage(state), cx, t + 270.0f, 24, GLFont::kAlignCentre | GLFont::kAlignVCentre, kGreen);
+  if (state >= 0) DrawSceneText(LangMessage(state), cx, t + 270.0f, 24, GLFont::kAlignCentre | GLFont::kAlignVCentre, kGreen);
   return 1;
 }

@@ -8,6 +8,7 @@
 #include "media/GamePlayerImage.h"
 #include "modes/ModeImages.h"
 #include "net/messages/VXType_user_info.h"
+#include "scenes/SceneList.h"
 
 namespace {
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -22,9 +23,9 @@ void DrawPlayer(const FriendRecord& r, const std::string& name, const std::strin
   social_row::Plate(l, t);
   social_row::Picture(r.AccountId(), r.PictureMark(), l + 20, t + (G::kHeight - G::kPicture) / 2.0f);
   const float mid = t + G::kHeight / 2.0f;
-  social_row::Line(name, l + 130, mid - 28, 26, GLFont::kAlignVCentre, kWhite);
-  social_row::Line(level, l + 130, mid + 4, 20, GLFont::kAlignVCentre, kDim);
-  social_row::Line(exp, l + 130, mid + 32, 20, GLFont::kAlignVCentre, kDim);
+  DrawSceneText(name, l + 130, mid - 28, 26, GLFont::kAlignVCentre, kWhite);
+  DrawSceneText(level, l + 130, mid + 4, 20, GLFont::kAlignVCentre, kDim);
+  DrawSceneText(exp, l + 130, mid + 32, 20, GLFont::kAlignVCentre, kDim);
 }
 }  // namespace
 
@@ -42,14 +43,6 @@ void Picture(const std::string& account_id, int32_t mark, float left, float top)
   GamePlayerImage::Instance()->DrawAvatar(&picture, left + half, top + half, G::kPicture, G::kPicture);
 }
 
-void Line(const std::string& text, float x, float y, int size, int flags, const float colour[4]) {
-  GLSurface* surface = GLSurface::InstanceIfAny();
-  GLFont* font = surface ? surface->Font(0) : nullptr;
-  if (!font || text.empty()) return;
-  font->SetFaceSize(size);
-  font->DrawTextAt(x, y, text.c_str(), flags, colour);
-}
-
 void RowButton(const char* image, int message, float x, float y, bool grey) {
   if (GLTexture* plate = SharedImageByName(image)) {
     const float fw = plate->m_display_width, fh = plate->m_display_height;
@@ -60,7 +53,7 @@ void RowButton(const char* image, int message, float x, float y, bool grey) {
     plate->SetSize(fw, fh);
   }
   if (message >= 0)
-    Line(LangMessage(message), x + G::kButtonWidth / 2.0f, y + G::kButtonHeight / 2.0f, 18,
+    DrawSceneText(LangMessage(message), x + G::kButtonWidth / 2.0f, y + G::kButtonHeight / 2.0f, 18,
          GLFont::kAlignCentre | GLFont::kAlignVCentre, grey ? kGrey : kDark);
 }
 
@@ -97,7 +90,7 @@ int VXSItem_friend::Draw() {
   social_row::RowButton("btn_s_y.png", 82, l + kButtonX[0], t + G::kButtonTop, false);
   social_row::RowButton("btn_s_y.png", 84, l + kButtonX[1], t + G::kButtonTop, !m_gift_enabled);
   social_row::RowButton("btn_b_g.png", -1, l + kButtonX[2], t + G::kButtonTop, false);
-  social_row::Line("X", l + kButtonX[2] + G::kButtonWidth / 2.0f, t + G::kButtonTop + G::kButtonHeight / 2.0f, 26,
+  DrawSceneText("X", l + kButtonX[2] + G::kButtonWidth / 2.0f, t + G::kButtonTop + G::kButtonHeight / 2.0f, 26,
                    GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
   return 1;
 }
@@ -129,7 +122,7 @@ int VXSItem_friend_wait::Draw() {
   DrawPlayer(m_record, m_name, m_level, m_experience, l, t);
   social_row::RowButton("btn_s_y.png", 9, l + kButtonX[0], t + G::kButtonTop, false);
   social_row::RowButton("btn_b_g.png", -1, l + kButtonX[1], t + G::kButtonTop, false);
-  social_row::Line("X", l + kButtonX[1] + G::kButtonWidth / 2.0f, t + G::kButtonTop + G::kButtonHeight / 2.0f, 26,
+  DrawSceneText("X", l + kButtonX[1] + G::kButtonWidth / 2.0f, t + G::kButtonTop + G::kButtonHeight / 2.0f, 26,
                    GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
   return 1;
 }

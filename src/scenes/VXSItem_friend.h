@@ -64,11 +64,10 @@ class VXSItem_friend_wait : public GLScrollBoxItem {
   std::string m_name, m_level, m_experience;
 };
 
-// Shared drawing of the social rows: the plate, a player's picture and a text line.
+// Shared drawing of the social rows: the plate, a player's picture and the row buttons.
 namespace social_row {
 void Plate(float left, float top);
 void Picture(const std::string& account_id, int32_t mark, float left, float top);
-void Line(const std::string& text, float x, float y, int size, int flags, const float colour[4]);
 // A button plate of the rows with its label (language message, -1 none); `grey` dims it.
 void RowButton(const char* image, int message, float x, float y, bool grey);
 bool Inside(int x, int y, int left, int top, int width, int height);

@@ -9,6 +9,7 @@
 #include "gfx/GLTexture.h"
 #include "modes/ModeImages.h"
 #include "net/messages/VXSocialRecords.h"
+#include "scenes/SceneList.h"
 #include "scenes/VXSItem_friend.h"
 #include "scenes/VXSItem_sms.h"
 
@@ -72,7 +73,7 @@ int VXSItem_gift::Draw() {
   const bool dimmed = !m_for_me || m_record.State() > 1;
   social_row::Plate(l, t);
   social_row::Picture(m_party_id, m_party_mark, l + 20, t + (G::kHeight - G::kPicture) / 2.0f);
-  social_row::Line(m_title, l + 130, mid - 22, 24, GLFont::kAlignVCentre, dimmed ? kDimmed : kWhite);
+  DrawSceneText(m_title, l + 130, mid - 22, 24, GLFont::kAlignVCentre, dimmed ? kDimmed : kWhite);
   float text_x = l + 130;
   if (m_record.Flag() == 0) {
     const char* icon = m_record.Rubies() >= 1 ? "item/item_icon_ruby.png"
@@ -87,12 +88,12 @@ int VXSItem_gift::Draw() {
       text_x += 42;
     }
   }
-  social_row::Line(m_contents, text_x, mid + 18, 22, GLFont::kAlignVCentre, dimmed ? kDimmed : kGold);
+  DrawSceneText(m_contents, text_x, mid + 18, 22, GLFont::kAlignVCentre, dimmed ? kDimmed : kGold);
   if (Receivable()) {
     social_row::RowButton("btn_s_y.png", kReceiveText, l + kButtonX, t + G::kButtonTop, false);
   } else {
     social_row::RowButton("btn_b_g.png", -1, l + kButtonX, t + G::kButtonTop, false);
-    social_row::Line("X", l + kButtonX + G::kButtonWidth / 2.0f, t + G::kButtonTop + G::kButtonHeight / 2.0f, 26,
+    DrawSceneText("X", l + kButtonX + G::kButtonWidth / 2.0f, t + G::kButtonTop + G::kButtonHeight / 2.0f, 26,
                      GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
   }
   return 1;

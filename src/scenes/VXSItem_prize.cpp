@@ -6,18 +6,12 @@
 #include "gfx/GLSurface.h"
 #include "gfx/GLTexture.h"
 #include "modes/ModeImages.h"
+#include "scenes/SceneList.h"
 
 namespace {
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kGold[4] = {1.0f, 0.86f, 0.35f, 1.0f};
 
-void Line(const std::string& text, float x, float y, int size, int flags, const float colour[4]) {
-  GLSurface* surface = GLSurface::InstanceIfAny();
-  GLFont* font = surface ? surface->Font(0) : nullptr;
-  if (!font) return;
-  font->SetFaceSize(size);
-  font->DrawTextAt(x, y, text.c_str(), flags, colour);
-}
 }  // namespace
 
 VXSItem_prize::VXSItem_prize(const VXPrizeRow& row)
@@ -36,7 +30,7 @@ int VXSItem_prize::Draw() {
   if (m_row.rank >= 1 && m_row.rank <= 3) {
     if (GLTexture* cups = SharedImageByName("icon_tm_rank.png")) cups->Draw(m_row.rank - 1, l + 12, mid - 30, 0);
   }
-  Line(m_rank_text, l + 90, mid, 26, GLFont::kAlignVCentre, kWhite);
-  Line(m_prize_text, r - 20, mid, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
+  DrawSceneText(m_rank_text, l + 90, mid, 26, GLFont::kAlignVCentre, kWhite);
+  DrawSceneText(m_prize_text, r - 20, mid, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
   return 1;
 }

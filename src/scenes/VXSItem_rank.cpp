@@ -6,19 +6,13 @@
 #include "gfx/GLTexture.h"
 #include "media/GamePlayerImage.h"
 #include "modes/ModeImages.h"
+#include "scenes/SceneList.h"
 
 namespace {
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};
 constexpr float kDim[4] = {0.8f, 0.85f, 0.95f, 1.0f};
 
-void Line(const std::string& text, float x, float y, int size, int flags, const float colour[4]) {
-  GLSurface* surface = GLSurface::InstanceIfAny();
-  GLFont* font = surface ? surface->Font(0) : nullptr;
-  if (!font) return;
-  font->SetFaceSize(size);
-  font->DrawTextAt(x, y, text.c_str(), flags, colour);
-}
 }  // namespace
 
 VXSItem_rank::VXSItem_rank(const VXRankRow& row)
@@ -36,14 +30,14 @@ int VXSItem_rank::Draw() {
   if (m_row.rank >= 1 && m_row.rank <= 3) {
     if (GLTexture* medals = SharedImageByName("view_rank_icon.png")) medals->Draw(m_row.rank - 1, l + 14, mid - 30, 0);
   } else {
-    Line(m_rank_text, l + 44, mid, 28, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
+    DrawSceneText(m_rank_text, l + 44, mid, 28, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
   }
   PlayerPictureRecord picture;
   picture.id = m_row.account_id.c_str();
   picture.picture_enabled = m_row.picture_mark > 0 ? 1 : 0;
   GamePlayerImage::Instance()->DrawAvatar(&picture, l + 132, mid, 84, 84);
-  Line(m_row.nickname, l + 195, mid - 16, 26, GLFont::kAlignVCentre, kWhite);
-  Line(m_level_text, l + 195, mid + 20, 20, GLFont::kAlignVCentre, kDim);
-  Line(m_value_text, l + 745, mid, 28, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
+  DrawSceneText(m_row.nickname, l + 195, mid - 16, 26, GLFont::kAlignVCentre, kWhite);
+  DrawSceneText(m_level_text, l + 195, mid + 20, 20, GLFont::kAlignVCentre, kDim);
+  DrawSceneText(m_value_text, l + 745, mid, 28, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
   return 1;
 }

@@ -6,6 +6,7 @@
 #include "app/LanguageMessages.h"
 #include "framework/StringUtil.h"
 #include "gfx/GLFont.h"
+#include "scenes/SceneList.h"
 #include "scenes/VXSItem_friend.h"
 
 namespace {
@@ -70,10 +71,10 @@ int VXSItem_sms::Draw() {
   const float mid = t + G::kHeight / 2.0f;
   social_row::Plate(l, t);
   social_row::Picture(m_party_id, m_party_mark, l + 20, t + (G::kHeight - G::kPicture) / 2.0f);
-  social_row::Line(m_title, l + 130, mid - 22, 24, GLFont::kAlignVCentre, kWhite);
-  social_row::Line(m_state, l + 130, mid + 18, 20, GLFont::kAlignVCentre, Unread() ? kGold : kDim);
+  DrawSceneText(m_title, l + 130, mid - 22, 24, GLFont::kAlignVCentre, kWhite);
+  DrawSceneText(m_state, l + 130, mid + 18, 20, GLFont::kAlignVCentre, Unread() ? kGold : kDim);
   social_row::RowButton("btn_b_g.png", -1, l + kDeleteX, t + G::kButtonTop, false);
-  social_row::Line("X", l + kDeleteX + G::kButtonWidth / 2.0f, t + G::kButtonTop + G::kButtonHeight / 2.0f, 26,
+  DrawSceneText("X", l + kDeleteX + G::kButtonWidth / 2.0f, t + G::kButtonTop + G::kButtonHeight / 2.0f, 26,
                    GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
   return 1;
 }

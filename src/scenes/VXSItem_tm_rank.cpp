@@ -9,19 +9,12 @@
 #include "gfx/GLTexture.h"
 #include "media/GamePlayerImage.h"
 #include "modes/ModeImages.h"
+#include "scenes/SceneList.h"
 
 namespace {
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kGold[4] = {1.0f, 0.86f, 0.35f, 1.0f};
 constexpr float kPale[4] = {0.8f, 0.86f, 1.0f, 1.0f};
-
-void Line(const std::string& text, float x, float y, int size, int flags, const float colour[4]) {
-  GLSurface* surface = GLSurface::InstanceIfAny();
-  GLFont* font = surface ? surface->Font(0) : nullptr;
-  if (!font) return;
-  font->SetFaceSize(size);
-  font->DrawTextAt(x, y, text.c_str(), flags, colour);
-}
 
 std::string FieldText(const uint8_t* raw, size_t off, size_t width) {
   const char* p = reinterpret_cast<const char*>(raw + off);
@@ -60,8 +53,8 @@ int VXSItem_tm_rank_menu::Draw() {
     else
       s->FillRect(0, m_left + 4, m_top + 4, m_right - 4, m_bottom - 4, 0.1f, 0.12f, 0.26f, 0.9f, 0, 0, 0, 0);
   }
-  Line(m_name, l + 20, t + 30, 24, GLFont::kAlignVCentre, kWhite);
-  Line(m_date, l + 20, t + 62, 20, GLFont::kAlignVCentre, kPale);
+  DrawSceneText(m_name, l + 20, t + 30, 24, GLFont::kAlignVCentre, kWhite);
+  DrawSceneText(m_date, l + 20, t + 62, 20, GLFont::kAlignVCentre, kPale);
   return 1;
 }
 
@@ -82,14 +75,14 @@ int VXSItem_tm_rank::Draw() {
   if (m_place.rank >= 1 && m_place.rank <= 3) {
     if (GLTexture* cups = SharedImageByName("icon_tm_rank.png")) cups->Draw(m_place.rank - 1, l + 14, mid - 30, 0);
   } else {
-    Line(m_rank_text, l + 44, mid, 28, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
+    DrawSceneText(m_rank_text, l + 44, mid, 28, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
   }
   PlayerPictureRecord picture;
   picture.id = m_place.account_id.c_str();
   picture.picture_enabled = m_place.picture_mark > 0 ? 1 : 0;
   GamePlayerImage::Instance()->DrawAvatar(&picture, l + 132, mid, 84, 84);
-  Line(m_place.nickname, l + 195, mid - 16, 26, GLFont::kAlignVCentre, kWhite);
-  Line(m_level_text, l + 195, mid + 20, 20, GLFont::kAlignVCentre, kPale);
-  Line(m_prize_text, r - 20, mid, 28, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
+  DrawSceneText(m_place.nickname, l + 195, mid - 16, 26, GLFont::kAlignVCentre, kWhite);
+  DrawSceneText(m_level_text, l + 195, mid + 20, 20, GLFont::kAlignVCentre, kPale);
+  DrawSceneText(m_prize_text, r - 20, mid, 28, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
   return 1;
 }
