@@ -23,7 +23,7 @@ function(tolvan_library NAME)
     list(APPEND srcs ${stub})
   endif()
   add_library(${NAME} STATIC ${srcs})
-  target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${NAME} PUBLIC ${T_LIBS})
 endfunction()
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "TolvanVersion.h"
+
 namespace tsrv {
 
 // The social network's stand-ins on the web side: the authorisation page, the logout page
@@ -83,7 +85,7 @@ struct ServerConfig {
   int notice_style = 0;
   // The hello reply: the server's version triple and where a client fetches an update
   // (under 255 bytes; empty: no address).
-  int hello_version[3] = {3, 3, 0};
+  int hello_version[3] = {kTolvanVersionMajor, kTolvanVersionMinor, kTolvanVersionPatch};
   std::string patch_url;
   // Every login on the master is answered with this result when not 0 (nothing else is
   // checked), so a client's handling of each failure can be tried.

@@ -73,7 +73,7 @@ const char kUsage[] =
     "                        day (default 3)\n"
     "\n"
     "Login (to try every branch of a client):\n"
-    "  --hello-version A.B.C the version the hello reply names (default 3.3.0)\n"
+    "  --hello-version A.B.C the version the hello reply names (default " TOLVAN_VERSION_TEXT ")\n"
     "  --patch-url URL       where the hello reply says an update is (under 255 bytes;\n"
     "                        default none)\n"
     "  --force-login-result N  answer every login on the master with result N (not 0):\n"
@@ -130,6 +130,7 @@ const char kUsage[] =
     "and settled round is traced (see RULES.md).\n"
     "\n"
     "  --help                this text\n"
+    "  --version             the version of this server\n"
     ;
 
 bool ParseInt(const char* s, long long lo, long long hi, long long* out) {
@@ -194,6 +195,9 @@ int main(int argc, char** argv) {
     };
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--version") {
+      std::puts("tolvan-server " TOLVAN_VERSION_TEXT);
       return 0;
     } else if (a == "--bind") {
       cfg.bind = text("an address");

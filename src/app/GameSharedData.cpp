@@ -9,6 +9,7 @@
 #include "app/GameHooks.h"
 #include "app/GameLogic.h"
 #include "app/LanguageMessages.h"
+#include "app/RunOptions.h"
 #include "framework/Clock.h"
 #include "framework/Log.h"
 #include "framework/Paths.h"
@@ -175,7 +176,20 @@ int GameSharedData::Load() {
     CopyFixedText(reinterpret_cast<char*>(m_user_info + kUserAccountId), 30, account_id);
   }
 
-  const int edition = ChooseLanguageEdition();
+  // The master of this run's command line wins over the stored one; it is not saved.
+  const RunOptions& run = CurrentRunOptions();
+  if (!run.master_host.empty()) {
+    m_master_server.SetHost(run.master_host.c_str());
+    m_master_server.SetPort(run.master_port);
+  }
+
+  // The language: the command line's, else the settings' "language" ("th" or "ko"), else
+  // the system's locale.
+  int edition = run.language;
+  char language[8] = {};
+  if (edition < 0 && CRegistry::ReadString("language", language, sizeof(language)))
+    edition = LanguageEditionNamed(language);
+  if (edition < 0) edition = ChooseLanguageEdition();
   SetUser32(kUserLanguage, edition);
   InitLanguageMessages(edition);
   return 1;
@@ -258,10 +272,15 @@ void GameSharedData::SetAccount(int32_t type, const char* account_id) {
 
 void GameSharedData::SetMasterAddress(const char* host, int32_t port) {
   if (!host || std::strlen(host) < 7) return;
+  ServerInfo stored;
+  stored.SetHost(host);
+  CRegistry::WriteString("master_address", stored.Host());
+  CRegistry::WriteInt("master_port", port);
+  // A master named on the command line stays this run's; the new address is kept for
+  // the next run.
+  if (!CurrentRunOptions().master_host.empty()) return;
   m_master_server.SetHost(host);
   m_master_server.SetPort(port);
-  CRegistry::WriteString("master_address", m_master_server.Host());
-  CRegistry::WriteInt("master_port", port);
 }
 
 void GameSharedData::CheckEmotionIndex() {

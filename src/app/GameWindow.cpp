@@ -82,7 +82,7 @@ GameWindow::~GameWindow() {
   if (m_window) SDL_DestroyWindow(m_window);
 }
 
-bool GameWindow::Create(const char* title) {
+bool GameWindow::Create(const char* title, bool fullscreen) {
   GLWindowScreen::SetWindowAttributes();
   SDL_DisplayMode dm{};
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
@@ -90,9 +90,12 @@ bool GameWindow::Create(const char* title) {
     x = dm.w / 2 - kClientWidth / 2;
     y = dm.h / 2 - kClientHeight / 2;
   }
+  // Full screen takes the desktop's mode as it is: the design space is scaled to any
+  // window size, so no change of video mode is needed.
+  const uint32_t screen_flag = fullscreen ? static_cast<uint32_t>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u;
   m_window = SDL_CreateWindow(title, x, y, kClientWidth, kClientHeight,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
-                                  SDL_WINDOW_ALLOW_HIGHDPI);
+                                  SDL_WINDOW_ALLOW_HIGHDPI | screen_flag);
   if (!m_window) {
     Log(LOG_FATAL, "GameWindow::Create | %s", SDL_GetError());
     return false;

@@ -44,8 +44,9 @@ class GameWindow {
   GameWindow& operator=(const GameWindow&) = delete;
 
   // Creates the window (1280 x 720 client area, resizable, centred on the primary
-  // display, hidden until the GL context is ready); false on failure.
-  bool Create(const char* title);
+  // display, hidden until the GL context is ready), or filling the desktop when
+  // `fullscreen`; false on failure.
+  bool Create(const char* title, bool fullscreen = false);
   SDL_Window* Window() const { return m_window; }
 
   // Runs until the game logic's quit flag is set; returns the exit code.

@@ -77,6 +77,13 @@ int ChooseLanguageEdition() {
   return kLanguageEditionThai;
 }
 
+int LanguageEditionNamed(const char* name) {
+  if (!name) return -1;
+  if (std::strcmp(name, "th") == 0) return kLanguageEditionThai;
+  if (std::strcmp(name, "ko") == 0) return kLanguageEditionKorean;
+  return -1;
+}
+
 const char* EditionOf(const EditionText& t) {
   const GameSharedData* d = GameSharedData::InstanceIfAny();
   return d && d->GetUser32(kUserLanguage) == kLanguageEditionKorean ? t.korean : t.thai;

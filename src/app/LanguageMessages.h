@@ -21,6 +21,9 @@ const char* LangSuit(int index);
 // The edition for the user's locale: Korean when the first set of LC_ALL, LC_MESSAGES
 // and LANG starts with "ko", otherwise Thai.
 int ChooseLanguageEdition();
+// The edition a language's short name stands for ("th" Thai, "ko" Korean), -1 for any
+// other name: the command line's --lang and the settings' "language".
+int LanguageEditionNamed(const char* name);
 
 // A text the message table has no entry for, in the two editions.
 struct EditionText {

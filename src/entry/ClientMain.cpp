@@ -11,6 +11,7 @@
 #include "app/GameAfterFrame.h"
 #include "app/GameLogic.h"
 #include "app/GameWindow.h"
+#include "app/RunOptions.h"
 #include "entry/ClientWiring.h"
 #include "framework/Log.h"
 #include "framework/Paths.h"
@@ -23,7 +24,7 @@
 namespace {
 constexpr char kAppTitle[] = "Tolvan";
 
-void ConfigureLogging() {
+void ConfigureLogging(bool debug) {
   LogConfig cfg;
   cfg.level_mask = 0xFFFF;
   cfg.tag = "GAME_LOG";
@@ -31,6 +32,8 @@ void ConfigureLogging() {
   // The trace viewer's channel as designed, plus a daily log file in the state folder
   // so that a user has a log to look at.
   cfg.sinks = LOG_SINK_TRACE;
+  // --debug copies the log to the terminal.
+  if (debug) cfg.sinks |= LOG_SINK_CONSOLE;
   const std::string dir = StateDir();
   if (EnsureDir(dir)) {
     cfg.directory = dir;
@@ -58,7 +61,8 @@ int RunClient(const ClientEntryOptions& options) {
     return 0;
   }
 
-  ConfigureLogging();
+  const RunOptions& run = CurrentRunOptions();
+  ConfigureLogging(run.debug);
   Log(LOG_TRACE, "main | start, program folder %s, pid %d", program_dir.c_str(), static_cast<int>(getpid()));
 
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
@@ -73,7 +77,7 @@ int RunClient(const ClientEntryOptions& options) {
   int exit_code = 0;
   {
     GameWindow window;
-    if (!window.Create(kAppTitle)) {
+    if (!window.Create(kAppTitle, run.window == RunOptions::Window::kFullscreen)) {
       SDL_Quit();
       return 0;
     }

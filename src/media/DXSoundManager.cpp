@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,41 @@
 #include "media/WaveReader.h"
 
 namespace {
+
+// ALSA reports each device it fails to open on standard error, several lines at every
+// start on a machine without a sound card. Its lines go to the log's trace level
+// instead, which reaches the terminal only when --debug adds the console to the log.
+extern "C" void LogAlsaMessage(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(text, sizeof(text), fmt, args);
+  va_end(args);
+  Log(LOG_TRACE, "DXSoundManager | ALSA %s:%d (%s) %s%s%s", file ? file : "", line, function ? function : "", text,
+      err ? ": " : "", err ? std::strerror(err < 0 ? -err : err) : "");
+}
+
+// Installs LogAlsaMessage as ALSA's error handler before SDL opens the audio device.
+// ALSA is looked up at run time, as SDL does, so a machine without it needs nothing; the
+// library stays loaded so that SDL's later load of it shares the handler.
+void RouteAlsaMessagesToLog() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&LogAlsaMessage);
+}
+
+// Said once per run, however often the device is tried.
+void LogNoSoundDevice() {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  Log(LOG_WARNING, "DXSoundManager::InitSound | no sound device: the game plays silently");
+}
 
 // The sound table: the slot position is the sound index.
 constexpr char kSlotFiles[DXSoundManager::kSlotCount][255] = {
@@ -84,10 +121,12 @@ int DXSoundManager::CreateWaveBuffer(int size) {
 
 int DXSoundManager::InitSound(int count) {
   if (m_device_open) return 1;
+  RouteAlsaMessagesToLog();
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       Log(LOG_WARNING, "DXSoundManager::InitSound => DirectSoundCreate == 0x%x", static_cast<unsigned>(-1));
       Log(LOG_WARNING, "DXSoundManager::InitSound | %s", SDL_GetError());
+      LogNoSoundDevice();
       return 0;
     }
     m_audio_subsystem = true;
@@ -99,6 +138,7 @@ int DXSoundManager::InitSound(int count) {
     Log(LOG_WARNING, "DXSoundManager::InitSound | %s", Mix_GetError());
     if (m_audio_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     m_audio_subsystem = false;
+    LogNoSoundDevice();
     return 0;
   }
   m_device_open = true;

@@ -1,5 +1,7 @@
 #include "media/GameSharedImage.h"
 
+#include "TolvanVersion.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -37,7 +39,8 @@ constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 GameSharedImage::GameSharedImage() {
   for (GLTexture*& t : m_images) t = new GLTexture();
-  std::snprintf(m_version_text, sizeof(m_version_text), "Ver %d.%d.%d build %d", 3, 3, 0, 126);
+  std::snprintf(m_version_text, sizeof(m_version_text), "Ver %d.%d.%d build %d", kTolvanVersionMajor, kTolvanVersionMinor,
+                kTolvanVersionPatch, kTolvanBuildNumber);
 }
 
 GameSharedImage::~GameSharedImage() {

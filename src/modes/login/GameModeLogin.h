@@ -7,6 +7,7 @@
 #include "net/Packet.h"
 #include "modes/GameSceneLayer.h"
 #include "ui/EventCtrlGroup.h"
+#include "TolvanVersion.h"
 #include "ui/GLButtonEx.h"
 
 class GameLogic;
@@ -14,9 +15,9 @@ class GLTexture;
 class IGameSession;
 
 // This client's version, compared with the version the master server announces.
-constexpr int32_t kClientVersionMajor = 3;
-constexpr int32_t kClientVersionMinor = 3;
-constexpr int32_t kClientVersionPatch = 0;
+constexpr int32_t kClientVersionMajor = kTolvanVersionMajor;
+constexpr int32_t kClientVersionMinor = kTolvanVersionMinor;
+constexpr int32_t kClientVersionPatch = kTolvanVersionPatch;
 
 // The update state kept in the shared data.
 enum : int32_t {
