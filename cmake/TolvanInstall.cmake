@@ -1,13 +1,19 @@
 # The desktop install. `cmake --install build --prefix DIR` puts into DIR:
-#   bin/tolvan                          the program (finds its data in share/tolvan/)
-#   bin/tolvan-play                     the launcher: the local server, then the program
-#   lib/tolvan/tolvan-server, play-local.sh   the local server and the script that runs it
+#   games/tolvan                        the program (finds its data in share/tolvan/)
+#   games/tolvan-play                   the launcher: the local server, then the program
+#   games/tolvan-server                 the local server
+# (games/ is TOLVAN_INSTALL_BINDIR, which may name another folder such as bin/)
+#   lib/tolvan/play-local.sh            the script that runs the server with the game
 #   share/tolvan/raw, snd, web_content  the art, sounds, font and local pages (with
 #                                       TOLVAN_PACKAGE_ART: raw.pak in place of raw/)
-#   share/applications/tolvan.desktop   the menu entry (Categories=Game;CardGame;)
+#   share/applications/ID.desktop       the menu entry (Categories=Game;CardGame;)
 #   share/icons/hicolor/SIZE/apps/tolvan.png  the icon: the kit's ace of spades
+#   share/man/man6/tolvan*.6.gz         the manual pages
+#   share/metainfo/ID.metainfo.xml      the AppStream record
+#   share/doc/tolvan/RULES.md           the local server's rules
+# (ID: the application's id, TOLVAN_APP_ID below.)
 # The program and the data rules are with their targets (src/, assets/); this file adds
-# the launcher, the menu entry and the icon.
+# the launcher, the menu entry, the icon, the manual pages and the AppStream record.
 set(TOLVAN_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/tolvan)
 set(TOLVAN_INSTALL_LIBDIR lib/tolvan)
 
@@ -15,15 +21,24 @@ install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/play-local.sh DESTINATION ${TOLVAN_
 set(TOLVAN_LIBDIR_REL ${TOLVAN_INSTALL_LIBDIR})
 set(TOLVAN_DATADIR_REL ${TOLVAN_INSTALL_DATADIR})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/install/tolvan-play.in ${CMAKE_BINARY_DIR}/install/tolvan-play @ONLY)
-install(PROGRAMS ${CMAKE_BINARY_DIR}/install/tolvan-play DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS ${CMAKE_BINARY_DIR}/install/tolvan-play DESTINATION ${TOLVAN_INSTALL_BINDIR})
+
+# ---------------------------------------------------------------- desktop integration
+# The application's id names the menu entry and the AppStream record. The domain is the
+# project's web address, which also names the homepage, the screenshots' addresses and
+# the package maintainer's mail.
+set(TOLVAN_APP_DOMAIN tolvan.org)
+set(TOLVAN_APP_ID org.tolvan.tolvan)
+set(TOLVAN_HOMEPAGE https://${TOLVAN_APP_DOMAIN})
+set(TOLVAN_MAINTAINER_EMAIL packaging@${TOLVAN_APP_DOMAIN})
 
 # The menu entry names the launcher by its full path in the prefix installed to, which
 # is only known at install time (--prefix); a staged install (DESTDIR) keeps the prefix.
 install(CODE "
-  set(TOLVAN_LAUNCHER \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tolvan-play\")
+  set(TOLVAN_LAUNCHER \"\${CMAKE_INSTALL_PREFIX}/${TOLVAN_INSTALL_BINDIR}/tolvan-play\")
   configure_file(\"${CMAKE_CURRENT_LIST_DIR}/install/tolvan.desktop.in\"
-                 \"${CMAKE_BINARY_DIR}/install/tolvan.desktop\" @ONLY)
-  file(INSTALL \"${CMAKE_BINARY_DIR}/install/tolvan.desktop\"
+                 \"${CMAKE_BINARY_DIR}/install/${TOLVAN_APP_ID}.desktop\" @ONLY)
+  file(INSTALL \"${CMAKE_BINARY_DIR}/install/${TOLVAN_APP_ID}.desktop\"
        DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
 ")
 
@@ -48,3 +63,46 @@ foreach(size ${TOLVAN_ICON_SIZES})
   install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 add_custom_target(tolvan_icons ALL DEPENDS ${TOLVAN_ICONS})
+
+# The manual pages: tolvan(6) and tolvan-server(6) from the programs' own --help and
+# --version (so they never disagree) with the sections in docs/man/*.h2m, and the
+# launcher's page as written; installed compressed, as manual pages are.
+find_program(TOLVAN_HELP2MAN help2man)
+find_program(TOLVAN_GZIP gzip)
+if(NOT TOLVAN_HELP2MAN OR NOT TOLVAN_GZIP)
+  message(FATAL_ERROR "help2man and gzip (Debian packages help2man, gzip) are needed for the manual pages")
+endif()
+set(TOLVAN_MAN_DIR ${CMAKE_BINARY_DIR}/install/man)
+set(TOLVAN_MANPAGES)
+foreach(prog tolvan tolvan-server)
+  set(page ${TOLVAN_MAN_DIR}/${prog}.6.gz)
+  add_custom_command(OUTPUT ${page}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TOLVAN_MAN_DIR}
+    COMMAND ${TOLVAN_HELP2MAN} --no-info --section 6 --manual Games
+            --include ${CMAKE_SOURCE_DIR}/docs/man/${prog}.h2m
+            --output ${TOLVAN_MAN_DIR}/${prog}.6 $<TARGET_FILE:${prog}>
+    COMMAND ${TOLVAN_GZIP} -9nf ${TOLVAN_MAN_DIR}/${prog}.6
+    DEPENDS ${prog} ${CMAKE_SOURCE_DIR}/docs/man/${prog}.h2m
+    COMMENT "Writing the manual page ${prog}(6)"
+    VERBATIM)
+  list(APPEND TOLVAN_MANPAGES ${page})
+endforeach()
+set(page ${TOLVAN_MAN_DIR}/tolvan-play.6.gz)
+add_custom_command(OUTPUT ${page}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${TOLVAN_MAN_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/man/tolvan-play.6 ${TOLVAN_MAN_DIR}/tolvan-play.6
+  COMMAND ${TOLVAN_GZIP} -9nf ${TOLVAN_MAN_DIR}/tolvan-play.6
+  DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/tolvan-play.6
+  VERBATIM)
+list(APPEND TOLVAN_MANPAGES ${page})
+add_custom_target(tolvan_manpages ALL DEPENDS ${TOLVAN_MANPAGES})
+install(FILES ${TOLVAN_MANPAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+# The AppStream record (software centres: description, screenshots, content rating).
+configure_file(${CMAKE_CURRENT_LIST_DIR}/install/tolvan.metainfo.xml.in
+               ${CMAKE_BINARY_DIR}/install/${TOLVAN_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/install/${TOLVAN_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The rules the local server judges by, which its manual points to.
+install(FILES ${CMAKE_SOURCE_DIR}/server/RULES.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tolvan)

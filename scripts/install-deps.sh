@@ -29,8 +29,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev valgrind openssl
   # headless runs
   xvfb xauth xdotool x11-apps x11-utils imagemagick
-  # the desktop install's test checks the menu entry
-  desktop-file-utils
+  # the desktop install and the Debian package: the menu entry's check, the manual pages,
+  # the package's checks (dpkg-shlibdeps comes with build-essential's dpkg-dev)
+  desktop-file-utils help2man gzip lintian appstream
   # local server
   libasio-dev libsqlite3-dev libcpp-httplib-dev
   # art and sound generation

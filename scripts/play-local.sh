@@ -77,6 +77,16 @@ if [ -z "${TOLVAN_GATEWAY_CA:-}" ] && [ -f "$STATE/server-ca.pem" ]; then
   export TOLVAN_GATEWAY_CA="$STATE/server-ca.pem"
 fi
 
+# The game plays against the master on MASTER_PORT (the one started here, or the one
+# that already answered), whatever master its settings name, unless the caller chose
+# another with --server.
+game_args=("$@")
+named_server=""
+for a in "$@"; do
+  case "$a" in -s|--server|--server=*) named_server=1 ;; esac
+done
+[ -n "$named_server" ] || game_args=(--server "127.0.0.1:$MASTER_PORT" "${game_args[@]}")
+
 status=0
-"$GAME" "$@" || status=$?
+"$GAME" "${game_args[@]}" || status=$?
 exit "$status"

@@ -6,7 +6,10 @@
 #   3. the framework, net and app unit tests built with ThreadSanitizer,
 #   4. the fuzz targets' corpus replays (clang, libFuzzer),
 #   5. whole rounds at the table against the program built with the sanitizers,
-#   6. the full build's suite (the asset kit's checks, rendering, end-to-end) through CTest.
+#   6. the full build's suite (the asset kit's checks, rendering, end-to-end) through CTest,
+#   7. the Debian package made and checked (lintian, AppStream, the menu entry, the manual
+#      pages); on CI (as root, CI set) or with TOLVAN_TEST_INSTALL=1 as root, also
+#      installed, played from its installed files and removed again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -69,4 +72,12 @@ if ls "$REPORTS"/* >/dev/null 2>&1; then
 fi
 
 echo "== full build's suite"
-cd build && ctest --output-on-failure -j"$JOBS"
+(cd build && ctest --output-on-failure -j"$JOBS")
+
+echo "== Debian package"
+bash scripts/package.sh build
+if [ "$(id -u)" -eq 0 ] && { [ -n "${CI:-}" ] || [ "${TOLVAN_TEST_INSTALL:-}" = 1 ]; }; then
+  bash scripts/test-package.sh build
+else
+  echo "(the package's install test runs on CI, or as root with TOLVAN_TEST_INSTALL=1: it installs system-wide)"
+fi

@@ -105,7 +105,7 @@ bool Server::Start(std::string* error) {
   }
   if (m.cfg.http_port >= 0) {
     m.web = std::make_unique<WebServer>();
-    const std::string kit = m.cfg.kit_dir.empty() ? ExecutableDir() : m.cfg.kit_dir;
+    const std::string kit = m.cfg.kit_dir.empty() ? FindResourceDir(ExecutableDir()) : m.cfg.kit_dir;
     if (!m.web->Start(m.cfg.bind, m.cfg.http_port, kit, m.host(), m.cfg.social, error)) {
       m.web.reset();
       return false;

@@ -86,14 +86,23 @@ bool GameWindow::Create(const char* title, bool fullscreen) {
   GLWindowScreen::SetWindowAttributes();
   SDL_DisplayMode dm{};
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-  if (SDL_GetDesktopDisplayMode(0, &dm) == 0) {
+  int w = kClientWidth, h = kClientHeight;
+  const bool known_desktop = SDL_GetDesktopDisplayMode(0, &dm) == 0;
+  if (known_desktop) {
     x = dm.w / 2 - kClientWidth / 2;
     y = dm.h / 2 - kClientHeight / 2;
   }
   // Full screen takes the desktop's mode as it is: the design space is scaled to any
-  // window size, so no change of video mode is needed.
+  // window size, so no change of video mode is needed. The window also starts with the
+  // desktop's size, so that it fills the screen where no window manager carries out
+  // the full-screen request.
   const uint32_t screen_flag = fullscreen ? static_cast<uint32_t>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u;
-  m_window = SDL_CreateWindow(title, x, y, kClientWidth, kClientHeight,
+  if (fullscreen && known_desktop) {
+    x = y = 0;
+    w = dm.w;
+    h = dm.h;
+  }
+  m_window = SDL_CreateWindow(title, x, y, w, h,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
                                   SDL_WINDOW_ALLOW_HIGHDPI | screen_flag);
   if (!m_window) {
@@ -103,8 +112,8 @@ bool GameWindow::Create(const char* title, bool fullscreen) {
   m_window_id = SDL_GetWindowID(m_window);
   SDL_SetWindowMinimumSize(m_window, kMinWidth, kMinWidth * kClientHeight / kClientWidth);
   m_raise_event = SDL_RegisterEvents(1);
-  m_last_width = kClientWidth;
-  m_last_height = kClientHeight;
+  m_last_width = w;
+  m_last_height = h;
   UpdatePixelRatio();
   return true;
 }
@@ -174,7 +183,10 @@ void GameWindow::OnClose(GameLogic* logic, bool modal) {
 void GameWindow::OnSizeChanged(GameLogic* logic, int width, int height) {
   CSBarrier(logic->FrameLock());
   const bool width_changed = width != m_last_width;
-  const WindowSize want = ApplySizingRule(width, height, width_changed, kClientWidth, kClientHeight);
+  // A full-screen window takes the screen's shape; the design space is scaled to it.
+  const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
+  const WindowSize want =
+      full ? WindowSize{width, height} : ApplySizingRule(width, height, width_changed, kClientWidth, kClientHeight);
   m_last_width = want.width;
   m_last_height = want.height;
   if (want.width != width || want.height != height) {

@@ -31,8 +31,8 @@ constexpr char kUsage[] =
     "  -h, --help              print this help and exit\n"
     "  -V, --version           print the version and exit\n"
     "\n"
-    "Files: settings in $XDG_CONFIG_HOME/tolvan/settings.json, the player's files in\n"
-    "$XDG_DATA_HOME/tolvan/, the log in $XDG_STATE_HOME/tolvan/. See tolvan(6).\n";
+    "The settings are in $XDG_CONFIG_HOME/tolvan/settings.json, the log in\n"
+    "$XDG_STATE_HOME/tolvan/. The manual: man 6 tolvan.\n";
 
 RunOptions g_current;
 

@@ -4,7 +4,8 @@ title screen with its pictures (its data found in the prefix, not in the build f
 A build with TOLVAN_PACKAGE_ART (TOLVAN_PACKAGE_ART=1 in the environment) installs the
 art as share/tolvan/raw.pak and no share/tolvan/raw/.
 The menu entry is checked by desktop-file-validate and points at the installed launcher
-and icon.
+and icon; the manual pages and the AppStream record are installed.
+TOLVAN_INSTALL_BINDIR names the programs' folder in the prefix (games by default).
 """
 import os
 import shutil
@@ -34,8 +35,13 @@ class InstallTest(LoginTest):
 
     def test_installed_program_started_elsewhere_reaches_the_title_screen(self):
         prefix = self.install()
-        for rel in ("bin/tolvan", "bin/tolvan-play", "lib/tolvan/tolvan-server", "lib/tolvan/play-local.sh"):
+        bindir = os.environ.get("TOLVAN_INSTALL_BINDIR", "games")
+        for rel in (bindir + "/tolvan", bindir + "/tolvan-play", bindir + "/tolvan-server",
+                    "lib/tolvan/play-local.sh"):
             self.assertTrue(os.access(os.path.join(prefix, rel), os.X_OK), rel)
+        for rel in ("share/man/man6/tolvan.6.gz", "share/man/man6/tolvan-server.6.gz",
+                    "share/man/man6/tolvan-play.6.gz", "share/metainfo/org.tolvan.tolvan.metainfo.xml"):
+            self.assertTrue(os.path.isfile(os.path.join(prefix, rel)), rel)
         packed = os.environ.get("TOLVAN_PACKAGE_ART") == "1"
         art, no_art = ("share/tolvan/raw.pak", "share/tolvan/raw") if packed else \
             ("share/tolvan/raw/Font_Bold_sum.ttf", "share/tolvan/raw.pak")
@@ -44,12 +50,12 @@ class InstallTest(LoginTest):
                     "share/icons/hicolor/48x48/apps/tolvan.png", "share/icons/hicolor/256x256/apps/tolvan.png"):
             self.assertTrue(os.path.exists(os.path.join(prefix, rel)), rel)
 
-        entry = os.path.join(prefix, "share/applications/tolvan.desktop")
+        entry = os.path.join(prefix, "share/applications/org.tolvan.tolvan.desktop")
         with open(entry, encoding="utf-8") as f:
             lines = f.read().splitlines()
         self.assertIn("Categories=Game;CardGame;", lines)
         self.assertIn("Icon=tolvan", lines)
-        self.assertIn("Exec=" + os.path.join(prefix, "bin/tolvan-play"), lines)
+        self.assertIn("Exec=" + os.path.join(prefix, bindir, "tolvan-play"), lines)
         validator = shutil.which("desktop-file-validate")
         if validator:
             r = subprocess.run([validator, entry], capture_output=True, text=True, timeout=30)
@@ -62,7 +68,7 @@ class InstallTest(LoginTest):
             app = TolvanRun(x, test_mode=None,
                             extra_env={"TOLVAN_CONFIG_DIR": self.config, "TOLVAN_DATA_DIR": self.data})
             # The installed program itself, started in the run's own folder (not the prefix).
-            app.binary = os.path.join(prefix, "bin/tolvan")
+            app.binary = os.path.join(prefix, bindir, "tolvan")
             try:
                 app.start(ready=r"GameModeLogin::OnInit_Process", timeout=30)
                 data = os.path.realpath(os.path.join(prefix, "share/tolvan"))

@@ -139,14 +139,23 @@ class TolvanRun:
         subprocess.run([tool, self.package, art], check=True, timeout=120, stdout=subprocess.DEVNULL)
 
     # --- running -----------------------------------------------------------------
-    def start(self, ready=r"TestInputMode::OnInit_Process ready", timeout=20):
-        self.proc = subprocess.Popen([self.binary], env=self.env, cwd=self.root,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    def start(self, ready=r"TestInputMode::OnInit_Process ready", timeout=20, args=()):
+        """Starts the program with `args`; what it prints on its terminal is kept
+        (terminal_text)."""
+        self.terminal = os.path.join(self.root, "terminal.txt")
+        with open(self.terminal, "wb") as out:
+            self.proc = subprocess.Popen([self.binary] + list(args), env=self.env, cwd=self.root,
+                                         stdout=out, stderr=subprocess.STDOUT)
         out = self.xdo("search", "--sync", "--pid", str(self.proc.pid), timeout=timeout)
         self.window = out.split()[0]
         if ready:
             self.wait_for_log(ready, timeout)
         return self
+
+    def terminal_text(self):
+        """What the program printed on its standard output and error so far."""
+        with open(self.terminal, encoding="utf-8", errors="replace") as f:
+            return f.read()
 
     def run_again(self, timeout=15):
         """Starts a second instance with the same environment; returns its exit code."""
