@@ -11,18 +11,15 @@ the run and must not be saved.
 import json
 import os
 import re
-import signal
 import subprocess
 import sys
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from tolvan_e2e import TolvanRun, Xvfb  # noqa: E402
-from test_login import QUICK_CENTRE, register  # noqa: E402
 from test_lobby import LobbyTest  # noqa: E402
-from test_run_script import alive, free_ports  # noqa: E402
+from test_run_script import free_ports, play_to_the_lobby_and_quit  # noqa: E402
 
 BINDIR = os.environ.get("TOLVAN_INSTALLED_BINDIR", "/usr/games")
 
@@ -85,26 +82,10 @@ class InstalledPackageTest(LobbyTest):
                 server_pid = int(m.group(1))
                 self.assertEqual(os.path.realpath("/proc/%d/exe" % server_pid),
                                  os.path.realpath(os.path.join(BINDIR, "tolvan-server")))
-                self.wait_for_title(app, "deb_title")
-
-                app.xdo("mousemove", "--window", app.window, str(QUICK_CENTRE[0]), str(QUICK_CENTRE[1]),
-                        "click", "1")
-                register(app, "Packaged")
-                app.wait_for_log(r"GameModeLobby::OnInit_Process \.\.\.", timeout=20)
-                self.wait_for_lobby_header(app, "deb_lobby")
-
-                game_pid = int(app.xdo("getwindowpid", app.window).strip())
-                self.assertEqual(os.path.realpath("/proc/%d/exe" % game_pid),
-                                 os.path.realpath(os.path.join(BINDIR, "tolvan")))
+                game_exe = os.path.realpath("/proc/%d/exe" % int(app.xdo("getwindowpid", app.window).strip()))
+                self.assertEqual(game_exe, os.path.realpath(os.path.join(BINDIR, "tolvan")))
+                play_to_the_lobby_and_quit(self, app, run, err_path, server_pid, "Packaged", "deb")
                 self.assertNotIn("[ERROR]", app.log_text())
-                os.kill(game_pid, signal.SIGTERM)
-                self.assertEqual(run.wait(timeout=30), 0)
-                end = time.time() + 10
-                while alive(server_pid):
-                    self.assertLess(time.time(), end, "the server outlived the game")
-                    time.sleep(0.05)
-                with open(err_path) as f:
-                    self.assertIn("play-local: local server stopped", f.read())
                 # The launcher's master was this run's only.
                 with open(os.path.join(self.config, "settings.json")) as f:
                     self.assertEqual(json.load(f)["master_port"], 9)

@@ -43,6 +43,30 @@ def alive(pid):
         return f.read().rsplit(")", 1)[1].split()[0] != "Z"
 
 
+def play_to_the_lobby_and_quit(test, app, run, err_path, server_pid, name, shots):
+    """From the title screen of a game started by play-local.sh: quick start, a new
+    player registered as `name`, the lobby (screenshots `shots`_title and _lobby); then
+    the game is ended and the launcher must exit 0 and stop the server it started.
+    Returns the game's pid."""
+    test.wait_for_title(app, shots + "_title")
+    app.xdo("mousemove", "--window", app.window, str(QUICK_CENTRE[0]), str(QUICK_CENTRE[1]), "click", "1")
+    register(app, name)
+    app.wait_for_log(r"GameModeLobby::OnInit_Process \.\.\.", timeout=20)
+    test.wait_for_lobby_header(app, shots + "_lobby")
+
+    game_pid = int(app.xdo("getwindowpid", app.window).strip())
+    test.assertTrue(alive(server_pid))
+    os.kill(game_pid, signal.SIGTERM)
+    test.assertEqual(run.wait(timeout=30), 0)
+    end = time.time() + 10
+    while alive(server_pid):
+        test.assertLess(time.time(), end, "the server outlived the game")
+        time.sleep(0.05)
+    with open(err_path) as f:
+        test.assertIn("play-local: local server stopped", f.read())
+    return game_pid
+
+
 class RunScriptTest(LobbyTest):
     test_quick_start_reaches_the_lobby_and_the_normal_game_server = None
 
@@ -72,24 +96,7 @@ class RunScriptTest(LobbyTest):
                               % (master, game, http), text)
                 self.assertTrue(m, text)
                 server_pid = int(m.group(1))
-                self.wait_for_title(app, "run_sh_title")
-
-                app.xdo("mousemove", "--window", app.window, str(QUICK_CENTRE[0]), str(QUICK_CENTRE[1]),
-                        "click", "1")
-                register(app, "RunScript")
-                app.wait_for_log(r"GameModeLobby::OnInit_Process \.\.\.", timeout=20)
-                self.wait_for_lobby_header(app, "run_sh_lobby")
-
-                game_pid = int(app.xdo("getwindowpid", app.window).strip())
-                self.assertTrue(alive(server_pid))
-                os.kill(game_pid, signal.SIGTERM)
-                self.assertEqual(run.wait(timeout=30), 0)
-                end = time.time() + 10
-                while alive(server_pid):
-                    self.assertLess(time.time(), end, "the server outlived the game")
-                    time.sleep(0.05)
-                with open(err_path) as f:
-                    self.assertIn("play-local: local server stopped", f.read())
+                play_to_the_lobby_and_quit(self, app, run, err_path, server_pid, "RunScript", "run_sh")
             finally:
                 if run.poll() is None:
                     run.terminate()
