@@ -24,7 +24,8 @@ dpkg -L tolvan >"$LIST"
 version=$(PATH="$PATH:$BINDIR" tolvan --version)
 echo "test-package: tolvan --version: $version"
 [ "$version" = "tolvan $(dpkg-query -W -f='${Version}' tolvan)" ] || { echo "test-package: wrong version" >&2; exit 1; }
-PATH="$PATH:$BINDIR" tolvan-server --help | head -1
+help=$(PATH="$PATH:$BINDIR" tolvan-server --help)
+echo "test-package: tolvan-server --help: ${help%%$'\n'*}"
 PATH="$PATH:$BINDIR" tolvan-server --version
 set +e
 PATH="$PATH:$BINDIR" tolvan --no-such-option >/dev/null 2>&1
