@@ -113,12 +113,12 @@ void VXScene_setting_main::DrawScene() {
 }
 
 void VXScene_setting_main::DrawOverWidgets() {
-  // The language in use: a gold outline just inside its button's edge (the rows above
-  // and below leave little room around it).
+  // The language in use: a white ring around its button, on the dark panel (the rows
+  // above and below leave 5 and 3 units of room).
   GLSurface* surface = GLSurface::InstanceIfAny();
   const GLButtonImage* chosen = LanguageButton(LoadedLanguageEdition());
   if (!surface || !chosen) return;
   const GLButton::Rect r = chosen->GetFrameRect();
-  surface->DrawRoundRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1, 12, 12, 3.0f, 0, 0, 0, 0, 1.0f, 0.86f, 0.2f,
+  surface->DrawRoundRect(r.left - 2, r.top - 2, r.right + 2, r.bottom + 2, 14, 12, 2.5f, 0, 0, 0, 0, 1.0f, 1.0f, 1.0f,
                          1.0f);
 }

@@ -2,7 +2,7 @@
 local server: a player on the Thai texts (the system's language is English) opens the
 settings, taps "한국어", and from that frame on the game reads in Korean: the panel
 itself, the lobby's quit question, the friend scene and the room list. The choice is
-kept in the settings file as "language": "ko".
+kept in the settings file as "language": "ko", and the next start reads it.
 
 Screenshots (build/e2e-out/): language_settings_th and language_settings_ko (the panel
 before and after the tap), language_lobby_ko (the quit question over the lobby),
@@ -21,14 +21,14 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tolvan_e2e import CONVERT, TolvanRun, Xvfb  # noqa: E402
 from test_lobby import NORMAL_GAME, LobbyTest  # noqa: E402
-from test_login import QUICK_CENTRE, LocalServer, click, register  # noqa: E402
+from test_login import QUICK_CENTRE, LocalServer, click, is_green, register  # noqa: E402
+from test_notify import CANCEL_BUTTON, OK_PLATE  # noqa: E402
 from test_settings import GEAR  # noqa: E402
 
 KOREAN = (1045, 560)         # settings: "한국어", 140 x 50 from (975, 535)
 POPUP_CLOSE = (1226, 45)     # right-side popups: close
 FRIENDS_BUTTON = (413, 667)  # lobby: friends (153 x 106 from (337, 614))
 FRIENDS_BACK = (1187, 55)    # friend scene: back
-CANCEL_BUTTON = (674 + 117, 489 + 40)  # the quit question's cancel button
 CLICK_GAP = 0.6              # a control reports at most one click per 500 ms
 TITLE_BOX = (820, 20, 300, 52)  # the panel's title, centred on (970, 45)
 
@@ -94,8 +94,10 @@ class LanguageTest(LobbyTest):
             time.sleep(CLICK_GAP)
             app.key("Escape")
             app.wait_for_log(r"GameNotify::Update box open type 0", timeout=10)
-            time.sleep(0.5)
-            app.screenshot("language_lobby_ko")
+            end = time.time() + 10
+            while not is_green(app.pixel(app.screenshot("language_lobby_ko"), *OK_PLATE)):
+                self.assertLess(time.time(), end, "the quit question did not rise into place")
+                time.sleep(0.2)
             self.press(app, CANCEL_BUTTON)
             app.wait_for_log(r"GameNotify::Update box closed type 0 result 0", timeout=10)
 
@@ -112,6 +114,14 @@ class LanguageTest(LobbyTest):
             time.sleep(0.5)
             app.screenshot("language_rooms_ko")
             self.assertIsNone(app.proc.poll(), "the program ended")
+            app.stop()
+
+            # The next start reads the stored choice, whatever the system's language.
+            again = TolvanRun(x, test_mode=None, extra_env={
+                "TOLVAN_CONFIG_DIR": self.config, "TOLVAN_DATA_DIR": self.data,
+                "LANG": "th_TH.UTF-8", "LC_ALL": "", "LC_MESSAGES": ""})
+            self.addCleanup(again.__exit__, None, None, None)
+            again.start(ready=r"_Init_LanguageMessage_ \.\.\. Start \(0:2\)", timeout=30)
 
 
 if __name__ == "__main__":
