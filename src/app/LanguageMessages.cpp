@@ -1,8 +1,5 @@
 #include "app/LanguageMessages.h"
 
-#include "app/GameSharedData.h"
-#include "net/messages/VXType_user_info.h"
-
 #include <cstdlib>
 #include <cstring>
 
@@ -93,6 +90,5 @@ const char* LanguageEditionName(int edition) {
 }
 
 const char* EditionOf(const EditionText& t) {
-  const GameSharedData* d = GameSharedData::InstanceIfAny();
-  return d && d->GetUser32(kUserLanguage) == kLanguageEditionKorean ? t.korean : t.thai;
+  return g_loaded_edition == kLanguageEditionKorean ? t.korean : t.thai;
 }

@@ -37,6 +37,7 @@ struct EditionText {
   const char* thai;
   const char* korean;
 };
-// The edition of `t` for the account's language index (0 Korean, anything else Thai;
-// Thai before the shared data exists).
+// The edition of `t` that matches the message table in use (Korean when the Korean
+// edition is loaded, otherwise Thai), so a screen never mixes the two languages: the
+// account's language index follows the server's account block, which may name another.
 const char* EditionOf(const EditionText& t);

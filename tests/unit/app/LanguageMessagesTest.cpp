@@ -250,20 +250,28 @@ TEST_F(LanguageMessagesTest, EditionFollowsTheFirstSetLocaleVariable) {
 
 }  // namespace
 
-// Texts kept outside the message table follow the account's language index the same
-// way: 0 is Korean, 1 (and anything else) Thai, and Thai before any account exists.
-TEST(EditionTextTest, FollowsTheAccountsLanguageIndex) {
+// Texts kept outside the message table follow the table in use, not the account's
+// language index (which the server's account block sets): a player who chose Korean
+// reads Korean on every line even when the server's block says Thai.
+TEST(EditionTextTest, FollowsTheMessageTableInUse) {
   constexpr EditionText text = {"ไทย", "한국어"};
-  GameSharedData::DestroyInstance();
-  EXPECT_STREQ(EditionOf(text), "ไทย");
   GameSharedData* d = GameSharedData::Instance();
   struct Case {
-    int32_t index;
+    int edition;
+    int32_t account_index;
     const char* expected;
-  } cases[] = {{0, "한국어"}, {1, "ไทย"}, {7, "ไทย"}, {-1, "ไทย"}};
+  } cases[] = {
+      {kLanguageEditionKorean, kLanguageEditionKorean, "한국어"},
+      {kLanguageEditionKorean, kLanguageEditionThai, "한국어"},
+      {kLanguageEditionThai, kLanguageEditionKorean, "ไทย"},
+      {kLanguageEditionThai, kLanguageEditionThai, "ไทย"},
+      {7, kLanguageEditionKorean, "ไทย"},  // no table: Thai
+  };
   for (const Case& c : cases) {
-    d->SetUser32(kUserLanguage, c.index);
-    EXPECT_STREQ(EditionOf(text), c.expected) << "index " << c.index;
+    InitLanguageMessages(c.edition);
+    d->SetUser32(kUserLanguage, c.account_index);
+    EXPECT_STREQ(EditionOf(text), c.expected) << "edition " << c.edition << ", account " << c.account_index;
   }
+  InitLanguageMessages(kLanguageEditionThai);
   GameSharedData::DestroyInstance();
 }
