@@ -8,7 +8,7 @@ Screenshots (build/e2e-out/): language_settings_th and language_settings_ko (the
 before and after the tap), language_lobby_ko (the quit question over the lobby),
 language_friends_ko and language_rooms_ko.
 
-Run with: python3 tests/e2e/test_language.py \
+Run with (from the source folder, after a build into build/): python3 tests/e2e/test_language.py \
     LanguageTest.test_korean_chosen_in_the_settings_turns_the_lobby_and_scenes_korean
 """
 import os
@@ -23,8 +23,8 @@ from tolvan_e2e import CONVERT, TolvanRun, Xvfb  # noqa: E402
 from test_lobby import NORMAL_GAME, LobbyTest  # noqa: E402
 from test_login import QUICK_CENTRE, LocalServer, click, is_green, register  # noqa: E402
 from test_notify import CANCEL_BUTTON, OK_PLATE  # noqa: E402
-from test_settings import GEAR  # noqa: E402
 
+GEAR = (1217, 42)            # the lobby's settings button: 100 x 80 from (1167, 2)
 KOREAN = (1045, 560)         # settings: "한국어", 140 x 50 from (975, 535)
 POPUP_CLOSE = (1226, 45)     # right-side popups: close
 FRIENDS_BUTTON = (413, 667)  # lobby: friends (153 x 106 from (337, 614))
