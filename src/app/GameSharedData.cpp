@@ -195,6 +195,16 @@ int GameSharedData::Load() {
   return 1;
 }
 
+int GameSharedData::SetLanguage(int edition) {
+  const char* name = LanguageEditionName(edition);
+  if (!name) return 0;
+  SetUser32(kUserLanguage, edition);
+  CRegistry::WriteString("language", name);
+  InitLanguageMessages(edition);
+  Log(LOG_TRACE, "GameSharedData::SetLanguage| %s", name);
+  return 1;
+}
+
 // ---------------------------------------------------------------- account block
 
 int32_t GameSharedData::GetUser32(size_t off) const {

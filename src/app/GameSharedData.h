@@ -113,6 +113,11 @@ class GameSharedData : public ZBObject, public ZBSingleton<GameSharedData> {
   // Back to the defaults (construction and logout). Lists keep their records, and the
   // configured master server address stays (only an unset one takes the default).
   void ResetDefaults();
+  // The player's choice of language (kLanguageEdition*): sets the account's language
+  // index, stores "language" in the settings ("th" or "ko") and makes the runtime texts
+  // again at once; screens re-make the texts they keep on their next frame. 0 for an
+  // unknown edition (nothing changes).
+  int SetLanguage(int edition);
   void SetDefaultMasterAddress();
 
   // ---- account block ----

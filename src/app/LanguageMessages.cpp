@@ -1,8 +1,5 @@
 #include "app/LanguageMessages.h"
 
-#include "app/GameSharedData.h"
-#include "net/messages/VXType_user_info.h"
-
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +19,8 @@ const char* const kSuitSymbols[kSuitSymbolCount] = {"♣", "◇", "♡", "♠", 
 char g_texts[kLanguageMessageCount][kLanguageMessageBytes];
 char g_arrows[kArrowSymbolCount][kArrowBytes];
 char g_suits[kSuitSymbolCount][kSuitBytes];
+int g_loaded_edition = -1;
+int g_generation = 0;
 
 // Zeroes the buffer and copies the text, cut on a character boundary so that the
 // buffer always ends with a zero byte and never holds half a character.
@@ -41,16 +40,12 @@ void InitLanguageMessages(int edition) {
   Log(LOG_TRACE, "_Init_LanguageMessage_ ... Start (%d:%d)", edition, kLanguageEditionCount);
   for (int i = 0; i < kArrowSymbolCount; ++i) CopyText(g_arrows[i], kArrowBytes, kArrowSymbols[i]);
   for (int i = 0; i < kSuitSymbolCount; ++i) CopyText(g_suits[i], kSuitBytes, kSuitSymbols[i]);
-  for (int i = 0; i < kLanguageMessageCount; ++i) {
-    const char* text = nullptr;
-    if (edition == kLanguageEditionKorean || edition == kLanguageEditionThai) text = kThaiMessages[i];
-    CopyText(g_texts[i], kLanguageMessageBytes, text);
-  }
-  if (edition == kLanguageEditionKorean) {
-    for (const KoreanMessage& m : kKoreanMessages) {
-      if (m.index >= 0 && m.index < kLanguageMessageCount) CopyText(g_texts[m.index], kLanguageMessageBytes, m.text);
-    }
-  }
+  const char* const* table = edition == kLanguageEditionKorean ? kKoreanMessages
+                            : edition == kLanguageEditionThai  ? kThaiMessages
+                                                               : nullptr;
+  for (int i = 0; i < kLanguageMessageCount; ++i) CopyText(g_texts[i], kLanguageMessageBytes, table ? table[i] : nullptr);
+  g_loaded_edition = table ? edition : -1;
+  ++g_generation;
   Log(LOG_TRACE, "_Init_LanguageMessage_ ... End");
 }
 
@@ -58,6 +53,10 @@ const char* LangMessage(int index) {
   if (index < 0 || index >= kLanguageMessageCount) return "";
   return g_texts[index];
 }
+
+int LoadedLanguageEdition() { return g_loaded_edition; }
+
+int LanguageMessagesGeneration() { return g_generation; }
 
 const char* LangArrow(int index) {
   if (index < 0 || index >= kArrowSymbolCount) return "";
@@ -84,7 +83,12 @@ int LanguageEditionNamed(const char* name) {
   return -1;
 }
 
+const char* LanguageEditionName(int edition) {
+  if (edition == kLanguageEditionThai) return "th";
+  if (edition == kLanguageEditionKorean) return "ko";
+  return nullptr;
+}
+
 const char* EditionOf(const EditionText& t) {
-  const GameSharedData* d = GameSharedData::InstanceIfAny();
-  return d && d->GetUser32(kUserLanguage) == kLanguageEditionKorean ? t.korean : t.thai;
+  return g_loaded_edition == kLanguageEditionKorean ? t.korean : t.thai;
 }

@@ -1,14 +1,9 @@
 #pragma once
 
-// The compiled-in message tables (UTF-8), read by InitLanguageMessages.
+// The compiled-in message tables (UTF-8), read by InitLanguageMessages. Both editions
+// are index-aligned: entry N of each is message N.
 constexpr int kLanguageTableSize = 300;
-constexpr int kThaiMessageCount = 238;  // entries 0 to 237 are non-empty
-constexpr int kKoreanMessageCount = 22;
-
-struct KoreanMessage {
-  int index;
-  const char* text;
-};
+constexpr int kEditionMessageCount = 238;  // entries 0 to 237 are non-empty in each edition
 
 extern const char* const kThaiMessages[kLanguageTableSize];
-extern const KoreanMessage kKoreanMessages[kKoreanMessageCount];
+extern const char* const kKoreanMessages[kLanguageTableSize];

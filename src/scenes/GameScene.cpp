@@ -130,7 +130,16 @@ int GameScene::Create(int id, int param) {
   return 1;
 }
 
+void GameScene::RelabelWidgets() {
+  m_label_generation = LanguageMessagesGeneration();
+  for (const SceneWidget& row : m_layout) {
+    if (row.kind != SceneWidgetKind::kButton || row.message < 0) continue;
+    if (GLButtonImage* button = ButtonOf(row.id)) button->SetLabel(LangMessage(row.message), row.font_size, 5);
+  }
+}
+
 int GameScene::BuildLayout() {
+  m_label_generation = LanguageMessagesGeneration();
   for (const SceneWidget& row : m_layout) {
     ZBEventCtrl* widget = nullptr;
     switch (row.kind) {
@@ -273,6 +282,7 @@ void GameScene::DrawDecorations() {
 
 int GameScene::Draw() {
   if (view_state == kHidden) return 0;
+  if (m_label_generation != LanguageMessagesGeneration()) RelabelWidgets();
   const float progress = FadeProgress(GetTickMs());
   if (progress >= 1.0f && view_state == kFadingOut) {
     FinishFadeOut();

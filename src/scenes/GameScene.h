@@ -200,6 +200,9 @@ class GameScene : public GameMode {
   void DrawDecorations();
   ZBEventCtrl* Find(int id, SceneWidgetKind kind) const;
   void ReleaseWidgets();
+  // Sets the layout buttons' labels from the message table again (after the player
+  // chose another language); Draw calls it when the table's generation moved on.
+  void RelabelWidgets();
   // The end of the fade-out, reached from Update or from Draw, whichever sees it first.
   void FinishFadeOut();
 
@@ -209,4 +212,5 @@ class GameScene : public GameMode {
   std::vector<Decoration> m_decorations;
   std::vector<Listener> m_listeners;
   const char* m_missing_image = nullptr;
+  int m_label_generation = 0;
 };

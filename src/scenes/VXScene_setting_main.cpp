@@ -5,9 +5,11 @@
 
 #include "app/GameLogic.h"
 #include "app/GameSharedData.h"
+#include "app/LanguageMessages.h"
 #include "framework/Log.h"
 #include "framework/StringUtil.h"
 #include "gfx/GLFont.h"
+#include "gfx/GLSurface.h"
 #include "scenes/SoundSwitches.h"
 #include "ui/GLButtonImage.h"
 
@@ -22,11 +24,16 @@ constexpr auto kLayout = Join(SoundSwitches::PanelRows(S::kSound, S::kMusic, S::
                                   Button(S::kHelp, "btn_popup_menu.png", 829, 263, 57, 22, LabelStyle::kLight),
                                   Button(S::kFaq, "btn_popup_menu.png", 829, 355, 56, 22, LabelStyle::kLight),
                                   Button(S::kCentre, "btn_popup_menu.png", 829, 448, 58, 22, LabelStyle::kLight),
+                                  // The language row, between the pages and the logout;
+                                  // its labels are the languages' own names.
+                                  Button(S::kThai, "btn_s_y.png", 825, 535),
+                                  Button(S::kKorean, "btn_s_y.png", 975, 535),
                                   Button(S::kLogout, "btn_b_y.png", 856, 588, 59, 24),
                                   Close("btn_close_b.png", 1177, 10),
                               });
 
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr int kLabelSize = 22;
 
 // The account id of the user block: a fixed 30-byte field, not always terminated.
 std::string AccountIdText(const GameSharedData* d) {
@@ -40,7 +47,22 @@ VXScene_setting_main::VXScene_setting_main() : GameScene(kSceneSettingMain, kLay
 
 int VXScene_setting_main::BuildWidgets() {
   m_switches.Bind(*this);
+  // Each language is named in its own script whatever the current one is.
+  if (GLButtonImage* b = ButtonOf(kThai)) b->SetLabel("ไทย", kLabelSize, 5);
+  if (GLButtonImage* b = ButtonOf(kKorean)) b->SetLabel("한국어", kLabelSize, 5);
   return 1;
+}
+
+GLButtonImage* VXScene_setting_main::LanguageButton(int edition) const {
+  if (edition == kLanguageEditionThai) return ButtonOf(kThai);
+  if (edition == kLanguageEditionKorean) return ButtonOf(kKorean);
+  return nullptr;
+}
+
+void VXScene_setting_main::ChooseLanguage(int edition) {
+  if (edition == LoadedLanguageEdition()) return;
+  Log(LOG_TRACE, "%s::OnClick| language %s", ClassName(), LanguageEditionName(edition));
+  GameSharedData::Instance()->SetLanguage(edition);
 }
 
 void VXScene_setting_main::RefreshSwitches() {
@@ -62,6 +84,12 @@ void VXScene_setting_main::OnClick(int id) {
     case kLogout:
       Logout();
       return;
+    case kThai:
+      ChooseLanguage(kLanguageEditionThai);
+      return;
+    case kKorean:
+      ChooseLanguage(kLanguageEditionKorean);
+      return;
   }
   RefreshSwitches();
 }
@@ -80,5 +108,17 @@ void VXScene_setting_main::Logout() {
 
 void VXScene_setting_main::DrawScene() {
   const std::string id = FormatString("ID : %s", AccountIdText(GameSharedData::Instance()).c_str());
-  DrawText(id.c_str(), 970.0f, 545.0f, 22, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
+  // Under the title: the row above the logout holds the language choice.
+  DrawText(id.c_str(), 970.0f, 82.0f, 20, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
+}
+
+void VXScene_setting_main::DrawOverWidgets() {
+  // The language in use: a white ring around its button, on the dark panel (the rows
+  // above and below leave 5 and 3 units of room).
+  GLSurface* surface = GLSurface::InstanceIfAny();
+  const GLButtonImage* chosen = LanguageButton(LoadedLanguageEdition());
+  if (!surface || !chosen) return;
+  const GLButton::Rect r = chosen->GetFrameRect();
+  surface->DrawRoundRect(r.left - 2, r.top - 2, r.right + 2, r.bottom + 2, 14, 12, 2.5f, 0, 0, 0, 0, 1.0f, 1.0f, 1.0f,
+                         1.0f);
 }

@@ -1,6 +1,14 @@
 #pragma once
 // The lobby's settings panel (scene 2, right-side popup): the sound-effects, music and
-// vibration switches, the help, FAQ and customer-centre pages, and the logout.
+// vibration switches, the help, FAQ and customer-centre pages, the language of the
+// game's texts, and the logout.
+//
+// The language: two buttons named in their own language ("ไทย", "한국어"), the one in
+// use outlined. A choice overrides the system's language: it is stored in the settings
+// as "language" ("th" or "ko") and the message table is made again at once, so this
+// panel, the lobby under it and every scene opened later read in the new language (a
+// scene re-makes its button labels on its next frame). The command line's --lang
+// still wins for the run it is given to.
 //
 // Each switch stores the inverted setting through the shared data's setter, which
 // writes it to the settings file at once and tells the sound hooks: music off stops the
@@ -16,7 +24,7 @@
 
 class VXScene_setting_main : public GameScene {
  public:
-  enum Control { kSound = 1, kMusic, kVibration, kHelp, kFaq, kCentre, kLogout };
+  enum Control { kSound = 1, kMusic, kVibration, kHelp, kFaq, kCentre, kLogout, kThai, kKorean };
 
   VXScene_setting_main();
 
@@ -25,6 +33,7 @@ class VXScene_setting_main : public GameScene {
   GLButtonImage* VibrationSwitch() const { return ButtonOf(kVibration); }
   GLButtonImage* PageButton(int i) const { return ButtonOf(kHelp + i); }
   GLButtonImage* LogoutButton() const { return ButtonOf(kLogout); }
+  GLButtonImage* LanguageButton(int edition) const;
   // Sets the three switch pictures from the shared data.
   void RefreshSwitches();
   void OnInvalidate(int) override { RefreshSwitches(); }
@@ -32,11 +41,14 @@ class VXScene_setting_main : public GameScene {
  protected:
   int BuildWidgets() override;
   void DrawScene() override;
+  void DrawOverWidgets() override;
   void OnClick(int id) override;
   void OnShown() override { RefreshSwitches(); }
 
  private:
   void Logout();
+  // Makes `edition` the language of the game's texts (nothing when it already is).
+  void ChooseLanguage(int edition);
 
   SoundSwitches m_switches;
 };

@@ -37,7 +37,6 @@ int LobbyNoticePopup::Load() {
   m_group.Init();
   close_button.SetImage(close, kCloseX, kCloseY);
   open_button.SetImage(plate, kOpenX, kOpenY);
-  open_button.SetLabel(LangMessage(kMsgMail), 28, 5);
   // Near-black on the yellow plate.
   for (int state = 0; state < 3; ++state) {
     open_button.m_label_colour[state][0] = 36 / 255.0f;
@@ -49,6 +48,7 @@ int LobbyNoticePopup::Load() {
     b->m_receiver = this;
     m_group.Add(b);
   }
+  MakeTexts();
   m_loaded = 1;
   return 1;
 }
@@ -64,6 +64,12 @@ void LobbyNoticePopup::Release() {
 void LobbyNoticePopup::SetCounts(int32_t mail, int32_t gifts) {
   m_mail = mail < 0 ? 0 : mail;
   m_gifts = gifts < 0 ? 0 : gifts;
+  MakeTexts();
+}
+
+void LobbyNoticePopup::MakeTexts() {
+  m_generation = LanguageMessagesGeneration();
+  open_button.SetLabel(LangMessage(kMsgMail), 28, 5);
   std::snprintf(m_lines[0], sizeof(m_lines[0]), "%s : %d", LangMessage(kMsgMail), m_mail);
   std::snprintf(m_lines[1], sizeof(m_lines[1]), "%s : %d", LangMessage(kMsgGifts), m_gifts);
 }
@@ -73,6 +79,8 @@ void LobbyNoticePopup::Draw(float progress, bool closing) {
   if (progress < 0.0f) progress = 0.0f;
   if (progress > 1.0f) progress = 1.0f;
   if (closing && progress >= 1.0f) return;
+  // The player chose another language since the texts were made.
+  if (m_generation != LanguageMessagesGeneration()) MakeTexts();
   if (GameSharedImage* images = GameSharedImage::InstanceIfAny()) images->DrawDim(progress, closing);
   GLWindowScreen* screen = GLWindowScreen::InstanceIfAny();
   if (screen) screen->BeginTransition(progress, 0.0f, 100.0f, closing ? 1 : 0, 0.0f);

@@ -62,5 +62,9 @@ class LobbyNoticePopup : public ZBEventReceiver {
   int32_t m_mail = 0;
   int32_t m_gifts = 0;
   char m_lines[2][64] = {};
+  // The message table's generation the label and the lines were made at.
+  int m_generation = 0;
   Choice m_choice = kNone;
+  // Makes the button's label and the two lines from the message table.
+  void MakeTexts();
 };

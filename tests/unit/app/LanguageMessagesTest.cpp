@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -74,23 +76,124 @@ TEST_F(LanguageMessagesTest, TheLongestThaiEntryFitsItsBuffer) {
   EXPECT_LT(longest, static_cast<size_t>(kLanguageMessageBytes));
 }
 
-TEST_F(LanguageMessagesTest, KoreanEditionHasItsOwnRowsAndShowsThaiElsewhere) {
+// The printf conversions of a text in order ("%s", "%d", "%I64d", "%5.2f", "%%"): the
+// callers fill a message with a fixed list of arguments, so an edition that adds, drops
+// or reorders one reads the wrong argument or past the list.
+std::vector<std::string> Conversions(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    size_t j = i + 1;
+    while (j < text.size() && std::strchr("-+ #0", text[j])) ++j;
+    while (j < text.size() && (isdigit(static_cast<unsigned char>(text[j])) || text[j] == '*' || text[j] == '.')) ++j;
+    for (const char* length : {"I64", "I32", "hh", "ll", "h", "l", "j", "z", "t", "L", "q"}) {
+      if (text.compare(j, std::strlen(length), length) == 0) {
+        j += std::strlen(length);
+        break;
+      }
+    }
+    if (j < text.size()) ++j;  // the conversion letter (or the second '%')
+    out.push_back(text.substr(i, j - i));
+    i = j - 1;
+  }
+  return out;
+}
+
+TEST(LanguageConversionsTest, FindsEachConversionInOrder) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"no conversions", {}},
+      {"%s님이 %s칩을 선물했습니다", {"%s", "%s"}},
+      {"%d위\n상금 : %s칩 + %d루비", {"%d", "%s", "%d"}},
+      {"won %I64d chips, %5.2f%% more", {"%I64d", "%5.2f", "%%"}},
+      {"%-3d|%lld|%03u", {"%-3d", "%lld", "%03u"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Conversions(c.text), c.expected) << c.text;
+}
+
+bool HasThaiLetters(const std::string& text) {
+  // U+0E00 to U+0E7F: E0 B8 80 to E0 B9 BF in UTF-8.
+  for (size_t i = 0; i + 1 < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) == 0xE0 &&
+        (static_cast<unsigned char>(text[i + 1]) == 0xB8 || static_cast<unsigned char>(text[i + 1]) == 0xB9))
+      return true;
+  return false;
+}
+
+// The Korean edition is whole: every entry that the Thai edition fills has its own
+// Korean text (no Thai letters left in it), with the same conversions in the same order
+// and the same line breaks, which the message boxes and two-line labels lay out by.
+TEST_F(LanguageMessagesTest, KoreanEditionHasEveryEntryWithTheThaiConversionsAndLineBreaks) {
+  std::vector<std::string> thai(kLanguageMessageCount), korean(kLanguageMessageCount);
   InitLanguageMessages(kLanguageEditionThai);
-  const std::string thai_8 = LangMessage(8);
+  for (int i = 0; i < kLanguageMessageCount; ++i) thai[i] = LangMessage(i);
+  InitLanguageMessages(kLanguageEditionKorean);
+  for (int i = 0; i < kLanguageMessageCount; ++i) korean[i] = LangMessage(i);
+  int filled = 0;
+  for (int i = 0; i < kLanguageMessageCount; ++i) {
+    if (thai[i].empty()) {
+      EXPECT_EQ(korean[i], "") << "entry " << i << " is empty in Thai";
+      continue;
+    }
+    ++filled;
+    EXPECT_FALSE(korean[i].empty()) << "entry " << i << " has no Korean text";
+    EXPECT_FALSE(HasThaiLetters(korean[i])) << "entry " << i << " is not Korean: " << korean[i];
+    EXPECT_EQ(Conversions(korean[i]), Conversions(thai[i])) << "entry " << i << ": " << korean[i];
+    EXPECT_EQ(std::count(korean[i].begin(), korean[i].end(), '\n'), std::count(thai[i].begin(), thai[i].end(), '\n'))
+        << "entry " << i << ": line breaks";
+  }
+  EXPECT_EQ(filled, 238);
+}
+
+// The Korean rows every client shows the same way (titles, buttons, notices, alerts).
+TEST_F(LanguageMessagesTest, KoreanEditionKeepsItsFixedRows) {
   InitLanguageMessages(kLanguageEditionKorean);
   struct Case {
     int index;
     const char* text;
   } cases[] = {
       {0, "Tol-van"},
+      {1, "알림"},
       {2, "확인"},
+      {3, "닫기"},
+      {4, "취소"},
+      {5, "게임을 종료 합니다."},
+      {6, "네트워크가 비활성 입니다."},
+      {7, "에러 !"},
       {23, "동일 유저의 로그인이 감지되어.\n연결이 해제 되었습니다"},
+      {96, "%s루비를 받았습니다"},
+      {97, "%s칩을 받았습니다"},
+      {117, "%s님이 친구가 되기를 원합니다"},
+      {118, "%s님과 친구가 되었습니다"},
+      {119, "%s님이 쪽지를 보냈습니다"},
       {120, "%s님이 %s칩을 선물했습니다"},
+      {121, "%s님이 %s Ruby를 선물했습니다"},
+      {122, "%s님이 아이템을 선물했습니다"},
+      {128, "선물을 보냈습니다"},
+      {137, "아이템을 구매했습니다"},
       {138, "토너먼트에 탈락되었습니다.\n최종 등수 : %d등"},
+      {143, "등록하신 토너먼트가 취소 되었습니다"},
       {217, "서버와 연결이 해제되었습니다"},
+      // The table's alert line and the kick notice.
+      {165, "붙일 수 있는 카드가  없습니다"},
+      {166, "등록할 수 있는 족보가 없습니다"},
+      {168, "붙일 카드 1 장을 선택해야 합니다"},
+      {169, "버릴 카드 1 장을 선택해야 합니다"},
+      {170, "버릴 카드로 등록하면 들고 있는 카드를 최소 1 장을 써야 합니다"},
+      {172, "첫 등록은 버린카드와 조합으로 가능합니다"},
+      {173, "버릴카드 한장은 있어야 합니다"},
+      {212, "바꿀카드를 선택하세요 (최대 3장)"},
+      {213, "최대 3장까지 가능합니다"},
+      {218, "해당 방에서 강퇴당하였습니다."},
+      // The gateway's reasons, in the gateway's English.
+      {13, "Invalid PIN"},
+      {14, "Card or Serial was used"},
+      {20, "Serial not found"},
+      {21, "Payment channel not found"},
   };
   for (const auto& c : cases) EXPECT_STREQ(LangMessage(c.index), c.text) << "entry " << c.index;
-  EXPECT_EQ(LangMessage(8), thai_8);
   EXPECT_STREQ(LangMessage(250), "");
 }
 
@@ -147,20 +250,28 @@ TEST_F(LanguageMessagesTest, EditionFollowsTheFirstSetLocaleVariable) {
 
 }  // namespace
 
-// Texts kept outside the message table follow the account's language index the same
-// way: 0 is Korean, 1 (and anything else) Thai, and Thai before any account exists.
-TEST(EditionTextTest, FollowsTheAccountsLanguageIndex) {
+// Texts kept outside the message table follow the table in use, not the account's
+// language index (which the server's account block sets): a player who chose Korean
+// reads Korean on every line even when the server's block says Thai.
+TEST(EditionTextTest, FollowsTheMessageTableInUse) {
   constexpr EditionText text = {"ไทย", "한국어"};
-  GameSharedData::DestroyInstance();
-  EXPECT_STREQ(EditionOf(text), "ไทย");
   GameSharedData* d = GameSharedData::Instance();
   struct Case {
-    int32_t index;
+    int edition;
+    int32_t account_index;
     const char* expected;
-  } cases[] = {{0, "한국어"}, {1, "ไทย"}, {7, "ไทย"}, {-1, "ไทย"}};
+  } cases[] = {
+      {kLanguageEditionKorean, kLanguageEditionKorean, "한국어"},
+      {kLanguageEditionKorean, kLanguageEditionThai, "한국어"},
+      {kLanguageEditionThai, kLanguageEditionKorean, "ไทย"},
+      {kLanguageEditionThai, kLanguageEditionThai, "ไทย"},
+      {7, kLanguageEditionKorean, "ไทย"},  // no table: Thai
+  };
   for (const Case& c : cases) {
-    d->SetUser32(kUserLanguage, c.index);
-    EXPECT_STREQ(EditionOf(text), c.expected) << "index " << c.index;
+    InitLanguageMessages(c.edition);
+    d->SetUser32(kUserLanguage, c.account_index);
+    EXPECT_STREQ(EditionOf(text), c.expected) << "edition " << c.edition << ", account " << c.account_index;
   }
+  InitLanguageMessages(kLanguageEditionThai);
   GameSharedData::DestroyInstance();
 }

@@ -311,7 +311,7 @@ TEST_F(ReconnectTest, BannerNamesTheNextTryAndTheTryUnderWay) {
   EXPECT_NE(line.find("(ครั้งที่ 2)"), std::string::npos) << line;
 
   // The Korean edition says the same.
-  data->SetUser32(kUserLanguage, kLanguageEditionKorean);
+  InitLanguageMessages(kLanguageEditionKorean);
   screen.texts.clear();
   Advance(2000);
   ASSERT_EQ(workers.jobs.size(), 1u);

@@ -8,6 +8,8 @@
 
 #include "app/CRegistry.h"
 #include "app/GameHooks.h"
+#include "app/LanguageMessages.h"
+#include "net/messages/VXType_user_info.h"
 #include "scenes/VXScene_setting_main.h"
 #include "unit/scenes/SceneTestSupport.h"
 
@@ -56,8 +58,11 @@ class SettingMainSceneTest : public SceneFixture {
   }
   void Click(GLButtonImage* b) {
     ASSERT_NE(b, nullptr);
-    scene.OnTouchDown(0, b->m_left + 1, b->m_top + 1);
-    scene.OnTouchUp(0, b->m_left + 1, b->m_top + 1);
+    // At its centre: the stand-in pictures are larger than the art, so the corners of
+    // close rows overlap.
+    const int x = (b->m_left + b->m_right) / 2, y = (b->m_top + b->m_bottom) / 2;
+    scene.OnTouchDown(0, x, y);
+    scene.OnTouchUp(0, x, y);
     Advance(600);  // past the buttons' click interval
   }
   static int32_t Stored(const char* name) {
@@ -172,6 +177,53 @@ TEST_F(SettingMainSceneTest, LogoutLeavesForTheLoginAndClearsTheSavedAccount) {
   EXPECT_STREQ(id, "");
   EXPECT_EQ(data->m_auto_login, 0);
   EXPECT_EQ(scene.view_state, GameScene::kFadingOut);
+}
+
+// The language buttons override the system's language: the choice is stored, the texts
+// change at once (a layout button's label on the scene's next frame), and the stored
+// choice is what the next start reads. Choosing the language already in use changes
+// nothing.
+TEST_F(SettingMainSceneTest, LanguageChoiceIsStoredAndTakesEffectAtOnce) {
+  auto label = [](GLButtonImage* b) { return std::wstring(b->m_label); };
+  data->SetUser32(kUserLanguage, kLanguageEditionThai);
+  InitLanguageMessages(kLanguageEditionThai);
+  Open();
+  scene.Draw();
+  EXPECT_EQ(label(scene.LogoutButton()), L"ล็อกเอ้าท์");
+  EXPECT_EQ(label(scene.LanguageButton(kLanguageEditionThai)), L"ไทย");
+  EXPECT_EQ(label(scene.LanguageButton(kLanguageEditionKorean)), L"한국어");
+
+  Click(scene.LanguageButton(kLanguageEditionKorean));
+  char stored[8] = "";
+  EXPECT_EQ(CRegistry::ReadString("language", stored, sizeof(stored)), 1);
+  EXPECT_STREQ(stored, "ko");
+  EXPECT_EQ(LoadedLanguageEdition(), kLanguageEditionKorean);
+  EXPECT_EQ(data->GetUser32(kUserLanguage), kLanguageEditionKorean);
+  EXPECT_STREQ(LangMessage(55), "설정");
+  EXPECT_TRUE(scene.IsShow()) << "the panel stays open in the new language";
+  scene.Draw();
+  EXPECT_EQ(label(scene.LogoutButton()), L"로그아웃");
+  EXPECT_EQ(label(scene.PageButton(0)), L"도움말");
+  // The languages keep their own names.
+  EXPECT_EQ(label(scene.LanguageButton(kLanguageEditionThai)), L"ไทย");
+
+  // Again on the chosen one: the table is not made again.
+  const int generation = LanguageMessagesGeneration();
+  Click(scene.LanguageButton(kLanguageEditionKorean));
+  EXPECT_EQ(LanguageMessagesGeneration(), generation);
+
+  // The next start reads the stored choice.
+  InitLanguageMessages(kLanguageEditionThai);
+  data->Load();
+  EXPECT_EQ(LoadedLanguageEdition(), kLanguageEditionKorean);
+
+  // And back to Thai.
+  Click(scene.LanguageButton(kLanguageEditionThai));
+  EXPECT_EQ(CRegistry::ReadString("language", stored, sizeof(stored)), 1);
+  EXPECT_STREQ(stored, "th");
+  scene.Draw();
+  EXPECT_EQ(label(scene.LogoutButton()), L"ล็อกเอ้าท์");
+  InitLanguageMessages(kLanguageEditionThai);
 }
 
 TEST_F(SettingMainSceneTest, RegisteredInTheSceneManager) {
