@@ -137,6 +137,8 @@ bool GameContacts::Choose() {
 #ifdef TOLVAN_HAVE_GTK
 
 namespace {
+constexpr int kChooserWidth = 900, kChooserHeight = 600;
+
 struct ChooserState {
   bool finished = false;
   gint response = GTK_RESPONSE_CANCEL;
@@ -174,10 +176,15 @@ void GameContacts::RunChooser() {
   AddFilter(dialog, EditionOf(kVCardFilter), {"*.vcf", "*.VCF", "*.vcard", "*.VCARD"});
   AddFilter(dialog, EditionOf(kAllFilter), {"*"});
   if (const char* home = g_get_home_dir()) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), home);
+  // The chooser takes the size it last had (or one from its font, larger than a small
+  // screen) when it is mapped: it is given its size again after that.
+  g_signal_connect_after(dialog, "map", G_CALLBACK(+[](GtkWidget* w, gpointer) {
+                           gtk_window_resize(GTK_WINDOW(w), kChooserWidth, kChooserHeight);
+                         }), nullptr);
   ChooserState state;
   g_signal_connect(dialog, "response", G_CALLBACK(OnChooserResponse), &state);
   Log(LOG_TRACE, "GameContacts::RunChooser| open");
-  GtkModal::Run(dialog, GtkModal::CentredOnGameWindow(900, 600), &state.finished);
+  GtkModal::Run(dialog, GtkModal::CentredOnGameWindow(kChooserWidth, kChooserHeight), &state.finished);
   if (state.response != GTK_RESPONSE_ACCEPT || state.path.empty()) {
     Log(LOG_TRACE, "GameContacts::RunChooser| cancelled");
     return;

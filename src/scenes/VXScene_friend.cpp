@@ -41,8 +41,11 @@ constexpr int kInviteListB = 600;
 constexpr int kChooserX = 1001, kChooserY = 612;              // under the list, right-aligned
 constexpr int kChooserAloneX = 732, kChooserAloneY = 360;     // at least; under the explanation
 constexpr int kNoteX = 850, kNoteTop = 215, kNoteWidth = 700;
-constexpr int kNoteHeadingSize = 30, kNoteSize = 24, kNoteLineHeight = 40;
+constexpr int kNoteHeadingSize = 30, kNoteSize = 24, kNoteLineHeight = 38, kNoteHeadingGap = 52;
 constexpr int kChooserCaptionSize = 22;
+// The centre of line `i` of the page's explanation: the heading, then the lines telling
+// how, a little apart from it.
+constexpr int NoteLineY(int i) { return i == 0 ? kNoteTop : kNoteTop + kNoteHeadingGap + (i - 1) * kNoteLineHeight; }
 
 constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0)},
                               Lists<4>(S::kList0, kListL, kListT, kListR, kListB),
@@ -452,7 +455,7 @@ void VXScene_friend::UpdateInviteView() {
   if (GLButtonImage* b = ButtonOf(kChooseContacts)) {
     // Under the explanation when there is one (below its last line), else under the list.
     const int lines = static_cast<int>(m_invite_note.size());
-    const int alone_y = kNoteTop + lines * kNoteLineHeight + 40;
+    const int alone_y = NoteLineY(lines) + 30;
     b->SetImage(b->Image(), view == InviteView::kRows ? kChooserX : kChooserAloneX,
                 view == InviteView::kRows ? kChooserY : (alone_y > kChooserAloneY ? alone_y : kChooserAloneY));
   }
@@ -479,7 +482,6 @@ void VXScene_friend::DrawScene() {
   DrawText(LangMessage(kChargesText), static_cast<float>(kListL + 12), static_cast<float>(kChooserY + 40), 26,
            GLFont::kAlignVCentre, kGold);
   for (size_t i = 0; i < m_invite_note.size(); ++i)
-    DrawText(m_invite_note[i].c_str(), static_cast<float>(kNoteX),
-             static_cast<float>(kNoteTop + static_cast<int>(i) * kNoteLineHeight), i == 0 ? kNoteHeadingSize : kNoteSize,
-             GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
+    DrawText(m_invite_note[i].c_str(), static_cast<float>(kNoteX), static_cast<float>(NoteLineY(static_cast<int>(i))),
+             i == 0 ? kNoteHeadingSize : kNoteSize, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
 }

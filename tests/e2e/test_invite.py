@@ -13,6 +13,7 @@ import glob
 import json
 import os
 import re
+import subprocess
 import sys
 import time
 import unittest
@@ -28,6 +29,7 @@ INVITE_TAB = (189, 530)             # friend scene: the SMS tab (275 x 80 from (
 OTHER_TAB = (189, 150)              # friend scene: the friends tab
 CHOOSER_ALONE = (849, 440)          # the chooser button under the explanation (235 x 81 from (732, 375) or (732, 415))
 FIRST_INVITE = (1165, 178)          # the first row's invite button (135 x 70 from (1098, 143))
+THIRD_INVITE = (1165, 408)          # the third row's (rows are 115 high)
 
 # Three contacts as phones export them: vCard 3.0 with Thai names, and a 2.1 card whose
 # name is quoted-printable UTF-8 ("มาลี ศรีสุข") on two lines.
@@ -41,6 +43,10 @@ VCARD = (
     "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anong Wattana\r\nTEL;TYPE=CELL:0861112222\r\nEND:VCARD\r\n"
 )
 FIRST_PHONE = "0812345678"
+
+
+def is_yellow(rgb):
+    return rgb[0] > 180 and rgb[1] > 130 and rgb[2] < 110
 
 
 class InviteTest(LobbyTest):
@@ -69,9 +75,24 @@ class InviteTest(LobbyTest):
         self.click_until(app, FRIENDS_BUTTON, r"VXScene_friend::OnInit_Process")
         return self.click_until(app, INVITE_TAB, r"VXScene_friend::FillContacts\| (\d+) contacts, (\d+) offered")
 
+    def chooser_window(self, app, timeout=20):
+        """The program's visible window other than the game's: the chooser (its title is
+        Thai, which xdotool's name search does not read)."""
+        end = time.time() + timeout
+        while True:
+            try:
+                found = app.xdo("search", "--onlyvisible", "--pid", str(app.proc.pid)).split()
+            except subprocess.CalledProcessError:
+                found = []
+            others = [w for w in found if w != app.window]
+            if others:
+                return others[-1]
+            self.assertLess(time.time(), end, "no file chooser window")
+            time.sleep(0.2)
+
     def choose_file(self, app, path):
         self.click_until(app, CHOOSER_ALONE, r"GameContacts::RunChooser\| open")
-        dialog = app.find_window("vCard")
+        dialog = self.chooser_window(app)
         app.xdo("windowraise", dialog)
         app.xdo("windowfocus", "--sync", dialog)
         time.sleep(0.5)
@@ -79,6 +100,7 @@ class InviteTest(LobbyTest):
         time.sleep(0.3)
         app.xdo("type", "--delay", "20", path)
         time.sleep(0.3)
+        app.screenshot("invite_chooser")
         app.xdo("key", "Return")
 
     def phone_book(self):
@@ -107,13 +129,15 @@ class InviteTest(LobbyTest):
                 self.choose_file(app, vcard)
                 app.wait_for_log(r"GameContacts::Import\| 3 contacts stored", timeout=20)
                 app.wait_for_log(r"VXScene_friend::FillContacts\| 3 contacts, 3 offered", timeout=10)
-                self.shot(app, "invite_page_contacts")
+                shot = self.shot(app, "invite_page_contacts")
+                self.assertTrue(is_yellow(app.pixel(shot, *THIRD_INVITE)), "three rows on " + shot)
 
                 self.click_until(app, FIRST_INVITE, r"VXScene_friend::Invite\| contact 0 invited, phone book saved")
                 entries = self.phone_book()["phone_book"]
                 self.assertEqual([e["phone"] for e in entries], [FIRST_PHONE])
                 self.assertLessEqual(abs(entries[0]["time"] - time.time()), 120)
-                self.shot(app, "invite_page_after_invite")
+                shot = self.shot(app, "invite_page_after_invite")
+                self.assertFalse(is_yellow(app.pixel(shot, *THIRD_INVITE)), "the invited row is gone from " + shot)
                 # The page shown again no longer offers the invited contact.
                 click_on(app, OTHER_TAB)
                 time.sleep(0.8)
@@ -129,7 +153,13 @@ class InviteTest(LobbyTest):
                 self.wait_for_lobby_header(app, "invite_lobby_again")
                 self.assertEqual(self.open_invite_page(app), ("3", "2"))
                 self.shot(app, "invite_page_after_restart")
-        self.assertEqual([e["phone"] for e in self.phone_book()["phone_book"]], [FIRST_PHONE])
+                # The other two invited: the page says everybody was.
+                for _ in range(2):
+                    self.click_until(app, FIRST_INVITE, r"VXScene_friend::Invite\| contact \d+ invited, phone book saved")
+                shot = self.shot(app, "invite_page_all_invited")
+                self.assertFalse(is_yellow(app.pixel(shot, *FIRST_INVITE)), "no row left on " + shot)
+        self.assertEqual(sorted(e["phone"] for e in self.phone_book()["phone_book"]),
+                         sorted([FIRST_PHONE, "+66897654321", "0861112222"]))
 
 
 if __name__ == "__main__":
