@@ -1,6 +1,7 @@
 // The friend scene, the message view and the gift popup: the once-a-minute rule of the
-// lists, what the rows' buttons send and do to the counters, the gift checks, and the
-// bounds of texts and item indexes read from the server.
+// lists, what the rows' buttons send and do to the counters, the gift checks, the
+// bounds of texts and item indexes read from the server, and the invitation page (the
+// 7-day rule, what an invitation records and saves, the page without contacts).
 #include <json/json.h>
 
 #include <cstring>
