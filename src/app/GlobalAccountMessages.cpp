@@ -152,6 +152,9 @@ bool MasterLogin(const GlobalContext& ctx, Packet& p, IGameSession* session) {
       d->RequestFriendList(0, &ctx.Exchanges());
     } else {
       d->m_new_account = 1;
+      // A new account has invited nobody: the list must not keep the invitations of an
+      // account that logged out before (nor save them into this account's file).
+      d->LoadPhoneBook();
       if (d->AccountType() == 1) {
         ctx.Scenes().ShowScene(kSceneRegist, 0);
         // The bonus was credited with this login: its box opens once the lobby is

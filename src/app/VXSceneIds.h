@@ -53,6 +53,7 @@ enum VXSceneChange : int {
   kChangeOpenTournament = 4,    // show the details of the tournament the player sits in
   kChangeRejoinTable = 5,       // GameSharedData::m_rejoin_room: enter the table held for the player
   kChangeDayBonus = 6,          // the day-bonus record of the login reply arrived
+  kChangeContacts = 7,          // the player chose a new contacts file (the invitation page)
 };
 
 // Pages of the friend scene that the global handlers reload.

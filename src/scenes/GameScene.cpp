@@ -176,7 +176,8 @@ int GameScene::BuildLayout() {
         break;
       }
       case SceneWidgetKind::kList:
-        widget = new SceneList(row.id, row.x, row.y, row.right, row.bottom, row.limit != 0);
+        widget = row.make_list ? row.make_list(row.id, row.x, row.y, row.right, row.bottom, row.limit != 0)
+                               : new SceneList(row.id, row.x, row.y, row.right, row.bottom, row.limit != 0);
         break;
     }
     widget->m_receiver = this;

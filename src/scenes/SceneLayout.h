@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class SceneList;
+
 enum class SceneWidgetKind : uint8_t {
   kPicture,  // an image drawn under the widgets at (x, y), frame `frame`
   kTitle,    // language message `message` centred on (x, y)
@@ -41,6 +43,8 @@ struct SceneWidget {
   int limit = 0;               // inputs: characters; lists: 1 vertical, 0 sideways
   int frame = 0;               // pictures
   LabelStyle label = LabelStyle::kDefault;
+  // Lists: makes the scene's own list class (null: a plain SceneList).
+  SceneList* (*make_list)(int id, int l, int t, int r, int b, bool vertical) = nullptr;
 };
 
 constexpr SceneWidget Picture(const char* image, int x, int y, int frame = 0) {
@@ -73,6 +77,19 @@ constexpr SceneWidget Input(int id, int l, int t, int r, int b, int max_chars, i
 constexpr SceneWidget List(int id, int l, int t, int r, int b, bool vertical = true) {
   SceneWidget w{SceneWidgetKind::kList};
   w.id = id, w.x = l, w.y = t, w.right = r, w.bottom = b, w.limit = vertical ? 1 : 0;
+  return w;
+}
+
+// A list of the scene's own class `L`, a SceneList taking the same constructor
+// arguments (the class that fills and lays out its rows).
+template <class L>
+SceneList* MakeSceneList(int id, int l, int t, int r, int b, bool vertical) {
+  return new L(id, l, t, r, b, vertical);
+}
+template <class L>
+constexpr SceneWidget CustomList(int id, int l, int t, int r, int b, bool vertical = true) {
+  SceneWidget w = List(id, l, t, r, b, vertical);
+  w.make_list = &MakeSceneList<L>;
   return w;
 }
 

@@ -1,7 +1,11 @@
 #include "scenes/SceneList.h"
 
+#include <climits>
+#include <cwchar>
+
 #include "gfx/GLFont.h"
 #include "gfx/GLSurface.h"
+#include "gfx/TextWrapper.h"
 
 void DrawSceneText(const char* text, float x, float y, int size, int flags, const float colour[4]) {
   if (!text || !*text) return;
@@ -10,6 +14,40 @@ void DrawSceneText(const char* text, float x, float y, int size, int flags, cons
   if (!font) return;
   font->SetFaceSize(size);
   font->DrawTextAt(x, y, text, flags, colour);
+}
+
+namespace {
+// A character cell of the interface font, for wrapping without a drawing surface.
+int CellWidth(int size) { return size * 3 / 5 > 0 ? size * 3 / 5 : 1; }
+}  // namespace
+
+std::vector<std::string> WrapSceneText(const std::string& text, int size, int width) {
+  GLSurface* surface = GLSurface::InstanceIfAny();
+  GLFont* font = surface ? surface->Font(0) : nullptr;
+  if (!font) {
+    const int cells = width / CellWidth(size);
+    return TextWrapper::Wrap(text, cells > 0 ? cells : 1, &TextWrapper::CountCells);
+  }
+  const int saved = font->FaceSize();
+  font->SetFaceSize(size);
+  wchar_t probe[GLFont::kMaxChars + 1];
+  auto measure = [font, &probe](const wchar_t* t, size_t n) {
+    if (n >= GLFont::kMaxChars) return INT_MAX;
+    std::wmemcpy(probe, t, n);
+    probe[n] = 0;
+    return font->MeasureTextW(probe).right;
+  };
+  std::vector<std::string> lines = TextWrapper::Wrap(text, width, measure);
+  font->SetFaceSize(saved);
+  return lines;
+}
+
+std::string FitSceneText(const std::string& text, int size, int width) {
+  std::vector<std::string> lines = WrapSceneText(text, size, width);
+  if (lines.size() <= 1) return text;
+  // Room for the dots: the first line of the text wrapped a little narrower.
+  lines = WrapSceneText(text, size, width - 2 * CellWidth(size));
+  return lines.empty() ? std::string() : lines[0] + "...";
 }
 
 SceneList::SceneList(int id, int l, int t, int r, int b, bool vertical) : m_id(id) {

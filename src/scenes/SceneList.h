@@ -9,6 +9,7 @@
 // Main thread only, like the scene that owns it.
 #include <span>
 #include <string>
+#include <vector>
 
 #include "ui/GLScrollBox.h"
 #include "ui/GLScrollBoxItem.h"
@@ -20,6 +21,14 @@ void DrawSceneText(const char* text, float x, float y, int size, int flags, cons
 inline void DrawSceneText(const std::string& text, float x, float y, int size, int flags, const float colour[4]) {
   DrawSceneText(text.c_str(), x, y, size, flags, colour);
 }
+
+// The lines of `text` in the interface font at `size`, none wider than `width` (Thai
+// broken between words); one line per character-cell estimate without a drawing surface.
+// For texts that are set, not per frame.
+std::vector<std::string> WrapSceneText(const std::string& text, int size, int width);
+// `text` as one line no wider than `width`: as it is when it fits, else cut between
+// words (or characters) with "..." after it.
+std::string FitSceneText(const std::string& text, int size, int width);
 
 class SceneList : public GLScrollBox {
  public:

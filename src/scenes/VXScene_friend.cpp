@@ -12,9 +12,12 @@
 #include "gfx/GLFont.h"
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXSocialRecords.h"
+#include "platform/GameContacts.h"
 #include "scenes/VXSItem_friend.h"
 #include "scenes/VXSItem_gift.h"
+#include "scenes/VXSItem_phone_friend.h"
 #include "scenes/VXSItem_sms.h"
+#include "scenes/VXScroll_phone_friend.h"
 #include "scenes/VXScene_profile_player.h"
 #include "scenes/VXScene_sms_view.h"
 #include "ui/GLButtonImage.h"
@@ -32,17 +35,44 @@ constexpr int kBannerMs = 3000;
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};
 
+// The invitation page: its list leaves room under it for the charges note and the
+// chooser button; without rows the button stands under the page's explanation.
+constexpr int kInviteListB = 600;
+constexpr int kChooserX = 1001, kChooserY = 612;              // under the list, right-aligned
+constexpr int kChooserAloneX = 732, kChooserAloneY = 360;     // at least; under the explanation
+constexpr int kNoteX = 850, kNoteTop = 215, kNoteWidth = 700;
+constexpr int kNoteHeadingSize = 30, kNoteSize = 24, kNoteLineHeight = 38, kNoteHeadingGap = 52;
+constexpr int kChooserCaptionSize = 22;
+// The centre of line `i` of the page's explanation: the heading, then the lines telling
+// how, a little apart from it.
+constexpr int NoteLineY(int i) { return i == 0 ? kNoteTop : kNoteTop + kNoteHeadingGap + (i - 1) * kNoteLineHeight; }
+
 constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0)},
-                              Lists<5>(S::kList0, kListL, kListT, kListR, kListB),
+                              Lists<4>(S::kList0, kListL, kListT, kListR, kListB),
                               std::array{
+                                  CustomList<VXScroll_phone_friend>(S::kList0 + S::kInvitePage, kListL, kListT, kListR,
+                                                                    kInviteListB),
                                   Button(S::kTab0 + 0, "btn_submenu.png", kTabX, kTabY[0], kTabCaptions[0], 26, LabelStyle::kLight),
                                   Button(S::kTab0 + 1, "btn_submenu.png", kTabX, kTabY[1], kTabCaptions[1], 26, LabelStyle::kLight),
                                   Button(S::kTab0 + 2, "btn_submenu.png", kTabX, kTabY[2], kTabCaptions[2], 26, LabelStyle::kLight),
                                   Button(S::kTab0 + 3, "btn_submenu.png", kTabX, kTabY[3], kTabCaptions[3], 26, LabelStyle::kLight),
                                   Button(S::kTab0 + 4, "btn_submenu.png", kTabX, kTabY[4], kTabCaptions[4], 26, LabelStyle::kLight),
                                   Button(S::kTabSocial, "btn_submenu.png", kTabX, kTabY[5], kTabCaptions[5], 26, LabelStyle::kLight),
+                                  Button(S::kChooseContacts, "btn_b_y.png", kChooserX, kChooserY),
                                   Close("btn_back.png", 1152, 20),
                               });
+
+// Texts the message table has no entry for, in the two editions.
+constexpr EditionText kChooseCaption = {"เลือกไฟล์รายชื่อ", "연락처 파일 선택"};
+constexpr EditionText kNoContactsHeading = {"ยังไม่มีรายชื่อผู้ติดต่อ", "연락처가 아직 없습니다"};
+constexpr EditionText kNoContactsHow = {
+    "ส่งออกรายชื่อจากโทรศัพท์หรือสมุดที่อยู่เป็นไฟล์ vCard (.vcf) แล้วกดปุ่มด้านล่างเพื่อเลือกไฟล์นั้น",
+    "휴대폰이나 주소록에서 연락처를 vCard(.vcf) 파일로 내보낸 뒤 아래 버튼을 눌러 그 파일을 선택하세요."};
+constexpr EditionText kAllInvitedHeading = {"เชิญทุกคนในรายชื่อแล้ว", "연락처의 모든 사람을 초대했습니다"};
+constexpr EditionText kAllInvitedHow = {
+    "รายชื่อที่เชิญแล้วจะกลับมาให้เชิญได้อีกเมื่อครบ 7 วัน หรือกดปุ่มด้านล่างเพื่อเลือกไฟล์รายชื่ออื่น",
+    "초대한 연락처는 7일이 지나면 다시 표시됩니다. 아래 버튼을 눌러 다른 연락처 파일을 선택할 수도 있습니다."};
+constexpr EditionText kNotSaved = {"ไม่สามารถบันทึกรายการเชิญได้", "초대 목록을 저장할 수 없습니다."};
 
 GameSharedData* Data() { return GameSharedData::Instance(); }
 
@@ -88,6 +118,8 @@ int VXScene_friend::BuildWidgets() {
 }
 
 void VXScene_friend::OnShown() {
+  if (GLButtonImage* b = ButtonOf(kChooseContacts))
+    b->SetLabel(EditionOf(kChooseCaption), kChooserCaptionSize, GLFont::kAlignCentre | GLFont::kAlignVCentre);
   ShowPage(show_param);
   FillFriends();
 }
@@ -101,6 +133,7 @@ void VXScene_friend::OnClick(int id) {
     if (GameLogic* logic = GameLogic::InstanceIfAny())
       logic->Hooks().platform->Execute(kPlatformSocialInvite, 0, 0, "", "", 0);
   }
+  if (id == kChooseContacts) GameContacts::Choose();
 }
 
 void VXScene_friend::SelectPage(int page) {
@@ -119,6 +152,11 @@ void VXScene_friend::ShowPage(int page) {
       list->m_enabled = i == page ? 1 : 0;
     }
   }
+  if (GLButtonImage* b = ButtonOf(kChooseContacts)) {
+    b->m_hidden = page == kInvitePage ? 0 : 1;
+    b->m_enabled = page == kInvitePage ? 1 : 0;
+  }
+  if (page == kInvitePage) FillContacts();
 }
 
 bool VXScene_friend::PostCentral(Packet& request, int32_t kind) {
@@ -165,6 +203,8 @@ void VXScene_friend::RequestPage() {
 void VXScene_friend::OnInvalidate(int reason) {
   if (reason == kChangeModel) {
     FillFriends();
+  } else if (reason == kChangeContacts) {
+    if (m_page == kInvitePage) FillContacts();
   } else if (reason == kChangeMailList || reason == kChangeGiftList) {
     // The global handler cleared the list's time: the shown page asks again.
     if (IsShow()) RequestPage();
@@ -274,6 +314,11 @@ void VXScene_friend::OnRowClick(int list_id, int index) {
       if (a == VXSItem_gift::kDelete) DeleteGift(r);
       return;
     }
+    case kInvitePage: {
+      auto* r = static_cast<VXSItem_phone_friend*>(row);
+      if (r->ButtonAt(x, y) == VXSItem_phone_friend::kInvite) Invite(r);
+      return;
+    }
     default:
       return;
   }
@@ -379,8 +424,64 @@ void VXScene_friend::DeleteGift(VXSItem_gift* row) {
   Log(LOG_TRACE, "VXScene_friend::DeleteGift| 160 gift %d", row->GiftId());
 }
 
+// ---------------------------------------------------------------- the invitation page
+
+VXScroll_phone_friend* VXScene_friend::InviteList() const {
+  return static_cast<VXScroll_phone_friend*>(ListOf(kList0 + kInvitePage));
+}
+
+void VXScene_friend::FillContacts() {
+  VXScroll_phone_friend* list = InviteList();
+  if (!list) return;
+  m_contacts = GameContacts::Load().contacts;
+  const int offered = list->Fill(m_contacts);
+  UpdateInviteView();
+  Log(LOG_TRACE, "VXScene_friend::FillContacts| %zu contacts, %d offered", m_contacts.size(), offered);
+}
+
+void VXScene_friend::UpdateInviteView() {
+  VXScroll_phone_friend* list = InviteList();
+  const InviteView view = list && list->OfferedCount() > 0 ? InviteView::kRows
+                          : m_contacts.empty()             ? InviteView::kNoContacts
+                                                           : InviteView::kAllInvited;
+  m_invite_view = view;
+  m_invite_note.clear();
+  if (view != InviteView::kRows) {
+    const bool none = view == InviteView::kNoContacts;
+    m_invite_note.push_back(EditionOf(none ? kNoContactsHeading : kAllInvitedHeading));
+    for (std::string& line : WrapSceneText(EditionOf(none ? kNoContactsHow : kAllInvitedHow), kNoteSize, kNoteWidth))
+      m_invite_note.push_back(std::move(line));
+  }
+  if (GLButtonImage* b = ButtonOf(kChooseContacts)) {
+    // Under the explanation when there is one (below its last line), else under the list.
+    const int lines = static_cast<int>(m_invite_note.size());
+    const int alone_y = NoteLineY(lines) + 30;
+    b->SetImage(b->Image(), view == InviteView::kRows ? kChooserX : kChooserAloneX,
+                view == InviteView::kRows ? kChooserY : (alone_y > kChooserAloneY ? alone_y : kChooserAloneY));
+  }
+}
+
+void VXScene_friend::Invite(VXSItem_phone_friend* row) {
+  GameSharedData* d = Data();
+  const int index = InviteList() ? InviteList()->RowIndex(row) : -1;
+  d->AddPhone(row->Phone().c_str(), 0, false);
+  const bool saved = d->SavePhoneBook();
+  HideRow(kInvitePage, row);
+  UpdateInviteView();
+  if (!saved) {
+    Log(LOG_WARNING, "[WARNING]: VXScene_friend::Invite| contact %d invited, the phone book could not be saved", index);
+    NoticeText(EditionOf(kNotSaved));
+    return;
+  }
+  Log(LOG_TRACE, "VXScene_friend::Invite| contact %d invited, phone book saved", index);
+}
+
 void VXScene_friend::DrawScene() {
   DrawText(LangMessage(kTabCaptions[m_page]), 640.0f, 60.0f, 40, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
-  if (m_page == 4)
-    DrawText(LangMessage(kChargesText), 850.0f, 400.0f, 26, GLFont::kAlignCentre | GLFont::kAlignVCentre, kGold);
+  if (m_page != kInvitePage) return;
+  DrawText(LangMessage(kChargesText), static_cast<float>(kListL + 12), static_cast<float>(kChooserY + 40), 26,
+           GLFont::kAlignVCentre, kGold);
+  for (size_t i = 0; i < m_invite_note.size(); ++i)
+    DrawText(m_invite_note[i].c_str(), static_cast<float>(kNoteX), static_cast<float>(NoteLineY(static_cast<int>(i))),
+             i == 0 ? kNoteHeadingSize : kNoteSize, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
 }

@@ -15,26 +15,42 @@
 // delete a message (scene 12, 187), receive or delete a gift (159 with this scene's
 // handler, 160).
 //
+// The invitation page lists the player's contacts (GameContacts: a vCard file the player
+// chose, kept in the data folder), read again each time the page is selected. Inviting
+// one records its phone with the time in GameSharedData's phone book, saves the phone
+// book file and hides the row; nothing leaves the client. A phone invited within 7 days
+// is not offered. Without contacts to offer, the page says why and how to add them, with
+// the button that opens the file chooser; with them, the button stays under the list.
+//
 // Main thread only.
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/VCardReader.h"
 
 #include "scenes/GameScene.h"
 
 class VXSItem_friend;
 class VXSItem_friend_wait;
 class VXSItem_gift;
+class VXSItem_phone_friend;
 class VXSItem_sms;
+class VXScroll_phone_friend;
 
 class VXScene_friend : public GameScene {
  public:
   static constexpr int kPages = 5;
+  static constexpr int kInvitePage = 4;
   static constexpr uint32_t kListInterval = 60000;
   enum Control {
     kTab0 = 1,  // kTab0 + page, pages 0 to 4
     kTabSocial = kTab0 + kPages,
+    kChooseContacts,  // the invitation page: opens the file chooser
     kList0 = 20,  // kList0 + page
   };
+  // What the invitation page shows.
+  enum class InviteView { kRows, kNoContacts, kAllInvited };
 
   VXScene_friend();
 
@@ -52,6 +68,12 @@ class VXScene_friend : public GameScene {
   void DeleteMail(VXSItem_sms* row);
   void ReceiveGift(VXSItem_gift* row);
   void DeleteGift(VXSItem_gift* row);
+  void Invite(VXSItem_phone_friend* row);
+
+  VXScroll_phone_friend* InviteList() const;
+  InviteView InviteState() const { return m_invite_view; }
+  // The invitation page's explanation (heading first), empty while it shows rows.
+  const std::vector<std::string>& InviteNote() const { return m_invite_note; }
 
   void OnInvalidate(int reason) override;
 
@@ -73,6 +95,14 @@ class VXScene_friend : public GameScene {
   void OnNoAnswer();
   void HideRow(int page, GLScrollBoxItem* row);
   bool PostCentral(Packet& request, int32_t kind);
+  // Reads the contacts again and refills the invitation list.
+  void FillContacts();
+  // The view of the invitation page from its list, with the texts and the place of the
+  // chooser button that go with it.
+  void UpdateInviteView();
 
   int m_page = 0;
+  std::vector<VCardContact> m_contacts;
+  InviteView m_invite_view = InviteView::kNoContacts;
+  std::vector<std::string> m_invite_note;
 };

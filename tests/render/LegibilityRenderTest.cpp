@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+
 #include "app/GameSharedData.h"
 #include "app/LanguageMessages.h"
 #include "app/VXSceneIds.h"
@@ -16,6 +18,8 @@
 #include "gfx/GLSurface.h"
 #include "media/GameNotify.h"
 #include "media/GameSharedImage.h"
+#include "framework/Paths.h"
+#include "platform/GameContacts.h"
 #include "modes/GameSceneLayer.h"
 #include "modes/lobby/GameModeLobby.h"
 #include "modes/play/GameModePlay.h"
@@ -25,7 +29,9 @@
 #include "scenes/GameScene.h"
 #include "scenes/GameSceneTable.h"
 #include "scenes/GameScene_manager.h"
+#include "scenes/VXScene_friend.h"
 #include "scenes/VXScene_game.h"
+#include "unit/app/TempFolders.h"
 #include "ui/GLScrollBox.h"
 
 namespace {
@@ -224,6 +230,43 @@ TEST_F(LegibleScreens, LobbyAndEveryScene) {
   }
   GameScene_manager::DestroyInstance();
   lobby.ReleaseResources();
+  EXPECT_TRUE(failing.empty()) << failing.size() << " texts too faint:" << Report(failing);
+}
+
+// The friend scene's invitation page, which shows the player's contacts: without any
+// (its explanation and the chooser button), with rows (names in Thai and Latin, a name
+// too long for its space), and with everybody invited.
+TEST_F(LegibleScreens, TheInvitationPage) {
+  testing_support::TempFolders folders;
+  GameSharedData* d = GameSharedData::Instance();
+  d->SetUser32(kUserLanguage, 1);  // the Thai edition of the page's own texts
+  GameScene_manager* manager = GameScene_manager::Get_Instance();
+  texrender::InFolder(kit.folder, [&] { ASSERT_EQ(manager->Create_Scenes(), 1); });
+  auto* friends = static_cast<VXScene_friend*>(manager->Scene(kSceneFriend));
+  ASSERT_NE(friends, nullptr);
+  auto show = [&](const std::string& screen) {
+    friends->Show(1, VXScene_friend::kInvitePage);
+    g_now += GameScene::kFadeMs + 1;
+    friends->Update();
+    g_now += 10;
+    friends->Update();
+    Check(screen, [&] { friends->Draw(); });
+    friends->Show(0, 0);
+    g_now += GameScene::kFadeMs + 1;
+    friends->Update();
+  };
+  show("VXScene_friend_invite_none");
+  EnsureDir(folders.data);
+  std::ofstream(GameContacts::StorePath(), std::ios::binary)
+      << "BEGIN:VCARD\r\nFN:สมชาย ใจดี\r\nTEL:081-234-5678\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\nFN:Anong Wattana\r\nTEL:+66 89 765 4321\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\nFN:นางสาวมาลีวรรณ ศรีสุขสวัสดิ์ Maleewan Srisuksawat (ที่ทำงาน)\r\n"
+         "TEL:02 123 4567\r\nEND:VCARD\r\n";
+  show("VXScene_friend_invite_rows");
+  for (const char* phone : {"0812345678", "+66897654321", "021234567"}) d->AddPhone(phone, 0, false);
+  show("VXScene_friend_invite_all");
+  GameScene_manager::DestroyInstance();
+  d->LoadPhoneBook();  // without an account: empties the list again
   EXPECT_TRUE(failing.empty()) << failing.size() << " texts too faint:" << Report(failing);
 }
 

@@ -800,6 +800,23 @@ TEST_F(GlobalMessagesTest, MasterLoginVariants) {
   }
 }
 
+// The phone book belongs to the account: a new account logging in after another one
+// in the same run starts with none of the other's invitations.
+TEST_F(GlobalMessagesTest, ANewAccountStartsWithAnEmptyPhoneBook) {
+  for (const int32_t returning : {0, 1}) {
+    SCOPED_TRACE(returning);
+    Restart();
+    data->AddPhone("0811111111", 0, false);  // invited by the account before
+    EnterMode(&login);
+    LoginReply r(0);
+    const int32_t social = 2;
+    std::memcpy(r.account.data() + kUserAccountType, &social, 4);
+    r.Account().MasterPart(returning, 1);
+    Dispatch(r.m);
+    EXPECT_FALSE(data->PhoneCounts("0811111111"));
+  }
+}
+
 TEST_F(GlobalMessagesTest, LoginFailures) {
   struct Case {
     int32_t result;

@@ -1,15 +1,26 @@
 // The friend scene, the message view and the gift popup: the once-a-minute rule of the
-// lists, what the rows' buttons send and do to the counters, the gift checks, and the
-// bounds of texts and item indexes read from the server.
+// lists, what the rows' buttons send and do to the counters, the gift checks, the
+// bounds of texts and item indexes read from the server, and the invitation page (the
+// 7-day rule, what an invitation records and saves, the page without contacts).
+#include <json/json.h>
+
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "app/CRegistry.h"
+#include "framework/Paths.h"
+#include "platform/GameContacts.h"
 
 #include "framework/StringUtil.h"
 #include "net/messages/VXProtocolTable.h"
 #include "scenes/VXSItem_friend.h"
 #include "scenes/VXSItem_gift.h"
+#include "scenes/VXSItem_phone_friend.h"
 #include "scenes/VXSItem_sms.h"
+#include "scenes/VXScroll_phone_friend.h"
 #include "scenes/VXScene_friend.h"
 #include "scenes/VXScene_send_gift.h"
 #include "scenes/VXScene_sms_view.h"
@@ -441,6 +452,110 @@ TEST_F(FriendSceneTest, TheAmountButtonsStopAtTheChipsInHand) {
   EXPECT_EQ(scene.Amount(), 3000000);
   Press(scene, scene.ButtonOf(VXScene_send_gift::kReset));
   EXPECT_EQ(scene.Amount(), 0);
+}
+
+// ---------------------------------------------------------------- the invitation page
+
+class InvitePageTest : public FriendSceneTest {
+ protected:
+  static constexpr int kPage = VXScene_friend::kInvitePage;
+  // The stored contacts file, as the chooser leaves it.
+  void StoreContacts(const std::vector<std::pair<std::string, std::string>>& contacts) {
+    std::string file;
+    for (const auto& [name, phone] : contacts)
+      file += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name + "\r\nTEL;TYPE=CELL:" + phone + "\r\nEND:VCARD\r\n";
+    EnsureDir(folders.data);
+    std::ofstream(GameContacts::StorePath(), std::ios::binary) << file;
+  }
+  static int32_t DaysAgo(int days) { return static_cast<int32_t>(std::time(nullptr) - days * 86400 - 60); }
+  // The rows still offered, by phone.
+  static std::vector<std::string> Offered(VXScene_friend& scene) {
+    std::vector<std::string> phones;
+    VXScroll_phone_friend* list = scene.InviteList();
+    for (int i = 0; list && i < list->RowCount(); ++i)
+      if (!list->Row(i)->m_hidden) phones.push_back(list->PhoneRow(i)->Phone());
+    return phones;
+  }
+  // A real tap on the invite button of the first row still shown.
+  void TapFirstInvite(VXScene_friend& scene) {
+    VXScroll_phone_friend* list = scene.InviteList();
+    const int x = list->m_box.left + VXSItem_phone_friend::kButtonX + 20;
+    const int y = list->m_box.top + VXFriendRowGeometry::kButtonTop + 20;
+    Advance(600);
+    scene.OnTouchDown(0, x, y);
+    scene.OnTouchUp(0, x, y);
+  }
+  std::string PhoneBookPath() const { return folders.data + "/" + kMe + "_phone_book.json"; }
+};
+
+TEST_F(InvitePageTest, AContactInvitedWithinSevenDaysIsNotOfferedAndOneInvitedBeforeIs) {
+  StoreContacts({{"Somchai", "081-111-1111"}, {"Malee", "0822222222"}, {"Anong", "0833333333"}});
+  data->AddPhone("0811111111", DaysAgo(6), false);  // within the 7 days
+  data->AddPhone("0833333333", DaysAgo(8), false);  // more than 7 days ago: offered again
+  VXScene_friend scene;
+  Open(scene, kSceneFriend, kPage);
+  EXPECT_EQ(Offered(scene), (std::vector<std::string>{"0822222222", "0833333333"}));
+  EXPECT_EQ(scene.InviteState(), VXScene_friend::InviteView::kRows);
+  EXPECT_TRUE(scene.InviteNote().empty());
+  EXPECT_TRUE(exchanges.posted.empty()) << "the page asks the server for nothing";
+}
+
+TEST_F(InvitePageTest, InvitingRecordsThePhoneSavesThePhoneBookAndHidesTheRowWithNothingSent) {
+  StoreContacts({{"Somchai", "0811111111"}, {"Malee", "0822222222"}});
+  VXScene_friend scene;
+  Open(scene, kSceneFriend, kPage);
+  ASSERT_EQ(Offered(scene).size(), 2u);
+  const int64_t before = std::time(nullptr);
+  TapFirstInvite(scene);
+
+  EXPECT_EQ(Offered(scene), (std::vector<std::string>{"0822222222"})) << "the invited row is hidden";
+  EXPECT_TRUE(data->PhoneCounts("0811111111"));
+  EXPECT_FALSE(data->PhoneCounts("0822222222"));
+  EXPECT_TRUE(sessions[0]->sent.empty());
+  EXPECT_TRUE(exchanges.posted.empty());
+  // The phone book file holds the invitation with its time.
+  Json::Value doc;
+  ASSERT_TRUE(LoadJsonDocument(PhoneBookPath(), &doc));
+  ASSERT_EQ(doc["phone_book"].size(), 1u);
+  EXPECT_EQ(doc["phone_book"][0]["phone"].asString(), "0811111111");
+  EXPECT_GE(doc["phone_book"][0]["time"].asInt64(), before);
+
+  // The page shown again (another tab and back, or the scene reopened) offers only the
+  // rest; so does a new run, which reads the phone book file at login.
+  scene.SelectPage(0);
+  scene.SelectPage(kPage);
+  EXPECT_EQ(Offered(scene), (std::vector<std::string>{"0822222222"}));
+  ASSERT_TRUE(data->LoadPhoneBook());
+  scene.SelectPage(kPage);
+  EXPECT_EQ(Offered(scene), (std::vector<std::string>{"0822222222"}));
+
+  TapFirstInvite(scene);
+  EXPECT_TRUE(Offered(scene).empty());
+  EXPECT_EQ(scene.InviteState(), VXScene_friend::InviteView::kAllInvited);
+  EXPECT_FALSE(scene.InviteNote().empty()) << "the page says everybody was invited";
+}
+
+TEST_F(InvitePageTest, WithoutContactsThePageSaysHowToAddThemNextToTheChooserButton) {
+  VXScene_friend scene;
+  Open(scene, kSceneFriend, kPage);
+  EXPECT_EQ(scene.InviteState(), VXScene_friend::InviteView::kNoContacts);
+  ASSERT_GE(scene.InviteNote().size(), 2u) << "a heading and the lines telling how";
+  GLButtonImage* chooser = scene.ButtonOf(VXScene_friend::kChooseContacts);
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->m_hidden, 0);
+  EXPECT_LT(chooser->m_bottom, scene.InviteList()->m_box.bottom) << "the button stands with the explanation";
+
+  // A file chosen meanwhile: the chooser tells the scene, which shows its contacts with
+  // the button under the list.
+  StoreContacts({{"Somchai", "0811111111"}});
+  scene.OnInvalidate(kChangeContacts);
+  EXPECT_EQ(scene.InviteState(), VXScene_friend::InviteView::kRows);
+  EXPECT_EQ(Offered(scene).size(), 1u);
+  EXPECT_GE(chooser->m_top, scene.InviteList()->m_box.bottom);
+
+  // The other pages have no chooser button.
+  scene.SelectPage(0);
+  EXPECT_EQ(chooser->m_hidden, 1);
 }
 
 }  // namespace
