@@ -198,6 +198,8 @@ void Server::Impl::OnLogin(const ConnPtr& c, Packet& p) {
   c->Send(rep);
   if (c->role() != Role::kMaster) ScheduleLoginNotice(c);
   else if (!acc_->is_bot) SendNoticeCount(c, acc_->id);
+  if (c->role() == Role::kMaster && !acc_->is_bot) PayGrants(c, acc_->id);
+  if (!acc_->is_bot) ScheduleServicePrompt(c);
 }
 
 void Server::Impl::OnLeaveServer(const ConnPtr& c, Packet&) {
