@@ -27,7 +27,7 @@ from tolvan_e2e import Xvfb  # noqa: E402
 START_CHIPS = 100000
 GRANT = ("welcome", 25000, 3)      # name, chips, rubies
 ONLINE = (4000, 2)                 # chips, rubies
-ONLINE_AFTER_MS = 2500
+ONLINE_AFTER_MS = 15000            # after the registration: its banners come over the lobby
 LATER = ("evening", 1500, 4)       # added while running
 
 
@@ -49,12 +49,14 @@ class ServerPushesTest(test_lobby.LobbyTest):
     def banner_shot(self, app, before, amount, unit, name):
         """Waits for the banner with `amount` to open and photographs it once it is down:
         a cream bar at the top centre with dark text on it, the screen's sides as before."""
-        app.wait_for_log(banner_line(amount, unit), timeout=30)
+        opened = app.wait_for_log(banner_line(amount, unit), timeout=40)
         time.sleep(0.5)  # fully down 250 ms after opening
         shot = app.screenshot(name)
+        self.assertNotIn("GameNotify::Update banner closed", app.log_text()[opened.end():],
+                         "the banner of %s %s closed before its screenshot" % (amount, unit))
         bar = app.pixel(shot, 640, 8)
         self.assertTrue(min(bar) > 150 and bar[0] > bar[2], "a cream bar at the top: %s (%s)" % (bar, shot))
-        text = test_lobby.region(shot, 440, 4, 400, 40)
+        text = test_lobby.region(shot, 170, 20, 420, 40)  # the text starts at x 175, centred on y 39
         dark = sum(1 for row in text for p in row if max(p) < 110)
         self.assertGreater(dark, 40, "no text on the banner of %s %s (%s)" % (amount, unit, shot))
         self.assertEqual(app.pixel(shot, 20, 8), app.pixel(before, 20, 8), "the bar leaves the sides free")
@@ -87,8 +89,8 @@ class ServerPushesTest(test_lobby.LobbyTest):
                 self.banner_shot(app, before, "25,000", "ชิป", "pushes_grant_chips")
                 self.banner_shot(app, before, "3", "รูบี้", "pushes_grant_rubies")
 
-                # The prompt comes while the new player registers or waits in the lobby;
-                # the program answers it by itself.
+                # The prompt comes while the player waits in the lobby; the program answers
+                # it by itself.
                 register(app, "Pushes")
                 server.wait_for_trace(r"service prompt \(153\) to account %d: the online reward is offered"
                                       % account, timeout=30)
