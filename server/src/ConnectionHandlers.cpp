@@ -115,8 +115,16 @@ void Server::Impl::OnLogin(const ConnPtr& c, Packet& p) {
       std::string dev(req.token, strnlen(req.token, sizeof(req.token)));
       acc_ = store.LoginDevice(dev, nick);
     } else {
+      // A social id is taken only with a token the social stand-in issued for it; the
+      // token itself never reaches the trace.
       std::string id = UnscrambleUserId(req.user_id, sizeof(req.user_id));
-      if (!id.empty()) acc_ = store.LoginSocial(id, nick);
+      const std::string token(req.token, strnlen(req.token, sizeof(req.token)));
+      if (!id.empty() && web && web->SocialTokenFor(token, id)) {
+        acc_ = store.LoginSocial(id, nick);
+      } else if (!id.empty()) {
+        TraceF("social login of %s refused from %s: %s", IsSocialId(id) ? id.c_str() : "(not a social id)",
+               c->peer.c_str(), token.empty() ? "no token" : "no token issued for this id");
+      }
     }
   } else {
     int32_t marker = 0;
@@ -190,6 +198,8 @@ void Server::Impl::OnLogin(const ConnPtr& c, Packet& p) {
   c->Send(rep);
   if (c->role() != Role::kMaster) ScheduleLoginNotice(c);
   else if (!acc_->is_bot) SendNoticeCount(c, acc_->id);
+  if (c->role() == Role::kMaster && !acc_->is_bot) PayGrants(c, acc_->id);
+  if (!acc_->is_bot) ScheduleServicePrompt(c);
 }
 
 void Server::Impl::OnLeaveServer(const ConnPtr& c, Packet&) {

@@ -1,5 +1,6 @@
 #include "PaymentGateway.h"
 
+#include <httplib.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -110,6 +111,24 @@ std::optional<VerifyRecord> PaymentGateway::NewOrder(Store& store, int64_t accou
   r.back_url = back_url_;
   r.signature = Sign(key_, r);
   return r;
+}
+
+std::multimap<std::string, std::string> PaymentGateway::ParseForm(const std::string& body) {
+  std::multimap<std::string, std::string> form;
+  size_t start = 0;
+  while (start <= body.size()) {
+    size_t end = body.find('&', start);
+    if (end == std::string::npos) end = body.size();
+    if (end > start) {
+      const std::string pair = body.substr(start, end - start);
+      const size_t eq = pair.find('=');
+      const std::string key = pair.substr(0, eq);
+      const std::string value = eq == std::string::npos ? std::string() : pair.substr(eq + 1);
+      form.emplace(httplib::detail::decode_url(key, true), httplib::detail::decode_url(value, true));
+    }
+    start = end + 1;
+  }
+  return form;
 }
 
 int PaymentGateway::Answer(const std::multimap<std::string, std::string>& form, std::string* why) {

@@ -71,6 +71,11 @@ class PaymentGateway {
   // its signed verify record. Nothing when the order cannot be stored.
   std::optional<VerifyRecord> NewOrder(Store& store, int64_t account) const;
 
+  // The fields of a form-encoded body, URL-decoded ("+" a space), every pair kept in
+  // order: a field given twice stays twice, with the same value too, so that Answer
+  // refuses it.
+  static std::multimap<std::string, std::string> ParseForm(const std::string& body);
+
   // Judges one verify request (the form's fields, decoded); the answer's reason code.
   // `why` says why in words for the trace, without card data.
   int Answer(const std::multimap<std::string, std::string>& form, std::string* why);

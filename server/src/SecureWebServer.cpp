@@ -76,9 +76,8 @@ bool SecureWebServer::Bind(const std::string& bind, int port, const TlsCertifica
   });
   https_->Post(PaymentGateway::kPath, [gateway](const httplib::Request& req, httplib::Response& res) {
     // The form's fields come from the body alone (URL-decoded, "+" a space), never from
-    // the address.
-    httplib::Params form;
-    httplib::detail::parse_query_text(req.body, form);
+    // the address; every pair is kept, so a field repeated with the same value is seen.
+    const auto form = PaymentGateway::ParseForm(req.body);
     std::string why;
     const int code = gateway->Answer(form, &why);
     auto ref = form.find("mref_id");

@@ -142,6 +142,14 @@ void Server::Run() {
 
 void Server::Stop() { impl_->io.stop(); }
 
+void Server::AddGrants(std::vector<ServerConfig::Grant> grants, std::function<void(int)> done) {
+  Impl* m = impl_.get();
+  asio::post(m->io, [m, grants = std::move(grants), done = std::move(done)] {
+    int n = m->AddGrantsNow(grants);
+    if (done) done(n);
+  });
+}
+
 void Server::DropConnections(std::function<void(int)> done) {
   Impl* m = impl_.get();
   asio::post(m->io, [m, done] {

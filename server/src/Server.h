@@ -94,6 +94,20 @@ struct ServerConfig {
   // that tests can see the next day.
   int clock_offset_days = 0;
   bool day_bonus = true;  // false: master logins credit no day bonus
+  // An operator's grant: each account (not a bot) is paid each named grant once, ever, at
+  // its first master login while the server runs with it, and told with a reward (174).
+  struct Grant {
+    std::string name;  // 1 to 24 letters, digits, '-' or '_'
+    int64_t chips = 0;
+    int32_t rubies = 0;
+  };
+  std::vector<Grant> grants;
+  // The online reward: a player who stays logged in this long (ms) on one connection is
+  // offered it with the service prompt (153), and its answer (175/15) pays it, once per
+  // account and server day. -1: never offered.
+  int online_reward_ms = -1;
+  int64_t online_reward_chips = 5000;
+  int32_t online_reward_rubies = 1;
   // The penalty-shoot mini-game: the chance of a goal (0 to 100) and the shoot coupons an
   // account is topped up to each server day.
   int shoot_goal_percent = 60;
@@ -157,6 +171,13 @@ class Server {
   // happens on the event loop, which then calls `done` with the number of clients reached.
   // False (nothing sent) when NoticeProblem refuses the text.
   bool SendNotice(int style, const std::string& text, std::function<void(int)> done = {});
+
+  // Adds operator's grants while the server runs (names it knows already are skipped):
+  // every player logged in now is paid each new grant at once and told with the service
+  // reply 11 (on the game server when the player is on one, else on the master); the
+  // others are paid at their next master login (174). Thread-safe; the payments happen on
+  // the event loop, which then calls `done` with the number made to players online.
+  void AddGrants(std::vector<ServerConfig::Grant> grants, std::function<void(int)> done = {});
 
   // Closes every client connection at once, as a network failure would: the tables play
   // on and hold the players' seats. Thread-safe; `done` gets the number closed.

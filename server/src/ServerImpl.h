@@ -160,6 +160,23 @@ struct Server::Impl {
   void OnSocialFriends(const ConnPtr& c, Packet& p);
   void OnListRefresh(const ConnPtr& c, Packet& p);
 
+  // Operator's grants and the online reward (RewardHandlers.cpp).
+  // Pays the grants `account` was never paid and sends a reward (174) for each on `c`.
+  void PayGrants(const ConnPtr& c, int64_t account);
+  // Adds the grants of new names to cfg.grants and pays them to every player online, each
+  // told with the service reply 11 on one connection; the number of payments.
+  int AddGrantsNow(const std::vector<ServerConfig::Grant>& grants);
+  // After a login: the service prompt (153) offers the online reward once the player has
+  // stayed cfg.online_reward_ms on `c`, unless paid today or offered on a live connection.
+  void ScheduleServicePrompt(const ConnPtr& c);
+  void OfferOnlineReward(const ConnPtr& c);
+  void OnPromptAnswer(const ConnPtr& c, int32_t sub, Packet& p);  // 175/15
+  struct Prompt {
+    int32_t value = 0;  // what the answer must carry
+    std::weak_ptr<Connection> conn;
+  };
+  std::map<int64_t, Prompt> prompts;  // account -> the prompt it was sent last
+
   // Profiles, likes, the character choice, table reports and kicks.
   void OnLike(const ConnPtr& c, int32_t sub, Packet& p);  // 175/18
   void OnCharacterSelect(const ConnPtr& c, Packet& p);

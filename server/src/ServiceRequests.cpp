@@ -20,6 +20,7 @@ const SubRoute kSubRoutes[] = {
     {VX_SERVICE_BUY_CHIPS, &S::BuyChipPack},  // ShopHandlers.cpp
     {VX_SERVICE_BUY_ITEM, &S::BuyItem},       // ShopHandlers.cpp
     {VX_SERVICE_COUPON, &S::OnCoupon},        // RewardHandlers.cpp
+    {VX_SERVICE_PROMPT_ANSWER, &S::OnPromptAnswer},  // RewardHandlers.cpp
     {VX_SERVICE_LIKE, &S::OnLike},            // ProfileHandlers.cpp
 };
 

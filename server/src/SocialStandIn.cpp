@@ -98,7 +98,7 @@ std::string SocialStandIn::IssueToken() {
   char text[41];
   std::snprintf(text, sizeof(text), "%08x%08x%08x%08x%08x", rd(), rd(), rd(), rd(), rd());
   std::lock_guard<std::mutex> lk(mu_);
-  tokens_.push_back(text);
+  tokens_.push_back({text, cfg_.user_id});
   if (tokens_.size() > kMaxTokens) tokens_.pop_front();
   return text;
 }
@@ -106,12 +106,25 @@ std::string SocialStandIn::IssueToken() {
 bool SocialStandIn::KnownToken(const std::string& token) {
   if (token.empty()) return false;
   std::lock_guard<std::mutex> lk(mu_);
-  return std::find(tokens_.begin(), tokens_.end(), token) != tokens_.end();
+  return std::any_of(tokens_.begin(), tokens_.end(), [&](const Issued& i) { return i.token == token; });
+}
+
+bool SocialStandIn::IssuedFor(const std::string& token, const std::string& id) const {
+  if (token.empty() || id.empty()) return false;
+  auto digits = [](const std::string& s) {
+    const size_t first = s.find_first_not_of('0');
+    return first == std::string::npos ? std::string() : s.substr(first);
+  };
+  const std::string want = digits(id);
+  std::lock_guard<std::mutex> lk(mu_);
+  return std::any_of(tokens_.begin(), tokens_.end(),
+                     [&](const Issued& i) { return i.token == token && digits(i.id) == want; });
 }
 
 void SocialStandIn::DropToken(const std::string& token) {
   std::lock_guard<std::mutex> lk(mu_);
-  tokens_.erase(std::remove(tokens_.begin(), tokens_.end(), token), tokens_.end());
+  tokens_.erase(std::remove_if(tokens_.begin(), tokens_.end(), [&](const Issued& i) { return i.token == token; }),
+                tokens_.end());
 }
 
 void SocialStandIn::Mount(httplib::Server& http) {

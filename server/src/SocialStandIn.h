@@ -3,7 +3,8 @@
 // HTTP side: the OAuth authorisation page (approve or cancel, then a redirect to the one
 // configured login page), the logout page, and the Graph calls the game makes ("me", the
 // friend list, the picture). Handlers run on the web side's worker threads; the issued
-// tokens are kept under a lock.
+// tokens are kept under a lock, and the master's login (on the event loop) asks which
+// identity a token was issued for.
 #include <deque>
 #include <mutex>
 #include <string>
@@ -31,6 +32,11 @@ class SocialStandIn {
   // The login page every authorisation goes back to.
   std::string login_page() const;
 
+  // True when `token` was issued here for the social id `id` and has not ended (logout,
+  // or dropped as one of the oldest). Leading zeros of the id do not count: the game pads
+  // ids to 20 digits. Any thread.
+  bool IssuedFor(const std::string& token, const std::string& id) const;
+
  private:
   std::string IssueToken();
   bool KnownToken(const std::string& token);
@@ -40,7 +46,11 @@ class SocialStandIn {
   const std::string pictures_;
   mutable std::mutex mu_;
   std::string login_page_;
-  std::deque<std::string> tokens_;  // the newest last; the oldest dropped past a limit
+  struct Issued {
+    std::string token;
+    std::string id;  // the identity it was issued for
+  };
+  std::deque<Issued> tokens_;  // the newest last; the oldest dropped past a limit
 };
 
 // The value URL-encoded for a query (unreserved characters kept, every other byte %XX).

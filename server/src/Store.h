@@ -14,6 +14,8 @@ struct sqlite3;
 
 namespace tsrv {
 
+class StoreStatement;
+
 constexpr int kItemSlots = 23;
 // The inventory slot of the card-change items (account block byte 228).
 constexpr int kCardChangeSlot = 1;
@@ -186,6 +188,13 @@ class Store {
     std::string last_day;
   };
   bool AddCoupon(const Coupon& c);
+  // An operator's grant named `name`: paid to the account once, ever. True when paid now
+  // (false: paid before, or the database refused; nothing changed then).
+  bool PayGrant(int64_t id, const std::string& name, const Reward& r);
+  // The online reward of server day `today`, paid once per account and day; true when
+  // paid now. OnlineRewardPaid: paid already that day (true too when it cannot be told).
+  bool PayOnlineReward(int64_t id, int64_t today, const Reward& r);
+  bool OnlineRewardPaid(int64_t id, int64_t today);
   // Redeems `code` for the account on server date `today`: a CouponResult; `*granted`
   // holds the reward when it is kCouponOk.
   int32_t RedeemCoupon(int64_t id, const std::string& code, const std::string& today, Reward* granted);
@@ -346,6 +355,11 @@ class Store {
   std::optional<ShootAttempt> ShootStep(int64_t id, const std::function<bool(ShootAttempt&)>& step);
   // Adds a reward to the balances with its ledger entry, inside an open transaction.
   bool Credit(int64_t id, const Reward& r, const std::string& reason);
+  // A reward that is paid once per claim: `claim_sql` inserts the claim (INSERT OR IGNORE,
+  // its parameters bound by `bind`); when it is new, `r` is credited with the ledger row
+  // `reason`, all in one transaction. True when paid now.
+  bool PayOnce(int64_t id, const char* claim_sql, const std::function<void(StoreStatement&)>& bind,
+               const Reward& r, const std::string& reason);
   // One ledger row, inside an open transaction: chips, rubies, and an item (-1 none) with
   // the change of its count (days for a character).
   bool Ledger(int64_t id, int64_t chips, int64_t rubies, int item, int64_t item_count, const std::string& reason);

@@ -25,6 +25,16 @@ CREATE TABLE IF NOT EXISTS mission_claims(
   type INTEGER NOT NULL CHECK(type >= 0 AND type < 32),
   paid INTEGER NOT NULL,
   PRIMARY KEY(account, type));
+CREATE TABLE IF NOT EXISTS grant_claims(
+  account INTEGER NOT NULL REFERENCES accounts(id),
+  name TEXT NOT NULL,
+  paid INTEGER NOT NULL,
+  PRIMARY KEY(account, name));
+CREATE TABLE IF NOT EXISTS online_rewards(
+  account INTEGER NOT NULL REFERENCES accounts(id),
+  day INTEGER NOT NULL,
+  paid INTEGER NOT NULL,
+  PRIMARY KEY(account, day));
 CREATE TABLE IF NOT EXISTS coupons(
   code TEXT PRIMARY KEY CHECK(length(code) IN (6, 12)),
   chips INTEGER NOT NULL DEFAULT 0 CHECK(chips >= 0),
@@ -187,6 +197,60 @@ uint32_t Store::PaidMissions(int64_t id) {
   st.Int(1, id);
   while (st.Step() == SQLITE_ROW) bits |= 1u << sqlite3_column_int(st.get(), 0);
   return bits;
+}
+
+bool Store::PayOnce(int64_t id, const char* claim_sql, const std::function<void(StoreStatement&)>& bind,
+                    const Reward& r, const std::string& reason) {
+  if (!db_ || !Exec("BEGIN IMMEDIATE")) return false;
+  bool ok, fresh = false;
+  {
+    Stmt claim(db_, claim_sql);
+    ok = static_cast<bool>(claim);
+    if (ok) {
+      bind(claim);
+      ok = claim.Step() == SQLITE_DONE;
+      fresh = ok && sqlite3_changes(db_) == 1;
+    }
+  }
+  if (ok && !fresh) {  // claimed before: nothing to pay
+    Exec("ROLLBACK");
+    return false;
+  }
+  ok = ok && Credit(id, r, reason);
+  if (!ok || !Exec("COMMIT")) {
+    Exec("ROLLBACK");
+    Log(LOG_WARNING, "[WARNING]: Store::PayOnce | %s for account %lld rolled back", reason.c_str(),
+        static_cast<long long>(id));
+    return false;
+  }
+  return true;
+}
+
+bool Store::PayGrant(int64_t id, const std::string& name, const Reward& r) {
+  return PayOnce(id, "INSERT OR IGNORE INTO grant_claims(account, name, paid) VALUES(?, ?, strftime('%s','now'))",
+                 [&](StoreStatement& st) {
+                   st.Int(1, id);
+                   st.Text(2, name);
+                 },
+                 r, "grant " + name);
+}
+
+bool Store::PayOnlineReward(int64_t id, int64_t today, const Reward& r) {
+  return PayOnce(id, "INSERT OR IGNORE INTO online_rewards(account, day, paid) VALUES(?, ?, strftime('%s','now'))",
+                 [&](StoreStatement& st) {
+                   st.Int(1, id);
+                   st.Int(2, today);
+                 },
+                 r, "online reward");
+}
+
+bool Store::OnlineRewardPaid(int64_t id, int64_t today) {
+  if (!db_) return true;  // nothing can be paid: offer nothing
+  Stmt st(db_, "SELECT 1 FROM online_rewards WHERE account = ? AND day = ?");
+  if (!st) return true;
+  st.Int(1, id);
+  st.Int(2, today);
+  return st.Step() == SQLITE_ROW;
 }
 
 bool Store::AddCoupon(const Coupon& c) { return db_ && InsertCoupon(db_, c, false); }

@@ -106,6 +106,10 @@ bool WebServer::Start(const std::string& bind, int port, const std::string& kit_
 
 std::string WebServer::login_page() const { return social_ ? social_->login_page() : std::string(); }
 
+bool WebServer::SocialTokenFor(const std::string& token, const std::string& id) const {
+  return social_ && social_->IssuedFor(token, id);
+}
+
 void WebServer::Stop() {
   if (!listener_.joinable()) return;
   // The listener may not have started listening yet, and a stop before that is lost: wait
@@ -114,7 +118,7 @@ void WebServer::Stop() {
   http_->stop();
   listener_.join();
   http_.reset();
-  social_.reset();
+  // The stand-in stays until the object goes: a login on the event loop may still ask it.
 }
 
 }  // namespace tsrv

@@ -36,6 +36,9 @@ class WebServer {
   int port() const { return port_; }
   // The address the authorisation page redirects to (empty before Start).
   std::string login_page() const;
+  // True when the social stand-in issued `token` for the social id `id` (and it still
+  // holds). Any thread; false before Start.
+  bool SocialTokenFor(const std::string& token, const std::string& id) const;
 
  private:
   std::unique_ptr<httplib::Server> http_;

@@ -72,6 +72,20 @@ const char kUsage[] =
     "                        (default 60)\n"
     "  --shoot-tickets N     shoot coupons every account is topped up to each server\n"
     "                        day (default 3)\n"
+    "  --grant NAME:CHIPS:RUBIES  an operator's grant (repeatable): every account is paid\n"
+    "                        it once, at its first master login while the server runs\n"
+    "                        with it (the game shows a reward banner); NAME is 1 to 24\n"
+    "                        letters, digits, '-' or '_'\n"
+    "  --grant-file FILE     on SIGHUP, read grants from FILE (one NAME:CHIPS:RUBIES a\n"
+    "                        line; blank lines and lines starting with # skipped): the\n"
+    "                        new names are paid at once to every player logged in\n"
+    "                        (service reply 11) and to the others at their next login.\n"
+    "                        Prints \"tolvan-server: grants added: N paid to players\n"
+    "                        online\" once paid\n"
+    "  --online-reward-ms N  offer the online reward (service prompt) to a player\n"
+    "                        logged in N ms on one connection, once per server day\n"
+    "                        (default: never)\n"
+    "  --online-reward CHIPS:RUBIES  what the online reward pays (default 5000:1)\n"
     "\n"
     "Login (to try every branch of a client):\n"
     "  --hello-version A.B.C the version the hello reply names (default " TOLVAN_VERSION_TEXT ")\n"
@@ -124,7 +138,7 @@ const char kUsage[] =
     "                        per player); without it SIGUSR1 sends --notice-text.\n"
     "                        Prints \"tolvan-server: notice sent to N clients\" once sent\n"
     "\n"
-    "Signals: SIGUSR1 sends the notice; SIGUSR2 drops every client connection as a\n"
+    "Signals: SIGUSR1 sends the notice; SIGHUP reads the grant file; SIGUSR2 drops every client connection as a\n"
     "network failure would (the tables play on and hold the seats) and prints\n"
     "\"tolvan-server: dropped N connections\"; SIGINT and SIGTERM stop the server.\n"
     "With --log-level 3 every deal, accepted move, refused move (\"move refused\")\n"
@@ -140,6 +154,66 @@ bool ParseInt(const char* s, long long lo, long long hi, long long* out) {
   long long v = std::strtoll(s, &end, 10);
   if (*end != 0 || v < lo || v > hi) return false;
   *out = v;
+  return true;
+}
+
+// "CHIPS:RUBIES" of a reward: chips 0 to 10^12, rubies 0 to 10^6, not both 0.
+bool ParseReward(const std::string& s, int64_t* chips, int32_t* rubies) {
+  const size_t colon = s.find(':');
+  if (colon == std::string::npos) return false;
+  long long c = 0, r = 0;
+  if (!ParseInt(s.substr(0, colon).c_str(), 0, 1000000000000LL, &c) ||
+      !ParseInt(s.substr(colon + 1).c_str(), 0, 1000000, &r) || (c == 0 && r == 0))
+    return false;
+  *chips = c;
+  *rubies = static_cast<int32_t>(r);
+  return true;
+}
+
+bool GrantName(const std::string& s);
+
+// "NAME:CHIPS:RUBIES" of a grant.
+bool ParseGrant(const std::string& g, tsrv::ServerConfig::Grant* out) {
+  const size_t colon = g.find(':');
+  if (colon == std::string::npos) return false;
+  out->name = g.substr(0, colon);
+  return GrantName(out->name) && ParseReward(g.substr(colon + 1), &out->chips, &out->rubies);
+}
+
+// The grants of SIGHUP: every line of the file, or none when one line is wrong.
+void AddGrantsNow(tsrv::Server& server, const std::string& file) {
+  std::string text;
+  if (file.empty() || !ReadWholeFile(file, &text)) {
+    std::fprintf(stderr, "tolvan-server: grants not added: cannot read %s\n", file.empty() ? "(no --grant-file)" : file.c_str());
+    return;
+  }
+  std::vector<tsrv::ServerConfig::Grant> grants;
+  size_t start = 0;
+  for (int line = 1; start < text.size(); ++line) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string l = text.substr(start, end - start);
+    start = end + 1;
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (l.empty() || l[0] == '#') continue;
+    tsrv::ServerConfig::Grant g;
+    if (!ParseGrant(l, &g)) {
+      std::fprintf(stderr, "tolvan-server: grants not added: line %d is not NAME:CHIPS:RUBIES\n", line);
+      return;
+    }
+    grants.push_back(g);
+  }
+  server.AddGrants(std::move(grants), [](int paid) {
+    std::fprintf(stderr, "tolvan-server: grants added: %d paid to players online\n", paid);
+  });
+}
+
+// A grant's name: 1 to 24 letters, digits, '-' or '_' (it stands in the ledger and trace).
+bool GrantName(const std::string& s) {
+  if (s.empty() || s.size() > 24) return false;
+  for (char ch : s)
+    if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '-' || ch == '_'))
+      return false;
   return true;
 }
 
@@ -172,6 +246,7 @@ int main(int argc, char** argv) {
   cfg.db_path.clear();
   cfg.https_port = 0;  // the gateway's address travels in the verify record: any port will do
   std::string notice_file;
+  std::string grant_file;
   bool own_friends = false;  // the first --social-friend replaces the default friends
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -362,6 +437,25 @@ int main(int argc, char** argv) {
       cfg.shoot_tickets = static_cast<int>(num(0, 1000));
     } else if (a == "--no-day-bonus") {
       cfg.day_bonus = false;
+    } else if (a == "--grant") {
+      tsrv::ServerConfig::Grant grant;
+      const bool read = ParseGrant(text("NAME:CHIPS:RUBIES"), &grant);
+      bool taken = false;
+      for (const auto& other : cfg.grants) taken = taken || other.name == grant.name;
+      if (!read || taken) {
+        std::fprintf(stderr, "tolvan-server: bad value for %s (NAME:CHIPS:RUBIES, each name once)\n", a.c_str());
+        return 2;
+      }
+      cfg.grants.push_back(grant);
+    } else if (a == "--grant-file") {
+      grant_file = text("a file");
+    } else if (a == "--online-reward-ms") {
+      cfg.online_reward_ms = static_cast<int>(num(0, 86400000));
+    } else if (a == "--online-reward") {
+      if (!ParseReward(text("CHIPS:RUBIES"), &cfg.online_reward_chips, &cfg.online_reward_rubies)) {
+        std::fprintf(stderr, "tolvan-server: bad value for %s (CHIPS:RUBIES)\n", a.c_str());
+        return 2;
+      }
     } else if (a == "--clock-offset-days") {
       cfg.clock_offset_days = static_cast<int>(num(-100000, 100000));
     } else if (a == "--force-login-result") {
@@ -420,10 +514,13 @@ int main(int argc, char** argv) {
   asio::io_context sig_io;
   asio::signal_set signals(sig_io, SIGINT, SIGTERM, SIGUSR1);
   signals.add(SIGUSR2);
+  signals.add(SIGHUP);
   std::function<void(const asio::error_code&, int)> on_signal = [&](const asio::error_code& ec, int sig) {
     if (ec) return;
     if (sig == SIGUSR2) {
       server.DropConnections([](int n) { std::fprintf(stderr, "tolvan-server: dropped %d connections\n", n); });
+    } else if (sig == SIGHUP) {
+      AddGrantsNow(server, grant_file);
     } else if (sig != SIGUSR1) {
       server.Stop();
       return;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -144,6 +145,11 @@ TEST(ShopGateway, ChecksTheSignatureTheOrderAndTheCardOnce) {
        [](Form& f) { f.pop_back(); }, 105},
       {"the order given twice", "zest", "ZS0000000001", "4444&5555+66",
        [](Form& f) { f.push_back({"mref_id", "TV0"}); }, 105},
+      // A repeated field is refused even when both copies agree and the card is good.
+      {"the PIN given twice with the same value", "zest", "ZS0000000001", "4444&5555+66",
+       [](Form& f) { f.push_back(f.back()); }, 105},
+      {"the order given twice with the same value", "zest", "ZS0000000001", "4444&5555+66",
+       [](Form& f) { f.insert(f.begin() + 2, f[2]); }, 105},
       {"an empty PIN", "zest", "ZS0000000001", "", nullptr, 105},
       {"unknown channel", "visa", "ZS0000000001", "4444&5555+66", nullptr, 108},
       {"unknown serial", "zest", "ZS9999999999", "4444&5555+66", nullptr, 107},
@@ -191,6 +197,30 @@ TEST(ShopGateway, ChecksTheSignatureTheOrderAndTheCardOnce) {
   EXPECT_EQ(PostTopUp(raw.url, ca, FormBody(TopUpForm(raw, "molpoint", "MP0000000001", "5555+6666&77=8%9"))), 0);
   EXPECT_EQ(rubies(), 345 + 95 + 1300);
   EXPECT_EQ(db.TotalRubies(), db.LedgerRubies());
+}
+
+// The gateway reads its form with every pair kept: identical pairs stay two, values are
+// URL-decoded with "+" a space, a field without "=" is an empty value.
+TEST(ShopGateway, FormParserKeepsEveryPair) {
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* body;
+    Fields want;
+  } cases[] = {
+      {"pin_no=4444&pin_no=4444", {{"pin_no", "4444"}, {"pin_no", "4444"}}},
+      {"a=1+2%2B3%263&b=&c", {{"a", "1 2+3&3"}, {"b", ""}, {"c", ""}}},
+      {"&&x=%3D=&", {{"x", "=="}}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const auto form = tsrv::PaymentGateway::ParseForm(c.body);
+    Fields got(form.begin(), form.end());
+    Fields want = c.want;
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+  }
 }
 
 // The HTTPS side's certificate is signed by the server's own CA, kept beside the

@@ -1,13 +1,18 @@
 // Rewards the server pays: the day bonus on the seven-day login calendar (credited at the
 // master login, once a server day), the play missions (paid once, when a settled round
-// completes them) and the coupons (once per account, within their dates and use limit).
+// completes them), the coupons (once per account, within their dates and use limit), the
+// operator's grants (once per account, told with 174) and the online reward (offered with
+// 153, paid once a server day for the answer 175/15).
 // Every grant is atomic with the ledger: a refused one changes nothing, and the ledger
 // always adds up to the balances.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -539,5 +544,240 @@ TEST(ServerRewards, MissionPaidOnceWhenARoundCompletesIt) {
   tsrv::Store st;
   ASSERT_TRUE(st.Open(cfg.db_path, 0, nullptr));
   EXPECT_EQ(st.PaidMissions(id), 1u);
+  ExpectLedgerMatches(st);
+}
+
+namespace {
+
+// A reward message (174) or a paid answer to the service prompt (175/15): the amounts and
+// the balances of the account head that follows them.
+struct PaidReward {
+  int32_t ok = -1, rubies = 0, ruby_balance = 0;
+  int64_t chips = 0, chip_balance = 0;
+};
+
+PaidReward ReadPaid(Packet& p) {
+  PaidReward r;
+  if (!p.ReadInt32(&r.ok) || r.ok == 0) return r;
+  uint8_t head[kAccountHeadSize] = {};
+  if (!p.ReadInt32(&r.rubies) || !p.ReadInt64(&r.chips) || !p.ReadBytes(head, sizeof(head))) {
+    r.ok = -2;
+    return r;
+  }
+  std::memcpy(&r.ruby_balance, head + kUserRuby, 4);
+  std::memcpy(&r.chip_balance, head + kUserChips, 8);
+  EXPECT_EQ(p.PayloadLength(), p.read_pos) << "nothing after the account head";
+  return r;
+}
+
+// Sends 175/15 with `value`; the answer after its sub-command.
+PaidReward AnswerPrompt(ProtocolClient& c, int32_t value) {
+  Packet p(VX_PROTOCOL_SERVICE);
+  p.WriteInt32(VX_SERVICE_PROMPT_ANSWER);
+  p.WriteInt32(value);
+  c.Send(p);
+  auto r = c.RecvId(VX_PROTOCOL_SERVICE, 5000);
+  int32_t sub = -1;
+  if (!r || !r->ReadInt32(&sub)) return PaidReward{};
+  EXPECT_EQ(sub, VX_SERVICE_PROMPT_ANSWER);
+  return ReadPaid(*r);
+}
+
+// The ledger rows with `reason`, read from the database file.
+int64_t LedgerRows(const std::string& db_path, const std::string& reason) {
+  sqlite3* db = nullptr;
+  int64_t n = -1;
+  if (sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM ledger WHERE reason = ?", -1, &st, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, reason.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int64(st, 0);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return n;
+}
+
+}  // namespace
+
+// An operator's grant is paid to each account once, ever, at its first master login while
+// the server runs with it: one reward message (174) per grant right after the login reply,
+// with the amounts and the new balances. A later start pays only the names not paid yet.
+TEST(ServerRewards, GrantsArePaidOnceAtTheMasterLoginAndToldWithARewardMessage) {
+  auto cfg = QuickConfig("grants");
+  cfg.grants = {{"launch", 7000, 2}, {"rubies-only", 0, 3}};
+  int64_t chips = 0;
+  int32_t rubies = 0;
+  {
+    LiveServer live(cfg);
+    ProtocolClient m;
+    MasterReply r;
+    ASSERT_TRUE(MasterLogin(m, live.master(), "granted", &r));
+    chips = r.chips();
+    rubies = r.at(kUserRuby);
+    for (const auto& g : cfg.grants) {
+      SCOPED_TRACE(g.name);
+      auto p = m.RecvId(VX_PROTOCOL_REWARD, 5000);
+      ASSERT_TRUE(p);
+      const PaidReward got = ReadPaid(*p);
+      chips += g.chips;
+      rubies += g.rubies;
+      EXPECT_EQ(got.ok, 1);
+      EXPECT_EQ(got.chips, g.chips);
+      EXPECT_EQ(got.rubies, g.rubies);
+      EXPECT_EQ(got.chip_balance, chips);
+      EXPECT_EQ(got.ruby_balance, rubies);
+    }
+    // The next login is paid nothing.
+    m.Close();
+    ProtocolClient again;
+    ASSERT_TRUE(MasterLogin(again, live.master(), "granted", &r));
+    EXPECT_EQ(r.chips(), chips);
+    EXPECT_FALSE(again.RecvId(VX_PROTOCOL_REWARD, 500)) << "a grant is paid once";
+  }
+  // Started again with one more name: only that one is paid.
+  auto later = cfg;
+  later.grants.push_back({"later", 1000, 0});
+  {
+    LiveServer live(later);
+    ProtocolClient m;
+    MasterReply r;
+    ASSERT_TRUE(MasterLogin(m, live.master(), "granted", &r));
+    auto p = m.RecvId(VX_PROTOCOL_REWARD, 5000);
+    ASSERT_TRUE(p);
+    const PaidReward got = ReadPaid(*p);
+    EXPECT_EQ(got.chips, 1000);
+    EXPECT_EQ(got.chip_balance, chips + 1000);
+    EXPECT_FALSE(m.RecvId(VX_PROTOCOL_REWARD, 500));
+  }
+  EXPECT_EQ(LedgerRows(cfg.db_path, "grant launch"), 1);
+  EXPECT_EQ(LedgerRows(cfg.db_path, "grant rubies-only"), 1);
+  EXPECT_EQ(LedgerRows(cfg.db_path, "grant later"), 1);
+  tsrv::Store st;
+  ASSERT_TRUE(st.Open(cfg.db_path, 0, nullptr));
+  ExpectLedgerMatches(st);
+}
+
+// The online reward: a player logged in long enough gets the service prompt (153); only its
+// value, answered once (175/15), pays the reward, once per server day. Every other answer
+// is refused with nothing changed.
+TEST(ServerRewards, ServicePromptOffersTheOnlineRewardOnceAServerDay) {
+  auto cfg = QuickConfig("online_reward");
+  cfg.online_reward_ms = 200;
+  cfg.online_reward_chips = 4000;
+  cfg.online_reward_rubies = 1;
+  int64_t chips = 0;
+  {
+    LiveServer live(cfg);
+    ProtocolClient m;
+    MasterReply r;
+    ASSERT_TRUE(MasterLogin(m, live.master(), "online", &r));
+    chips = r.chips();
+    auto prompt = m.RecvId(VX_PROTOCOL_SERVICE_PROMPT, 5000);
+    ASSERT_TRUE(prompt);
+    int32_t value = 0, zero = -1;
+    ASSERT_TRUE(prompt->ReadInt32(&value) && prompt->ReadInt32(&zero));
+    EXPECT_NE(value, 0);
+    EXPECT_EQ(zero, 0);
+    EXPECT_EQ(AnswerPrompt(m, value + 1).ok, 0) << "another value";
+    EXPECT_EQ(AnswerPrompt(m, 0).ok, 0);
+    const PaidReward paid = AnswerPrompt(m, value);
+    EXPECT_EQ(paid.ok, 1);
+    EXPECT_EQ(paid.chips, 4000);
+    EXPECT_EQ(paid.rubies, 1);
+    EXPECT_EQ(paid.chip_balance, chips + 4000);
+    EXPECT_EQ(paid.ruby_balance, r.at(kUserRuby) + 1);
+    EXPECT_EQ(AnswerPrompt(m, value).ok, 0) << "a prompt is answered once";
+    // Logged in again the same day: no prompt.
+    m.Close();
+    ProtocolClient again;
+    ASSERT_TRUE(MasterLogin(again, live.master(), "online", &r));
+    EXPECT_FALSE(again.RecvId(VX_PROTOCOL_SERVICE_PROMPT, 800)) << "paid today already";
+    chips = r.chips();
+  }
+  // The next server day it is offered, and paid, again.
+  auto next = cfg;
+  next.clock_offset_days = 1;
+  {
+    LiveServer live(next);
+    ProtocolClient m;
+    MasterReply r;
+    ASSERT_TRUE(MasterLogin(m, live.master(), "online", &r));
+    auto prompt = m.RecvId(VX_PROTOCOL_SERVICE_PROMPT, 5000);
+    ASSERT_TRUE(prompt);
+    int32_t value = 0;
+    ASSERT_TRUE(prompt->ReadInt32(&value));
+    const PaidReward paid = AnswerPrompt(m, value);
+    EXPECT_EQ(paid.ok, 1);
+    EXPECT_EQ(paid.chip_balance, r.chips() + 4000);
+  }
+  EXPECT_EQ(LedgerRows(cfg.db_path, "online reward"), 2);
+  tsrv::Store st;
+  ASSERT_TRUE(st.Open(cfg.db_path, 0, nullptr));
+  ExpectLedgerMatches(st);
+}
+
+// Grants added while the server runs are paid at once to the players logged in, each told
+// once with the service reply 11 (on the game server when the player is there), and to the
+// others at their next master login (174). A name known already is not paid again.
+TEST(ServerRewards, GrantsAddedWhileRunningReachThePlayersOnlineWithServiceReply11) {
+  auto cfg = QuickConfig("grants_online");
+  cfg.grants = {{"launch", 7000, 2}};
+  LiveServer live(cfg);
+  ProtocolClient lobby;
+  MasterReply r;
+  ASSERT_TRUE(MasterLogin(lobby, live.master(), "in-lobby", &r));
+  ASSERT_TRUE(lobby.RecvId(VX_PROTOCOL_REWARD, 5000));  // "launch", at the login
+  const int64_t lobby_chips = r.chips() + 7000;
+  ProtocolClient game;
+  MasterAccount at_table;
+  ASSERT_TRUE(EnterThroughMaster(live.master(), "at-table", game, &at_table));
+  const int64_t game_chips = at_table.chips + 7000;  // its master login was paid "launch" too
+
+  std::promise<int> paid;
+  live.server().AddGrants({{"launch", 7000, 2}, {"evening", 2500, 1}}, [&](int n) { paid.set_value(n); });
+  auto done = paid.get_future();
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(done.get(), 2) << "one new grant, two players online";
+
+  struct Case {
+    const char* who;
+    ProtocolClient* conn;
+    int64_t chips_before;
+  } cases[] = {{"on the master", &lobby, lobby_chips}, {"on the game server", &game, game_chips}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    auto p = c.conn->RecvId(VX_PROTOCOL_SERVICE, 5000);
+    ASSERT_TRUE(p);
+    int32_t sub = 0, ok = 0, rubies = 0, ruby_balance = 0;
+    int64_t chips = 0, chip_balance = 0;
+    uint8_t block[kServiceBlockBytes];
+    ASSERT_TRUE(p->ReadInt32(&sub) && p->ReadInt32(&ok) && p->ReadInt32(&rubies) && p->ReadInt64(&chips) &&
+                p->ReadInt32(&ruby_balance) && p->ReadInt64(&chip_balance) && p->ReadBytes(block, sizeof(block)));
+    EXPECT_EQ(p->PayloadLength(), p->read_pos);
+    EXPECT_EQ(sub, VX_SERVICE_GRANT_11);
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(chips, 2500);
+    EXPECT_EQ(rubies, 1);
+    EXPECT_EQ(chip_balance, c.chips_before + 2500);
+    EXPECT_EQ(ruby_balance, 2 + 1);
+    EXPECT_FALSE(c.conn->RecvId(VX_PROTOCOL_SERVICE, 300)) << "told once";
+  }
+  // A player not online then: paid at the next master login, with 174.
+  ProtocolClient later;
+  ASSERT_TRUE(MasterLogin(later, live.master(), "later", &r));
+  int32_t told = 0;
+  for (int i = 0; i < 2; ++i) {
+    auto p = later.RecvId(VX_PROTOCOL_REWARD, 5000);
+    ASSERT_TRUE(p);
+    told += ReadPaid(*p).rubies;
+  }
+  EXPECT_EQ(told, 2 + 1) << "both grants";
+  live.StopNow();
+  EXPECT_EQ(LedgerRows(cfg.db_path, "grant evening"), 3);
+  EXPECT_EQ(LedgerRows(cfg.db_path, "grant launch"), 3);
+  tsrv::Store st;
+  ASSERT_TRUE(st.Open(cfg.db_path, 0, nullptr));
   ExpectLedgerMatches(st);
 }

@@ -1,12 +1,14 @@
 // The social network's stand-ins on the web side: the authorisation page checks the
 // application and the redirect address, approve gives a token and cancel none; the Graph
-// calls answer with the test identity for a token issued here; logout ends the token.
+// calls answer with the test identity for a token issued here; logout ends the token; the
+// master takes a social id only with a token issued here for that id.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <json/json.h>
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,7 +16,11 @@
 
 #include "JsonText.h"
 #include "LiveServer.h"
+#include "ProtocolClient.h"
 #include "SocialStandIn.h"
+#include "Store.h"
+#include "net/CLEncrypt.h"
+#include "net/messages/VXLoginMessages.h"
 
 namespace fs = std::filesystem;
 
@@ -30,6 +36,7 @@ struct SocialFixture {
     cfg.http_port = 0;
     cfg.kit_dir = kit.string();
     cfg.social.app_id = "42424242";
+    db_path = cfg.db_path;
     live = std::make_unique<LiveServer>(cfg);
     port = live->server().http_port();
     http = std::make_unique<httplib::Client>("127.0.0.1", port);
@@ -59,6 +66,7 @@ struct SocialFixture {
   int port = 0;
   std::unique_ptr<httplib::Client> http;
   std::string login_page;
+  std::string db_path;
 };
 
 }  // namespace
@@ -163,6 +171,76 @@ TEST(SocialStandIn, GraphAnswersForAnIssuedTokenUntilLogout) {
   auto after = f.http->Get(("/graph/me?access_token=" + token).c_str());
   ASSERT_TRUE(after);
   EXPECT_EQ(after->status, 400) << "a token after logout";
+}
+
+namespace {
+
+// The login screen's social form on the master: the scrambled social id and `token` in the
+// token field. The login's result, or -1000 when no answer came.
+int32_t SocialLogin(int master_port, const std::string& social_id, const std::string& token) {
+  ProtocolClient master;
+  if (!master.Connect(master_port)) return -1000;
+  Packet p;
+  Build_Packet(VXMsg_hello_request{}, p);
+  master.Send(p);
+  if (!master.RecvId(VX_PROTOCOL_HELLO, 5000)) return -1000;
+  VXMsg_login_request login;
+  char scrambled[VXMsg_login_request::kUserIdSize] = {};
+  if (CLEncrypt().ScrambleText(social_id.c_str(), scrambled) != 1) return -1000;
+  std::memcpy(login.user_id, scrambled, sizeof(login.user_id));
+  std::snprintf(login.token, sizeof(login.token), "%s", token.c_str());
+  Build_Packet(login, p);
+  master.Send(p);
+  auto r = master.RecvId(VX_PROTOCOL_LOGIN, 5000);
+  int32_t result = -1000;
+  if (r) r->ReadInt32(&result);
+  return result;
+}
+
+}  // namespace
+
+// Anyone can put any social id in the login form: the master takes it only with a token
+// that its own stand-in issued for that id and that still holds. A refusal makes no
+// account.
+TEST(SocialStandIn, MasterTakesASocialIdOnlyWithATokenIssuedForIt) {
+  SocialFixture f;
+  const int master = f.live->master();
+  const std::string token = f.Approve();
+  ASSERT_EQ(token.size(), 40u);
+  const std::string padded = "00000100000000000001";  // the identity, as the game pads it
+  struct Case {
+    const char* what;
+    std::string id, token;
+  } refused[] = {
+      {"no token", padded, ""},
+      {"a forged token", padded, "0123456789abcdef0123456789abcdef01234567"},
+      {"the token with one digit changed", padded, token.substr(0, 39) + (token[39] == '0' ? "1" : "0")},
+      {"a device id in the token field", padded, "3f2504e0-4f89-11d3-9a0c-0305e82c3301"},
+      {"a real token for another id", "00000100000000000009", token},
+      {"a real token for a longer id that starts the same", "1000000000000010", token},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SocialLogin(master, c.id, c.token), 1);
+  }
+  tsrv::Store db;
+  ASSERT_TRUE(db.Open(f.db_path, 0, nullptr));
+  EXPECT_FALSE(db.FindByAccountId(padded)) << "a refused social login makes no account";
+
+  // The issued token logs the identity in, and again while it holds.
+  EXPECT_EQ(SocialLogin(master, padded, token), 0);
+  EXPECT_EQ(SocialLogin(master, padded, token), 0);
+  EXPECT_TRUE(db.FindByAccountId(padded));
+  // After the social logout the token is no proof any more.
+  const std::string next = "http://127.0.0.1:" + std::to_string(f.port) + "/web_content/facebook_logout.htm";
+  auto out = f.http->Get(("/logout.php?next=" + tsrv::UrlEncode(next) + "&access_token=" + token).c_str());
+  ASSERT_TRUE(out && out->status == 302);
+  EXPECT_EQ(SocialLogin(master, padded, token), 1);
+
+  // Without the web side there is no stand-in, and no social login at all.
+  auto off = QuickConfig("social_off");
+  LiveServer without(off);
+  EXPECT_EQ(SocialLogin(without.master(), padded, token), 1);
 }
 
 TEST(SocialStandIn, UrlEncodingAndHtmlEscaping) {

@@ -352,7 +352,9 @@ void GameNotify::OpenNextBanner(uint32_t now) {
   delete r;
   m_banner_state = kOpen;
   m_banner_time = now;
-  Log(LOG_TRACE, "GameNotify::Update banner open kind %d", m_banner.type);
+  // The text too: what the player reads is in the log (a banner never carries secrets).
+  Log(LOG_TRACE, "GameNotify::Update banner open kind %d: %s%s%s", m_banner.type, m_banner.title,
+      m_banner.message[0] ? " / " : "", m_banner.message);
   PlaySound(kSoundNotice);
 }
 

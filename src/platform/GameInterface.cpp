@@ -277,6 +277,15 @@ void IdentityStep() {
   }
   Splash(0, false);
   Log(LOG_TRACE, "Facebook| identity %s", social_id.c_str());
+  // The login proves the identity with the token the social network issued for it; a
+  // token too long for the login's field would reach the server cut, so none is sent.
+  char* kept = GameSharedData::Instance()->m_social_token;
+  std::memset(kept, 0, sizeof(GameSharedData::m_social_token));
+  if (g_social.access_token.size() < sizeof(GameSharedData::m_social_token))
+    std::memcpy(kept, g_social.access_token.data(), g_social.access_token.size());
+  else
+    Log(LOG_WARNING, "[WARNING]: Facebook| the access token (%zu bytes) does not fit the login",
+        g_social.access_token.size());
   GameLogic* logic = GameLogic::InstanceIfAny();
   GameMode* mode = logic ? logic->CurrentMode() : nullptr;
   if (mode && mode->mode_id == GameMode::kModeLogin && g_social_handler) g_social_handler(social_id.c_str(), name.c_str());
@@ -285,6 +294,7 @@ void IdentityStep() {
 void RunSocialLogin() {
   Splash(30000, true);
   g_social.access_token.clear();
+  std::memset(GameSharedData::Instance()->m_social_token, 0, sizeof(GameSharedData::m_social_token));
   g_social.token_received = false;
   g_social.friends.clear();
   g_social.friends_loaded = false;

@@ -449,6 +449,9 @@ void GameModeLogin::QuickLogin() {
 void GameModeLogin::OnSocialLogin(const char* social_id, const char* name) {
   GameSharedData* d = GameSharedData::Instance();
   d->m_login_kind = 0;
+  // The server takes the social id only with the access token the social network issued
+  // for it (the platform layer keeps it in shared data): it goes in the token field.
+  std::memcpy(login_token, d->m_social_token, sizeof(login_token));
   CopyFixedText(reinterpret_cast<char*>(d->m_user_info + kUserAccountId), 30, social_id);
   CopyFixedUtf8(reinterpret_cast<char*>(d->m_user_info + kUserNickname), 50, name);
   Send_Login();

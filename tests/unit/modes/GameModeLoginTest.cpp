@@ -314,15 +314,24 @@ TEST_F(LoginModeTest, QuickStartSendsTheDeviceLogin) {
   EXPECT_EQ(data->m_login_kind, 1);
 }
 
-TEST_F(LoginModeTest, SocialLoginScramblesTheUserId) {
+TEST_F(LoginModeTest, SocialLoginScramblesTheUserIdAndSendsTheAccessToken) {
   sessions[0]->connected = true;
   Greet(3, 3, 0);
+  // What the platform layer keeps from the social network's login, not the device id
+  // the social button put in the token field.
+  const char kAccessToken[] = "0123456789abcdef0123456789abcdef01234567";
+  CopyFixedText(data->m_social_token, sizeof(data->m_social_token), kAccessToken);
+  mode.OnEvent(&mode.btn_social);
   mode.OnSocialLogin("00000123456789012345", "ผู้เล่น");
   const auto sent = Sent(145);
   ASSERT_EQ(sent.size(), 1u);
   char scrambled[60] = {};
   ASSERT_EQ(CLEncrypt().ScrambleText("00000123456789012345", scrambled), 1);
   EXPECT_EQ(std::memcmp(sent[0].payload + 8, scrambled, 60), 0);
+  std::vector<char> token(64, 0);
+  std::memcpy(token.data(), kAccessToken, sizeof(kAccessToken) - 1);
+  EXPECT_EQ(std::vector<char>(sent[0].payload + 68, sent[0].payload + 132), token);
+  std::memset(data->m_social_token, 0, sizeof(data->m_social_token));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent[0].payload + 132 + kUserNickname)), "ผู้เล่น");
   EXPECT_EQ(data->m_login_kind, 0);
 }
