@@ -9,7 +9,13 @@ namespace {
 
 // Entry types and places as the game reads them.
 enum BannerType { kLinkBanner = 0, kSceneBanner = 1, kDecoration = 2 };
-enum ShowType { kShowLobby = 3, kShowRoomAndTournamentLists = 10, kShowAnnouncement = 11 };
+enum ShowType {
+  kShowLobby = 3,
+  kShowShop = 7,
+  kShowTournamentTable = 9,
+  kShowRoomAndTournamentLists = 10,
+  kShowAnnouncement = 11,
+};
 constexpr int kShopScene = 14;
 constexpr int kSurfaceHeight = 720;
 
@@ -26,12 +32,16 @@ struct Banner {
 // The pictures' sizes are in the kit's manifest; every banner fits the surface. The
 // lobby's banners stand over the game-type art, above the four game-type buttons (which
 // start at y 338), so that they never hide a button; the lists' decoration sits in the
-// free corner right of their bottom buttons.
+// free corner right of their bottom buttons; the shop's between its balances and its
+// lists, under the tabs; the tournament table's inside the status pop-up, right of its
+// exit button. The shop's and the table's are decorations: nothing there takes a tap.
 const Banner kBanners[] = {
     {"event_lobby", kLinkBanner, kShowLobby, 905, 80, 0, "help.htm", -1, -1},
     {"shop_lobby", kSceneBanner, kShowLobby, 560, 90, kShopScene, "", -1, -1},
     {"tip_lobby", kLinkBanner, kShowLobby, 940, 215, 0, "close", -1, -1},
     {"rooms_deco", kDecoration, kShowRoomAndTournamentLists, 900, 625, 0, "", -1, -1},
+    {"shop_deco", kDecoration, kShowShop, 316, 100, 0, "", -1, -1},
+    {"tm_table_deco", kDecoration, kShowTournamentTable, 768, 494, 0, "", -1, -1},
     // 640 x 400 in the middle, its close button (99 x 70) inside the top-right corner.
     {"announce_welcome", kLinkBanner, kShowAnnouncement, 320, 160, 0, "", 851, 170},
 };

@@ -32,7 +32,7 @@ std::string ReadFile(const fs::path& p) {
 }
 
 const char* const kBannerNames[] = {"event_lobby", "shop_lobby", "tip_lobby", "rooms_deco",
-                                    "announce_welcome"};
+                                    "shop_deco", "tm_table_deco", "announce_welcome"};
 
 // A kit folder of the test's own: two pages, the four sample pictures, a banner file for
 // each banner, and a file beside web_content/ that must never be served.
@@ -125,6 +125,12 @@ TEST(WebSide, BannerDocumentNamesPicturesAndPagesItServes) {
   }
   EXPECT_EQ(names.size(), std::size(kBannerNames));
   EXPECT_EQ(announcements, 1);
+  // Every place the game draws banners at has one: the lobby (3), the room list (4) and
+  // the tournament list (6) through the lists' entry (10), the shop (7), the tournament
+  // pop-up at a table (9).
+  std::set<int> shows;
+  for (const Json::Value& e : doc["content"]) shows.insert(e["show_type"].asInt());
+  for (int show : {3, 7, 9, 10, 11}) EXPECT_TRUE(shows.count(show)) << "no banner for show type " << show;
   std::set<int> types;
   for (const Json::Value& e : doc["content"]) types.insert(e["type"].asInt());
   EXPECT_EQ(types, (std::set<int>{0, 1, 2})) << "one banner of each drawn type";
@@ -234,6 +240,19 @@ TEST(WebSide, KitBannersFitTheSurfaceWhereTheDocumentPutsThem) {
       for (int bx : {157, 412, 667, 922})
         EXPECT_TRUE(x + w <= bx || x >= bx + 252 || top + h <= 338 || top >= 338 + 199)
             << name << " covers the game-type button at x " << bx;
+    }
+    auto clear_of = [&](int l, int t, int r, int b) { return x + w <= l || x >= r || top + h <= t || top >= b; };
+    if (e["show_type"].asInt() == 7) {
+      // The shop: its tabs, its close button, the channel menu and the lists.
+      EXPECT_TRUE(clear_of(52, 22, 1016, 82) && clear_of(1152, 20, 1251, 90) && clear_of(52, 251, 420, 690) &&
+                  clear_of(463, 113, 1236, 690))
+          << name << " covers a control of the shop";
+    }
+    if (e["show_type"].asInt() == 9) {
+      // On the status pop-up (600 x 440 from (340, 140)), off its texts and exit button.
+      EXPECT_TRUE(x >= 340 && top >= 140 && x + w <= 940 && top + h <= 580) << name << " leaves the pop-up";
+      EXPECT_TRUE(clear_of(366, 236, 914, 474) && clear_of(522, 486, 757, 567))
+          << name << " covers the pop-up's texts or its exit button";
     }
     if (e["show_type"].asInt() == 11) {
       const int bx = e["btn_pos_x"].asInt(), btop = 720 - e["btn_pos_y"].asInt();

@@ -302,6 +302,16 @@ class GameSharedData : public ZBObject, public ZBSingleton<GameSharedData> {
   // Handed from global code to scenes (with ISceneHooks::Invalidate).
   VXType_room_info m_rejoin_room;            // the table the login reply says we still sit at
   VXType_tournament_info m_tournament_update;  // the last changed tournament the server pushed
+  VXType_tournament_progress m_tournament_update_progress;  // and the progress pushed with it
+  // The table entry a sit-and-go registration prepared (its answer's outcome 0): the
+  // seat request the entry sends (204) and the tournament's record for table play. The
+  // tournament id is below 1 when none is prepared; a cancel or the entry clears it.
+  struct TournamentEntry {
+    VXType_room_info request;
+    VXType_tournament_info record;
+    int32_t TournamentId() const { return record.TournamentId(); }
+  };
+  TournamentEntry m_tournament_entry;
   int32_t m_room_tab = 0;                    // the room list's tab: 0 normal, 1 point game
   VXProfileTarget m_profile_target;          // the player the other-player profile shows
 

@@ -56,6 +56,15 @@ enum VXSceneChange : int {
   kChangeContacts = 7,          // the player chose a new contacts file (the invitation page)
 };
 
+// The shop's pages other screens open it on, by what they sell. A notice that says the
+// chips are short offers the chips page; the mini-game without coupons opens the items
+// page, where the coupons are sold.
+enum VXShopPage : int {
+  kShopPageRubies = 0,
+  kShopPageChips = 1,
+  kShopPageItems = 2,
+};
+
 // Pages of the friend scene that the global handlers reload.
 enum VXFriendPage : int {
   kFriendPageMail = 2,

@@ -697,7 +697,9 @@ void GameNotify::OnEvent(ZBEventCtrl* sender) {
     }
   } else if (sender == &m_scene_button) {
     StartClosingBox(kResultClosed);
-    if (const GameHooks* hooks = LogicHooks()) hooks->scenes->ShowScene(kSceneDayBonus, 1);
+    // Its caption offers chips (message 40): the shop opens on its chips page, as the
+    // mini-game's start without coupons opens it on the items page.
+    if (const GameHooks* hooks = LogicHooks()) hooks->scenes->ShowScene(kSceneShop, kShopPageChips);
   } else if (sender == &m_close_button || sender == &m_right_button) {
     StartClosingBox(kResultClosed);
   }

@@ -57,8 +57,6 @@ enum : int {
   kMsgBuyCoupons = 237,
 };
 
-// The shop's items page, where the coupons are sold.
-constexpr int kShopItemsPage = 2;
 // Animation time runs in 1/60 s ticks.
 constexpr double kTimeScale = 0.06;
 
@@ -558,7 +556,7 @@ void GameSubPlay::OnEvent(ZBEventCtrl* sender) {
     if (Tickets() < 1) {
       Log(LOG_TRACE, "GameSubPlay::OnEvent| no coupons: the shop's items");
       Close();
-      if (GameLogic* logic = GameLogic::InstanceIfAny()) logic->Hooks().scenes->ShowScene(kSceneShop, kShopItemsPage);
+      if (GameLogic* logic = GameLogic::InstanceIfAny()) logic->Hooks().scenes->ShowScene(kSceneShop, kShopPageItems);
       return;
     }
     SendRound(kShootStepStart);

@@ -21,6 +21,7 @@
 #include "ui/GLButtonImage.h"
 #include "ui/GLInputText.h"
 #include "ui/ImeFocusHolder.h"
+#include "web/GameWebContent.h"
 
 namespace {
 
@@ -300,6 +301,9 @@ int GameScene::Draw() {
   DrawScene();
   m_children.DrawAll();
   DrawOverWidgets();
+  // The web content's banners of the scene's place, over everything the scene drew.
+  if (m_info->banner_place >= 0)
+    if (GameWebContent* web = GameWebContent::InstanceIfAny()) web->Draw(m_info->banner_place);
   screen->EndTransition();
   return 1;
 }

@@ -10,7 +10,8 @@
 //    logged), owned, drawn and given the pointer; a click reaches OnClick (id), a row
 //    tap OnRowClick (list, index), the close button closes;
 //  - Draw: the dim layer and the rise-and-fade transition around the layout's pictures
-//    and titles, DrawScene, the widgets and DrawOverWidgets;
+//    and titles, DrawScene, the widgets, DrawOverWidgets and the web content's banners
+//    of the place the scene table names for the scene;
 //  - the tap outside a popup (ignored in the first 250 ms so the release that opened
 //    it does not close it), the click sound;
 //  - requests (Send): the connection check with its notice, one pending request of a

@@ -25,6 +25,7 @@
 #include "scenes/VXScene_tournament.h"
 #include "scenes/VXScene_tournament_info.h"
 #include "scenes/VXScene_tournament_ranking.h"
+#include "web/GameWebContent.h"
 
 namespace {
 
@@ -43,6 +44,12 @@ constexpr GameSceneInfo kPopup(const char* name, int l, int t, int r, int b, Gam
   return {name, 0, 1, l, t, r, b, make};
 }
 
+// A row whose scene shows the web content's banners of `place` over itself.
+constexpr GameSceneInfo WithBanners(GameSceneInfo row, int place) {
+  row.banner_place = place;
+  return row;
+}
+
 constexpr GameSceneInfo kScenes[kSceneCount] = {
     kFull("VXScene_regist", &Make<VXScene_regist>),
     kPopupNoArea("VXScene_day_bonus", &Make<VXScene_day_bonus>),
@@ -58,15 +65,15 @@ constexpr GameSceneInfo kScenes[kSceneCount] = {
     kFull("VXScene_friend", &Make<VXScene_friend>),
     kPopup("VXScene_sms_view", 184, 31, 1096, 689, &Make<VXScene_sms_view>),
     kPopup("VXScene_send_gift", 184, 31, 1096, 689, &Make<VXScene_send_gift>),
-    kFull("VXScene_shop", &Make<VXScene_shop>),
+    WithBanners(kFull("VXScene_shop", &Make<VXScene_shop>), kPlaceShop),
     kPopup("VXScene_item_buy", 283, 134, 996, 590, &Make<VXScene_item_buy>),
-    kFull("VXScene_game", &Make<VXScene_game>),
+    WithBanners(kFull("VXScene_game", &Make<VXScene_game>), kPlaceRoomList),
     kPopup("VXScene_table_shop", 0, 0, 620, 720, &Make<VXScene_table_shop>),
     kPopup("VXScene_table_emotion", 0, 0, 620, 720, &Make<VXScene_table_emotion>),
-    kFull("VXScene_tournament", &Make<VXScene_tournament>),
+    WithBanners(kFull("VXScene_tournament", &Make<VXScene_tournament>), kPlaceTournamentList),
     kPopup("VXScene_tournament_info", 660, 0, 1280, 720, &Make<VXScene_tournament_info>),
     kPopup("VXScene_prize_info", 286, 132, 998, 589, &Make<VXScene_prize_info>),
-    kPopupNoArea("VXScene_play_tournament", &Make<VXScene_play_tournament>),
+    WithBanners(kPopupNoArea("VXScene_play_tournament", &Make<VXScene_play_tournament>), kPlaceTableTournament),
 };
 
 constexpr bool TableAgreesOnFullScreen() {

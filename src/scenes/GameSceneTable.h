@@ -1,8 +1,9 @@
 #pragma once
 // The fixed table of the 23 scenes, one row a scene: class name (also the prefix of each
 // scene's log lines), whether the scene covers the whole 1280 x 720 surface, the popup
-// area outside which a release closes a popup (inclusive bounds), and the factory the
-// scene manager builds it with (null for a scene not built yet). The id is the row.
+// area outside which a release closes a popup (inclusive bounds), the factory the scene
+// manager builds it with (null for a scene not built yet), and the place of the web
+// content's banners drawn over the scene (-1: none). The id is the row.
 #include "app/VXSceneIds.h"
 
 class GameScene;
@@ -14,6 +15,7 @@ struct GameSceneInfo {
   int has_popup_area;
   int left, top, right, bottom;
   GameSceneFactory make;
+  int banner_place = -1;  // WebContentPlace, or -1
 
   bool InPopupArea(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
 };

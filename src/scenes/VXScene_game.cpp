@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "app/GameLogic.h"
 #include "app/GameSharedData.h"
@@ -17,7 +18,6 @@
 #include "net/IGameSession.h"
 #include "net/messages/VXTableMessages.h"
 #include "ui/GLButtonImage.h"
-#include "web/GameWebContent.h"
 
 namespace {
 
@@ -60,7 +60,6 @@ constexpr SceneWidget kLayout[] = {
 
 constexpr int kCentred = GLFont::kAlignCentre | GLFont::kAlignVCentre;
 constexpr int kRightAligned = GLFont::kAlignRight | GLFont::kAlignVCentre;
-constexpr int kLeftAligned = GLFont::kAlignVCentre;
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kGold[4] = {1.0f, 0.86f, 0.2f, 1.0f};
 constexpr float kDimText[4] = {0.75f, 0.78f, 0.85f, 1.0f};
@@ -87,9 +86,10 @@ constexpr Badge kBadges[] = {
     {400, "VIP", {0.80f, 0.62f, 0.05f, 1.0f}},
 };
 
-// The missions the room list shows: play, win, dark knocks, wins in a row.
-constexpr int kListMissions[4] = {0, 1, 3, 5};
-constexpr int kMissionTexts[6] = {98, 99, 101, 102, 104, 105};
+// The missions the room list shows: play, win, dark knocks, wins in a row, two a row
+// right of the tabs.
+const std::vector<int> kListMissions = {0, 1, 3, 5};
+constexpr VXMissionBars::Layout kMissionLayout = {580, 160, 320, 2, 345, 60};
 
 GLFont* SurfaceFont() {
   GLSurface* surface = GLSurface::InstanceIfAny();
@@ -157,7 +157,7 @@ int VXButton_room::Draw() {
 
 // ---------------------------------------------------------------- VXScene_game
 
-VXScene_game::VXScene_game() : GameScene(kSceneGame, kLayout) {}
+VXScene_game::VXScene_game() : GameScene(kSceneGame, kLayout), m_missions(kListMissions, kMissionLayout) {}
 
 void VXScene_game::SetRoomSource(VXRoomSource source) { g_room_source = source; }
 void VXScene_game::SetTableHandoff(VXTableHandoff handoff) { g_table_handoff = handoff; }
@@ -265,11 +265,7 @@ void VXScene_game::OnOpened() {
 void VXScene_game::DrawScene() {
   m_decoration.DrawByKey(-1);
   DrawBalances();
-  DrawMissions();
-}
-
-void VXScene_game::DrawOverWidgets() {
-  if (GameWebContent* web = GameWebContent::InstanceIfAny()) web->Draw(kPlaceRoomList);
+  m_missions.Draw();
 }
 
 void VXScene_game::DrawBalances() {
@@ -278,32 +274,6 @@ void VXScene_game::DrawBalances() {
   GameSharedData* d = GameSharedData::Instance();
   DrawLine(font, 22, 645.0f, 35.0f, FormatNumber(d->Chips()), kRightAligned, kWhite);
   DrawLine(font, 22, 858.0f, 35.0f, FormatNumber(d->Rubies()), kRightAligned, kWhite);
-}
-
-void VXScene_game::DrawMissions() {
-  GLSurface* surface = GLSurface::InstanceIfAny();
-  GLFont* font = SurfaceFont();
-  if (!surface || !font) return;
-  const int64_t now = static_cast<int64_t>(std::time(nullptr));
-  const GameSharedData* d = GameSharedData::Instance();
-  for (int i = 0; i < 4; ++i) {
-    const int type = kListMissions[i];
-    const GameSharedData::MissionState m = d->Mission(type, now);
-    const int left = 580 + (i % 2) * 345, top = 160 + (i / 2) * 60;
-    const int right = left + 320;
-    DrawLine(font, 16, static_cast<float>(left), top + 10.0f, FormatString(LangMessage(kMissionTexts[type]), m.goal),
-             kLeftAligned, kWhite);
-    surface->DrawRoundRect(left, top + 24, right, top + 44, 6, 8, 1.0f, 0.02f, 0.47f, 0.76f, 1.0f, 0.64f, 0.93f,
-                           0.93f, 1.0f);
-    const float f = m.goal > 0 ? std::clamp(static_cast<float>(m.progress) / static_cast<float>(m.goal), 0.0f, 1.0f)
-                               : 0.0f;
-    const int fill_right = left + 2 + static_cast<int>((right - left - 4) * f);
-    if (fill_right > left + 2)
-      surface->DrawRoundRect(left + 2, top + 26, fill_right, top + 42, 6, 8, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0, 0, 0,
-                             0);
-    DrawLine(font, 14, (left + right) / 2.0f, top + 34.0f,
-             m.Complete() ? std::string("COMPLETE") : FormatString("%d / %d", m.progress, m.goal), kCentred, kWhite);
-  }
 }
 
 void VXScene_game::OnRowClick(int list, int index) {

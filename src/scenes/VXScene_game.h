@@ -23,6 +23,7 @@
 
 #include "net/messages/VXTableRecords.h"
 #include "scenes/GameScene.h"
+#include "scenes/VXMissionBars.h"
 #include "ui/GLAnimationSet.h"
 #include "ui/GLScrollBox.h"
 #include "ui/GLScrollBoxItem.h"
@@ -119,6 +120,7 @@ class VXScene_game : public GameScene {
   // rooms between the two bottom buttons (the banners take the right corner), playing
   // while the list is open.
   GLAnimationSet& Decoration() { return m_decoration; }
+  const VXMissionBars& Missions() const { return m_missions; }
   static constexpr float kDecorationX = 430.0f, kDecorationY = 588.0f, kDecorationScale = 0.5f;
 
   // GameScene
@@ -127,7 +129,6 @@ class VXScene_game : public GameScene {
 
  protected:
   void DrawScene() override;
-  void DrawOverWidgets() override;
   void OnClick(int id) override;
   void OnRowClick(int list, int index) override;
   // Lays the rooms out and starts the decoration (speed 0.06, endless).
@@ -147,12 +148,12 @@ class VXScene_game : public GameScene {
   void OnEntered(Packet& reply);
   void OnNoAnswer() { FailEntry("no answer within 15 s"); }
   static void OnServerReady(void* user_data, IGameSession* session);
-  void DrawMissions();
   void DrawBalances();
 
   int m_tab = 0;
   int m_room_count = 0;
   GLAnimationSet m_decoration;
+  VXMissionBars m_missions;  // the progress of the normal games' missions
 
   bool m_entering_server = false;
   uint32_t m_entry_time = 0;

@@ -1,5 +1,6 @@
 #include "scenes/VXScene_play_tournament.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "app/GameLogic.h"
@@ -28,6 +29,8 @@ constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kGold[4] = {1.0f, 0.86f, 0.35f, 1.0f};
 constexpr float kPale[4] = {0.85f, 0.9f, 1.0f, 1.0f};
 constexpr int kMsgRequestFailed = 142;
+constexpr int kMsgAdvance = 190;  // "... %d": the places that go through
+constexpr int kMsgFinal = 214;    // the final round
 
 GameModePlay* Table() {
   GameLogic* logic = GameLogic::InstanceIfAny();
@@ -112,6 +115,7 @@ void VXScene_play_tournament::OnLeft(Packet& reply) {
   d->SetUser32(kUserRuby, r.rubies);
   d->SetUser64(kUserChips, r.chips);
   d->SetUser32(kUserTournamentId, 0);
+  d->m_tournament_entry = {};
   if (d->RemoveRegistration(r.record.TournamentId())) d->SaveRegistrations();
   Log(LOG_TRACE, "VXScene_play_tournament::OnLeft| tournament %d left: back to the lobby", r.record.TournamentId());
   if (GameLogic* logic = GameLogic::InstanceIfAny()) logic->SetNextMode(logic->LobbyMode(), -1);
@@ -139,15 +143,28 @@ void VXScene_play_tournament::BuildTexts() {
   const int32_t still_in = m_progress.Get(0);
   const int32_t players = m_record.Status() >= 5 && still_in > 0 ? still_in : static_cast<int32_t>(m_record.Entrants());
   m_rows.push_back({LangMessage(201), FormatString("%d/%d", players, m_record.Capacity()), false});
-  const int32_t tables = m_progress.Get(4);
   m_round.clear();
   m_tables.clear();
-  m_final = false;
+  m_advance = AdvanceText(m_record, m_progress);
+  const int32_t tables = m_progress.Get(4);
   if (m_record.Status() >= 5 && tables > 0) {
     m_round = FormatString(LangMessage(29), m_progress.Rounds() + 1);
     m_tables = FormatString(LangMessage(200), tables);
-    m_final = tables == 1;  // one table left: the final
   }
+  Log(LOG_TRACE, "VXScene_play_tournament::BuildTexts| %s: %s, %s, %s", m_name.c_str(),
+      m_round.empty() ? "not started" : m_round.c_str(), m_tables.c_str(),
+      m_advance.empty() ? "no advance text" : m_advance.c_str());
+}
+
+std::string VXScene_play_tournament::AdvanceText(const VXType_tournament_info& record,
+                                                 const VXType_tournament_progress& progress) {
+  const int32_t tables = progress.Get(4);
+  if (record.Status() < 5 || tables < 1) return {};
+  // One table left: whoever sits there is in the final.
+  if (tables == 1) return LangMessage(kMsgFinal);
+  // Several tables: how many places go through to the next round.
+  const int32_t places = progress.AdvancePlaces();
+  return places > 0 ? FormatString(LangMessage(kMsgAdvance), places) : std::string();
 }
 
 void VXScene_play_tournament::DrawScene() {
@@ -157,14 +174,22 @@ void VXScene_play_tournament::DrawScene() {
   // Under the art's own title band.
   DrawText(m_name.c_str(), 640.0f, 252.0f, 22, GLFont::kAlignCentre | GLFont::kAlignVCentre, kPale);
   const float lx = 380.0f, rx = 900.0f;
-  float y = 288.0f;
+  // The lines share the well: 32 apart, closer when a scheduled event's ranks, the round
+  // and the advance text would not fit above its bottom.
+  const int lines = static_cast<int>(m_rows.size()) + (m_round.empty() ? 0 : 1) + (m_advance.empty() ? 0 : 1);
+  constexpr float kFirst = 288.0f, kLast = 456.0f;
+  const float step = lines > 1 ? std::min(32.0f, (kLast - kFirst) / static_cast<float>(lines - 1)) : 32.0f;
+  float y = kFirst;
   for (const TextRow& r : m_rows) {
     DrawText(r.label.c_str(), lx, y, 22, GLFont::kAlignVCentre, kPale);
     DrawText(r.value.c_str(), rx, y, 24, GLFont::kAlignRight | GLFont::kAlignVCentre, r.prize ? kGold : kWhite);
-    y += 32.0f;
+    y += step;
   }
-  if (m_round.empty()) return;
-  DrawText(m_round.c_str(), lx, y, 22, GLFont::kAlignVCentre, kWhite);
-  DrawText(m_tables.c_str(), rx, y, 22, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
-  if (m_final) DrawText(LangMessage(214), 640.0f, y + 32.0f, 22, GLFont::kAlignCentre | GLFont::kAlignVCentre, kGold);
+  if (!m_round.empty()) {
+    DrawText(m_round.c_str(), lx, y, 22, GLFont::kAlignVCentre, kWhite);
+    DrawText(m_tables.c_str(), rx, y, 22, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
+    y += step;
+  }
+  if (!m_advance.empty())
+    DrawText(m_advance.c_str(), 640.0f, y, 22, GLFont::kAlignCentre | GLFont::kAlignVCentre, kGold);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The running tournament's status at the table (scene 22, popup, table play): the
 // winner's prize, the paid ranks, the start, the players still in, the round, the tables
-// in play and the advance texts, on "./raw/tournament_popup.png", with the exit button.
+// in play and the advance text (the final when one table is left, else how many places
+// go through), on "./raw/tournament_popup.png", with the exit button. The tournament
+// table's banners (web content place 9) are drawn over it.
 //
 // Table play shows it while the tournament seats or waits and hides it when a round
 // starts; it calls OnHook (0) when the tournament's record changed. The scene reads the
@@ -36,6 +38,12 @@ class VXScene_play_tournament : public GameScene {
 
   // Whether the exit button may be used for this record.
   static bool ExitAllowed(const VXType_tournament_info& record);
+  // The advance text under the round: once the tournament is in play, message 214 (the
+  // final) when one table is left, else message 190 with the places that go through to
+  // the next round; empty before the start or without those places.
+  static std::string AdvanceText(const VXType_tournament_info& record, const VXType_tournament_progress& progress);
+  const std::string& RoundText() const { return m_round; }
+  const std::string& ShownAdvanceText() const { return m_advance; }
   // Asks to leave (the confirmation's positive answer lands in Leave).
   void Leave();
 
@@ -59,6 +67,5 @@ class VXScene_play_tournament : public GameScene {
     bool prize;
   };
   std::vector<TextRow> m_rows;
-  std::string m_name, m_round, m_tables;
-  bool m_final = false;
+  std::string m_name, m_round, m_tables, m_advance;
 };

@@ -50,14 +50,21 @@ int VXScene_ranking::BuildWidgets() {
   return 1;
 }
 
+void VXScene_ranking::OnShown() {
+  // The board of the category asked for shows during the fade-in already; it is asked
+  // for (when due) once the fade-in is over.
+  const int slot = VXRankingBoard::SlotOf(show_param);
+  Highlight(slot < 0 ? 0 : slot);
+  Log(LOG_TRACE, "VXScene_ranking::Show| category %d", VXRankingBoard::kCategoryIds[m_selected]);
+}
+
 void VXScene_ranking::OnOpened() { Select(m_selected); }
 
 void VXScene_ranking::OnClick(int id) {
   if (id >= kBoard0 && id <= kBoard3) Select(id - kBoard0);
 }
 
-void VXScene_ranking::Select(int slot) {
-  if (slot < 0 || slot >= VXRankingBoard::kCategories) return;
+void VXScene_ranking::Highlight(int slot) {
   m_selected = slot;
   for (int i = 0; i < VXRankingBoard::kCategories; ++i) {
     if (GLButtonImage* b = ButtonOf(kBoard0 + i)) b->SetState(i == slot ? GLButton::kPressed : GLButton::kNormal);
@@ -66,6 +73,11 @@ void VXScene_ranking::Select(int slot) {
       list->m_enabled = i == slot ? 1 : 0;
     }
   }
+}
+
+void VXScene_ranking::Select(int slot) {
+  if (slot < 0 || slot >= VXRankingBoard::kCategories) return;
+  Highlight(slot);
   if (!VXRankingBoard::Due(m_answered[slot], GetTickMs())) return;
   Packet request(VX_PROTOCOL_LIST_REFRESH);
   request.WriteInt32(VXRankingBoard::kCategoryIds[slot]);

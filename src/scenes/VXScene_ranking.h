@@ -8,7 +8,10 @@
 // it already holds. A tap on a row opens that player's profile (the own row opens the
 // own profile).
 //
-// The lobby shows it with its ranking button (Show_Scene (kSceneRanking, 0)).
+// The show parameter is the category the scene opens on (0 chips, 1 experience, 3 win
+// streak, 4 likes; any other value opens the chips board): the lobby's ranking button
+// opens 0, the room list's 1. Each opening selects that board again, whatever board was
+// chosen the last time.
 //
 // Main thread only.
 #include <vector>
@@ -34,9 +37,12 @@ class VXScene_ranking : public GameScene {
   void DrawScene() override;
   void OnClick(int id) override;
   void OnRowClick(int list, int index) override;
+  void OnShown() override;
   void OnOpened() override;
 
  private:
+  // Highlights board `slot`'s button and shows only its list.
+  void Highlight(int slot);
   void OnBoard(Packet& reply);
   void OnNoAnswer();
 

@@ -1,6 +1,7 @@
 #include "scenes/VXScene_tournament.h"
 
 #include <span>
+#include <vector>
 
 #include "app/GameLogic.h"
 #include "app/GameSharedData.h"
@@ -16,7 +17,6 @@
 #include "scenes/VXScene_tournament_info.h"
 #include "ui/GLAnimation.h"
 #include "ui/GLButtonImage.h"
-#include "web/GameWebContent.h"
 
 namespace {
 
@@ -43,9 +43,15 @@ constexpr float kGold[4] = {1.0f, 0.86f, 0.35f, 1.0f};
 
 bool IsRegistered(int32_t id) { return GameSharedData::Instance()->FindRegistration(id) != nullptr; }
 
+// The missions of the tournament games (sit-and-go and scheduled games played), right of
+// the tabs as the room list shows its own.
+const std::vector<int> kTournamentMissions = {2, 4};
+constexpr VXMissionBars::Layout kMissionLayout = {580, 160, 320, 1, 345, 60};
+
 }  // namespace
 
-VXScene_tournament::VXScene_tournament() : GameScene(kSceneTournament, kLayout), m_board(&IsRegistered) {}
+VXScene_tournament::VXScene_tournament()
+    : GameScene(kSceneTournament, kLayout), m_board(&IsRegistered), m_missions(kTournamentMissions, kMissionLayout) {}
 
 int VXScene_tournament::BuildWidgets() {
   for (int i = 0; i < 2; ++i)
@@ -194,9 +200,5 @@ void VXScene_tournament::DrawScene() {
   DrawText("Tournament", 640.0f, 110.0f, 34, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
   DrawText(m_chips_text.c_str(), 640.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
   DrawText(m_rubies_text.c_str(), 846.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
-}
-
-void VXScene_tournament::DrawOverWidgets() {
-  // The web content's banners of the tournament lists.
-  if (GameWebContent* web = GameWebContent::InstanceIfAny()) web->Draw(kPlaceTournamentList);
+  if (m_missions.Draw()) Log(LOG_TRACE, "VXScene_tournament::DrawScene| missions %s", m_missions.Summary().c_str());
 }

@@ -2,7 +2,8 @@
 // The tournament lists (scene 19, full screen, lobby): scheduled events (tab 0) and
 // sit-and-go events (tab 1), one sideways list of tournament cards (VXButton_tm) each,
 // with the buttons close, buy chips, buy rubies, rules page, missions and tournament
-// ranking, and the player's balances.
+// ranking, the player's balances and the progress of the tournament missions (sit-and-go
+// and scheduled games played), drawn as the room list draws its own.
 //
 // Opening asks for the list (170, answered through the lobby's dispatch and heard here);
 // pushed records (199, kept by the lobby in GameSharedData::m_tournament_update and
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "scenes/GameScene.h"
+#include "scenes/VXMissionBars.h"
 #include "ui/GLAnimationSet.h"
 #include "scenes/VXTournamentBoard.h"
 
@@ -41,6 +43,7 @@ class VXScene_tournament : public GameScene {
   VXScene_tournament();
 
   const VXTournamentBoard& Board() const { return m_board; }
+  const VXMissionBars& Missions() const { return m_missions; }
   int Tab() const { return m_tab; }
   void SelectTab(int tab);
   // The 170 answer as the lobby receives it.
@@ -56,7 +59,6 @@ class VXScene_tournament : public GameScene {
  protected:
   int BuildWidgets() override;
   void DrawScene() override;
-  void DrawOverWidgets() override;
   void OnClick(int id) override;
   void OnRowClick(int list, int index) override;
   void OnShown() override;
@@ -69,6 +71,7 @@ class VXScene_tournament : public GameScene {
   void FillList(int slot, bool keep_offset);
 
   VXTournamentBoard m_board;
+  VXMissionBars m_missions;  // the progress of the tournament games' missions
   GLAnimationSet m_decoration;  // the trophy, running while the list is open
   int m_tab = 0;
   int64_t m_drawn_chips = -1;  // the balances last drawn (logged when they change)

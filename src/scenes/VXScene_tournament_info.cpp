@@ -199,8 +199,15 @@ void VXScene_tournament_info::OnRegistered(Packet& reply) {
     d->AddRegistration(reg);
     d->SaveRegistrations();
   }
-  Log(LOG_TRACE, "VXScene_tournament_info::OnRegistered| tournament %d: registered, chips %lld", id,
-      static_cast<long long>(r.chips));
+  Log(LOG_TRACE, "VXScene_tournament_info::OnRegistered| tournament %d: registered, chips %lld, outcome %d", id,
+      static_cast<long long>(r.chips), r.outcome);
+  if (r.outcome == 0 && r.record.Kind() >= 2 && id >= 1) {
+    // A sit-and-go seats its players as soon as it is full: the table entry is made
+    // ready now, so the seating call finds the seat request and the record at hand.
+    d->m_tournament_entry.request = TournamentSeatRequest(id);
+    d->m_tournament_entry.record = r.record;
+    Log(LOG_TRACE, "VXScene_tournament_info::OnRegistered| tournament %d: table entry prepared", id);
+  }
   if (id == m_record.TournamentId() || m_record.TournamentId() < 1) Store(r.record);
   if (VXScene_tournament* list = TournamentList()) {
     list->RefreshRegistered();
@@ -217,6 +224,7 @@ void VXScene_tournament_info::OnCancelled(Packet& reply) {
   GameSharedData* d = GameSharedData::Instance();
   const int32_t id = r.record.TournamentId();
   if (d->RemoveRegistration(id)) d->SaveRegistrations();
+  if (d->m_tournament_entry.TournamentId() == id) d->m_tournament_entry = {};
   Log(LOG_TRACE, "VXScene_tournament_info::OnCancelled| tournament %d: cancelled, chips %lld", id,
       static_cast<long long>(r.chips));
   if (id == m_record.TournamentId()) Store(r.record);
@@ -262,7 +270,8 @@ void VXScene_tournament_info::SendEnter(int32_t id) {
   if (id < 1) return;
   m_entering_id = id;
   VXMsg_room_enter_request msg;
-  msg.room = TournamentSeatRequest(id);
+  const GameSharedData::TournamentEntry& prepared = GameSharedData::Instance()->m_tournament_entry;
+  msg.room = prepared.TournamentId() == id ? prepared.request : TournamentSeatRequest(id);
   Packet request(VXMsg_room_enter_request::kId);
   msg.Write(request);
   RequestOptions options;
@@ -288,17 +297,19 @@ void VXScene_tournament_info::OnEntered(Packet& packet) {
   GameSharedData* d = GameSharedData::Instance();
   static_assert(sizeof(reply.user_info) == sizeof(d->m_user_info), "the answer carries a whole account block");
   std::memcpy(d->m_user_info, reply.user_info, sizeof(d->m_user_info));
-  VXType_tournament_info info = m_record.TournamentId() == id ? m_record : VXType_tournament_info{};
-  if (info.TournamentId() != id) {
-    info.SetTournamentId(id);
-    if (d->m_tournament_update.TournamentId() == id) info = d->m_tournament_update;
-  }
+  VXType_tournament_info info = KnownRecord(id);
   if (info.Status() < 5) info.SetStatus(5);
+  d->m_tournament_entry = {};  // spent
   Log(LOG_TRACE, "VXScene_tournament_info::OnEntered| tournament %d: table %d, on to table play", id,
       reply.room.TableNumber());
   Close();
+  // The progress last pushed for this tournament (the server pushes it as it seats the
+  // player, before table play is current): the popup shows the round from the start.
+  const VXType_tournament_progress progress = d->m_tournament_update.TournamentId() == id
+                                                  ? d->m_tournament_update_progress
+                                                  : VXType_tournament_progress{};
   if (auto* play = dynamic_cast<GameModePlay*>(logic->PlayMode())) {
-    play->Enter_Tournament_Table(reply.room, info, VXType_tournament_progress{});
+    play->Enter_Tournament_Table(reply.room, info, progress);
     logic->SetNextMode(play, -1);
   }
 }
@@ -347,6 +358,18 @@ void VXScene_tournament_info::OnInvalidate(int reason) {
     if (m_record.TournamentId() != id) m_record = record;
     SeatingCall(record);
   }
+}
+
+VXType_tournament_info VXScene_tournament_info::KnownRecord(int32_t id) const {
+  const GameSharedData* d = GameSharedData::Instance();
+  // What this popup holds first, then the server's latest push, then what the
+  // registration prepared; an empty record with the id when none is known.
+  if (m_record.TournamentId() == id) return m_record;
+  if (d->m_tournament_update.TournamentId() == id) return d->m_tournament_update;
+  if (d->m_tournament_entry.TournamentId() == id) return d->m_tournament_entry.record;
+  VXType_tournament_info none;
+  none.SetTournamentId(id);
+  return none;
 }
 
 void VXScene_tournament_info::SeatingCall(const VXType_tournament_info& record) {

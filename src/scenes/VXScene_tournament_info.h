@@ -7,6 +7,11 @@
 // registered and seating -> enter, registered and open -> cancel, not registered and
 // open -> register, none otherwise.
 //
+// A sit-and-go registration whose answer says outcome 0 prepares the table entry at once:
+// the seat request (204) and the record are kept in GameSharedData::m_tournament_entry
+// for table play, and the entry of that tournament sends that request and hands table
+// play that record. A cancel of the tournament, or the entry, clears it.
+//
 // Register (200), cancel (201) and enter (204) are waited for on a runner worker with the
 // loading overlay up (Route::kJob); their answers are applied here on the main thread:
 // the balances and the record, the registrations (kept in the per-account file) and the
@@ -75,6 +80,8 @@ class VXScene_tournament_info : public GameScene {
   bool ApplyEntryReply(Packet& reply, VXMsg_tournament_entry_reply* out);
   void SendEnter(int32_t id);
   void SeatingCall(const VXType_tournament_info& record);
+  // The freshest record known of tournament `id`.
+  VXType_tournament_info KnownRecord(int32_t id) const;
 
   VXType_tournament_info m_record;
   std::string m_start_text;

@@ -7,7 +7,8 @@ server's trace lists every request of its web side), the welcome announcement co
 the lobby until its close button is clicked, and each lobby banner is then on screen
 with its top-left corner at (pos_x, 720 - pos_y): a few opaque pixels of each picture
 are compared with the screenshot there. The decoration of the room and tournament lists
-is not drawn in the lobby.
+is not drawn in the lobby. The shop opened from the lobby shows its own banner at its
+place, and none of the lobby's.
 
 The next starts reuse the account, the settings and the data folder. With the server's
 web side down the program still reaches the lobby, and its cache of the document and
@@ -29,7 +30,9 @@ import test_lobby  # noqa: E402  (the module, so that its own test class is not 
 from test_login import QUICK_CENTRE, LocalServer, register  # noqa: E402
 from tolvan_e2e import CONVERT, Xvfb  # noqa: E402
 
-LOBBY, LISTS, ANNOUNCEMENT = 3, 10, 11
+LOBBY, SHOP, TABLE_TOURNAMENT, LISTS, ANNOUNCEMENT = 3, 7, 9, 10, 11
+TOP_RUBIES = (880, 30)   # the lobby's "+" beside the rubies: the shop (858, 8, 44 x 44)
+SHOP_CLOSE = (1201, 55)  # the shop's close button (1152, 20, 99 x 70)
 CLOSE_BUTTON = (99, 70)  # one frame of the close button picture
 PROBE_GRID = 7           # candidate probe points per side of a picture
 
@@ -84,17 +87,17 @@ class BannerTest(test_lobby.LobbyTest):
         rows = test_lobby.region(shot, x, y, w, h)
         return all(near(rows[dy][dx], rgb) for dx, dy, rgb in probes)
 
-    def wait_for_banners(self, app, places, name, timeout=15):
-        """Screenshots until the lobby banners are drawn at their places (and the
-        lists' decoration is not); returns the path."""
+    def wait_for_banners(self, app, places, name, place=LOBBY, timeout=15):
+        """Screenshots until the banners of `place` are drawn where they belong (and
+        those of the other places are not); returns the path."""
         end = time.time() + timeout
         while True:
             shot = app.screenshot(name)
-            missing = [n for n, p in places.items() if p[3] == LOBBY and not self.drawn(shot, p)]
+            missing = [n for n, p in places.items() if p[3] == place and not self.drawn(shot, p)]
             if not missing:
                 for n, p in places.items():
-                    if p[3] == LISTS:
-                        self.assertFalse(self.drawn(shot, p), "%s is drawn in the lobby (%s)" % (n, shot))
+                    if p[3] not in (place, ANNOUNCEMENT):
+                        self.assertFalse(self.drawn(shot, p), "%s is drawn at place %d (%s)" % (n, place, shot))
                 return shot
             if time.time() > end:
                 self.fail("banners not at their places: %s (%s)" % (missing, shot))
@@ -143,6 +146,12 @@ class BannerTest(test_lobby.LobbyTest):
                     shot = self.wait_for_banners(app, places, "banners_lobby")
                     self.assertFalse(self.drawn(shot, places["announce_welcome"]), "the announcement is still there")
                     self.assertNotIn("xdg-open", app.log_text(), "the close click reached a banner under it")
+                    # The shop draws its own banner over itself, and none of the lobby's.
+                    app.xdo("mousemove", "--window", app.window, str(TOP_RUBIES[0]), str(TOP_RUBIES[1]), "click", "1")
+                    app.wait_for_log(r"VXScene_shop::OnInit_Process", timeout=10)
+                    self.wait_for_banners(app, places, "banners_shop", place=SHOP)
+                    app.xdo("mousemove", "--window", app.window, str(SHOP_CLOSE[0]), str(SHOP_CLOSE[1]), "click", "1")
+                    app.wait_for_log(r"VXScene_shop::FinishFadeOut\| hidden", timeout=10)
                 cache = os.path.join(self.data, "web_content.json")
                 with open(cache, encoding="utf-8") as f:
                     cached = f.read()

@@ -23,6 +23,11 @@ from test_login import CLICK_INTERVAL, QUICK_CENTRE, LocalServer, register  # no
 from tolvan_e2e import Xvfb  # noqa: E402
 
 POINT_GAME = (793, 437)  # inside the point-game tile (667, 338, 252 x 199)
+RANKING = (754, 688)     # the room list's ranking button, 220 x 58 from (644, 659)
+ROOMS_BACK = (1202, 37)  # the room list's back button, 70 x 70 from (1167, 2)
+LOBBY_RANKING = (880, 665)  # the lobby's ranking button, 80 x 92 from (840, 619)
+RANKING_BACK = (1187, 55)   # the ranking's back button, 70 x 70 from (1152, 20)
+BOARDS = [(189, 160), (189, 280), (189, 520), (189, 640)]  # the ranking's board buttons
 NORMAL_TAB = (157, 185)  # the room list's tabs, 250 x 80 from (32, 145) and (287, 145)
 POINT_TAB = (412, 185)
 
@@ -158,6 +163,60 @@ class RoomListTest(test_lobby.LobbyTest):
                 # One entry, and no other room's.
                 self.assertEqual(len(re.findall(r"table entry: account", server.trace())), 1)
                 self.assertNotIn("refused", server.trace())
+
+    def open_ranking(self, app, button, category, opened):
+        """Opens the ranking with `button`; it shows the board of `category` (asked for
+        the first time it is shown) with that board's button highlighted."""
+        time.sleep(CLICK_INTERVAL)
+        self.click(app, button)
+        self.wait_for_count(app, r"VXScene_ranking::OnInit_Process", opened)
+        shown = re.findall(r"VXScene_ranking::Show\| category (\d+)", app.log_text())
+        self.assertEqual(len(shown), opened)
+        self.assertEqual(int(shown[-1]), category, "the ranking opened on another category")
+        app.wait_for_log(r"VXScene_ranking::OnBoard\| board %d: \d+ rows" % category, timeout=15)
+        time.sleep(0.6)
+        shot = app.screenshot("rooms_ranking_%d_%d" % (category, opened))
+        slot = {0: 0, 1: 1, 3: 2, 4: 3}[category]
+        lit = app.pixel(shot, *BOARDS[slot])
+        for i, other in enumerate(BOARDS):
+            if i != slot:
+                self.assertNotEqual(app.pixel(shot, *other), lit, "board %d looks selected too (%s)" % (i, shot))
+        return shot
+
+    def close_ranking(self, app, closed):
+        time.sleep(CLICK_INTERVAL)
+        self.click(app, RANKING_BACK)
+        self.wait_for_count(app, r"VXScene_ranking::FinishFadeOut\| hidden", closed)
+
+    def wait_for_count(self, app, pattern, count, timeout=15):
+        end = time.time() + timeout
+        while len(re.findall(pattern, app.log_text())) < count:
+            self.assertLess(time.time(), end, "fewer than %d lines matching %r" % (count, pattern))
+            time.sleep(0.1)
+
+    def test_the_ranking_opens_on_the_experience_board_from_the_room_list(self):
+        """The room list's ranking button opens the experience board (category 1), the
+        lobby's the chips board (0), whatever board was shown the last time."""
+        with Xvfb() as x, LocalServer(self.root, "--log-level", "3") as server:
+            self.write_settings(server.master_port)
+            with self.running(x, r"VX_PROTOCOL_HELLO::version") as app:
+                self.reach_lobby(app, "Somjai")
+                self.click(app, test_lobby.NORMAL_GAME)
+                app.wait_for_log(r"GameModeLobby::Show_Scene \.\.\. 16", timeout=30)
+                self.wait_for_plates(app, "rooms_before_ranking", 0)
+                self.open_ranking(app, RANKING, 1, 1)
+                self.close_ranking(app, 1)
+                # Back to the lobby, whose own button opens the chips board.
+                time.sleep(CLICK_INTERVAL)
+                self.click(app, ROOMS_BACK)
+                app.wait_for_log(r"VXScene_game::FinishFadeOut\| hidden", timeout=10)
+                self.open_ranking(app, LOBBY_RANKING, 0, 2)
+                self.close_ranking(app, 2)
+                # The room list again: the experience board, not the last one shown.
+                time.sleep(CLICK_INTERVAL)
+                self.click(app, test_lobby.NORMAL_GAME)
+                self.wait_for_count(app, r"VXScene_game::OnInit_Process", 2, timeout=30)
+                self.open_ranking(app, RANKING, 1, 3)
 
     def test_normal_game_rooms_from_the_lobby_to_a_seat(self):
         self.rooms_to_a_seat(0)

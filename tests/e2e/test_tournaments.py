@@ -8,15 +8,24 @@
   and the finished event shows in the tournament ranking.
 - A scheduled event: register and cancel; the fee comes back (database and the list's
   balance).
+- The sit-and-go list shows the progress of the tournament missions (screenshot); its
+  table's status popup says the player sits at the final table (language message 214)
+  under the round, with the tournament table's banner of the web side on it
+  (screenshot). A scheduled event on two tables says instead how many places go
+  through (language message 190).
 """
+import json
 import os
 import re
 import sqlite3
 import sys
 import time
 import unittest
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_banners  # noqa: E402  (the module, so that its own test class is not run here)
+import test_lobby  # noqa: E402
 from test_login import CLICK_INTERVAL, LocalServer, click, register  # noqa: E402
 from test_notify import OK_BUTTON  # noqa: E402
 from test_table import HAND_CARD_0, STOCK, THROW, END, TableTest  # noqa: E402
@@ -39,6 +48,11 @@ FEE = 1000
 SNG_OPTIONS = ["--tour-port", "0", "--tour-sng", "%d,4,0" % FEE, "--tour-bot-fill-ms", "1500", "--tour-seat-ms", "6000",
                "--tour-stack", "1000", "--tour-stake", "1000", "--tour-level-rounds", "1",
                "--turn-seconds", "8", "--bot-think-ms", "100", "--log-level", "3"]
+# One quick scheduled event 45 s after the launch, filled with bots to eight entrants: two
+# tables, seated 8 s before their first deal.
+MTT_TWO_TABLES = ["--tour-port", "0", "--tour-mtt", "1,%d,16,45,0,8" % FEE, "--tour-seat-ms", "8000",
+                  "--tour-stack", "1000", "--tour-stake", "1000", "--turn-seconds", "8", "--bot-think-ms", "100",
+                  "--log-level", "3"]
 # One scheduled event, ten minutes away: open for registration throughout the test.
 MTT_OPTIONS = ["--tour-port", "0", "--tour-mtt", "1,%d,16,600,0,0" % FEE, "--log-level", "3"]
 
@@ -204,6 +218,97 @@ class TournamentTest(TableTest):
                                  timeout=10)
                 time.sleep(0.6)
                 app.screenshot("sng_ranking")
+
+    def banner_places(self, server):
+        """name -> (top-left, size, probes, entry) of the web side's banners."""
+        with urllib.request.urlopen(server.web_base + "/web_content/profile.htm", timeout=10) as r:
+            content = json.loads(r.read().decode("utf-8"))["content"]
+        out = {}
+        for e in content:
+            png = os.path.join(test_banners.banner_pictures(), e["name"] + ".png")
+            size, probes = test_banners.opaque_probes(png)
+            out[e["name"]] = ((e["pos_x"], 720 - e["pos_y"]), size, probes, e)
+        return out
+
+    def drawn(self, shot, place):
+        (x, y), (w, h), probes, _ = place
+        rows = test_lobby.region(shot, x, y, w, h)
+        return all(test_banners.near(rows[dy][dx], rgb) for dx, dy, rgb in probes)
+
+    def test_the_sit_and_go_list_shows_its_missions_and_the_table_popup_the_final(self):
+        with Xvfb() as x, LocalServer(self.root, "--http-port", "0", *SNG_OPTIONS) as server:
+            places = self.banner_places(server)
+            self.write_settings(server.master_port, web_base=server.web_base)
+            with self.running(x, r"VX_PROTOCOL_HELLO::version") as app:
+                # (The lobby's header shows once the welcome announcement is closed.)
+                self.to_lobby(app, "final")
+                # The list of sit-and-go events, with the tournament missions' bars: a new
+                # player has played none of their games yet.
+                self.open_list(app, SNG_BUTTON, r"VXScene_tournament::OnList\| 0 scheduled, [1-9]\d* sit-and-go")
+                app.wait_for_log(r"VXScene_tournament::DrawScene\| missions type 2 0 / 3, type 4 0 / 3", timeout=10)
+                time.sleep(0.6)
+                shot = app.screenshot("sng_list_missions")
+                # The bars' wells right of the tabs: the dark blue well under each count.
+                for top in (160, 220):
+                    self.assertTrue(test_lobby.near(app.pixel(shot, 600, top + 34), (5, 120, 194), 40),
+                                    "no mission bar at y %d (%s)" % (top, shot))
+                self.assertTrue(self.drawn(shot, places["rooms_deco"]), "the lists' banner (%s)" % shot)
+                self.assertFalse(self.drawn(shot, places["tm_table_deco"]), "the table's banner in the list")
+                # Registered, filled by bots, called to the table.
+                tid = self.open_first_card(app)
+                click(app, ENTRY_BUTTON)
+                app.wait_for_log(r"VXScene_tournament_info::OnRegistered\| tournament %d: registered" % tid,
+                                 timeout=20)
+                app.wait_for_log(r"VXScene_tournament_info::OnRegistered\| tournament %d: table entry prepared"
+                                 % tid, timeout=5)
+                app.wait_for_log(r"VXScene_tournament_info::SeatingCall\| tournament %d seats" % tid, timeout=30)
+                time.sleep(0.8)
+                click(app, OK_BUTTON)
+                app.wait_for_log(r"VXScene_tournament_info::OnEntered\| tournament %d: table" % tid, timeout=20)
+                app.wait_for_log(r"VXScene_play_tournament::OnInit_Process", timeout=20)
+                # Four players at one table: the round, the one table and the final, from the
+                # progress pushed as the player was seated.
+                texts = r"VXScene_play_tournament::BuildTexts\| SNG%07d: ([^\n]*)" % tid
+                try:
+                    app.wait_for_log(r"VXScene_play_tournament::BuildTexts\| SNG%07d: รอบที่ 1, กำลังแข่ง 1 โต๊ะ, "
+                                     r"ผ่านเข้ารอบชิงชนะเลิศ" % tid, timeout=10)
+                except AssertionError:
+                    self.fail("the popup's texts: %s" % re.findall(texts, app.log_text()))
+                time.sleep(0.3)
+                shot = app.screenshot("sng_table_final")
+                self.assertTrue(self.drawn(shot, places["tm_table_deco"]), "the table's banner (%s)" % shot)
+                # The final's words in gold under the round, inside the popup's well.
+                gold = [px for row in test_lobby.region(shot, 520, 440, 240, 32)
+                        for px in row if px[0] > 200 and px[1] > 160 and px[2] < 140]
+                self.assertGreater(len(gold), 40, "no gold text under the round (%s)" % shot)
+
+    def test_a_scheduled_event_on_two_tables_says_how_many_places_go_through(self):
+        with Xvfb() as x, LocalServer(self.root, *MTT_TWO_TABLES) as server:
+            self.write_settings(server.master_port)
+            with self.running(x, r"VX_PROTOCOL_HELLO::version") as app:
+                self.to_lobby(app, "twotables")
+                self.open_list(app, MTT_BUTTON, r"VXScene_tournament::OnList\| [1-9]\d* scheduled")
+                tid = self.open_first_card(app)
+                click(app, ENTRY_BUTTON)
+                app.wait_for_log(r"VXScene_tournament_info::OnRegistered\| tournament %d: registered" % tid,
+                                 timeout=20)
+                self.assertNotIn("table entry prepared", app.log_text(), "a scheduled event prepares no entry")
+                app.wait_for_log(r"VXScene_tournament_info::SeatingCall\| tournament %d seats" % tid, timeout=60)
+                time.sleep(0.8)
+                click(app, OK_BUTTON)
+                app.wait_for_log(r"VXScene_tournament_info::OnEntered\| tournament %d: table" % tid, timeout=20)
+                app.wait_for_log(r"VXScene_play_tournament::OnInit_Process", timeout=20)
+                texts = r"VXScene_play_tournament::BuildTexts\| MTT%07d: ([^\n]*)" % tid
+                try:
+                    app.wait_for_log(r"VXScene_play_tournament::BuildTexts\| MTT%07d: รอบที่ 1, กำลังแข่ง 2 โต๊ะ, "
+                                     r"เข้ารอบ 4" % tid, timeout=10)
+                except AssertionError:
+                    self.fail("the popup's texts: %s" % re.findall(texts, app.log_text()))
+                time.sleep(0.3)
+                shot = app.screenshot("mtt_table_advance")
+                gold = [px for row in test_lobby.region(shot, 520, 440, 240, 30)
+                        for px in row if px[0] > 200 and px[1] > 160 and px[2] < 140]
+                self.assertGreater(len(gold), 20, "no gold text under the round (%s)" % shot)
 
     def test_a_scheduled_event_registered_and_cancelled_gives_the_fee_back(self):
         with Xvfb() as x, LocalServer(self.root, *MTT_OPTIONS) as server:

@@ -497,12 +497,17 @@ int GameModeLobby::OnPacket(Packet* packet) {
   if (!logic) return 1;
   ISceneHooks* scenes = logic->Hooks().scenes;
   // The tournament list listens for its own replies; a changed tournament the server
-  // pushes is kept in the shared data and the list told.
+  // pushes is kept in the shared data (with its progress, which the table of that
+  // tournament starts from when the player enters it) and the list told.
   if (packet->id == VX_PROTOCOL_TOURNAMENT_TABLE) {
     VXType_tournament_info record;
     const bool whole = packet->ReadBytes(record.raw, sizeof(record.raw));
     if (whole) {
-      GameSharedData::Instance()->m_tournament_update = record;
+      GameSharedData* d = GameSharedData::Instance();
+      VXType_tournament_progress progress;
+      if (!packet->ReadBytes(progress.raw, sizeof(progress.raw))) progress = VXType_tournament_progress{};
+      d->m_tournament_update = record;
+      d->m_tournament_update_progress = progress;
       if (scenes->IsSceneShown(kSceneTournament)) scenes->Invalidate(kSceneTournament, kChangeTournamentRecord);
     }
   }

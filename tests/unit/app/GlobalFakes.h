@@ -146,6 +146,7 @@ struct ExchangeRecorder : IExchangeHooks {
   // Keeps the handler: a test answers (or fails) the exchange with Complete.
   int PostToServiceServer(const Packet& p, ReplyHandler on_reply) override {
     posted.push_back(p.id);
+    requests.push_back(p);
     handlers.push_back(std::move(on_reply));
     return 1;
   }
@@ -158,6 +159,7 @@ struct ExchangeRecorder : IExchangeHooks {
     h(reply);
   }
   std::vector<int> posted;
+  std::vector<Packet> requests;  // the requests that came with a handler, whole
   std::vector<ReplyHandler> handlers;
 };
 

@@ -11,6 +11,7 @@
 
 #include "app/GameLogic.h"
 #include "app/GameSharedData.h"
+#include "app/VXSceneIds.h"
 #include "app/LanguageMessages.h"
 #include "framework/Clock.h"
 #include "framework/StringUtil.h"
@@ -227,7 +228,11 @@ TEST_F(GameNotifyTest, EachButtonGivesItsResult) {
     Step(250);
     EXPECT_EQ(results.got, std::vector<int>{c.result});
   }
-  EXPECT_EQ(scenes.calls, std::vector<std::string>{"Show(1,1)"});
+  // The scene button says "buy chips": the shop on its chips page (the mini-game opens
+  // the same shop on its items page).
+  EXPECT_EQ(scenes.calls, std::vector<std::string>{"Show(" + std::to_string(kSceneShop) + "," +
+                                                   std::to_string(kShopPageChips) + ")"});
+  EXPECT_EQ(scenes.calls[0], "Show(14,1)");
 }
 
 TEST_F(GameNotifyTest, ConfirmGivesTwoAndSharesTheRewardBoxes) {

@@ -342,7 +342,8 @@ TEST_F(GameSubPlayTest, StartWithoutCouponsOpensTheShopAndOfflineClicksSendNothi
   EXPECT_TRUE(Sent().empty());
   EXPECT_FALSE(game->IsShown());
   ASSERT_EQ(scenes.shown.size(), 1u);
-  EXPECT_EQ(scenes.shown[0], std::make_pair(static_cast<int>(kSceneShop), 2));
+  EXPECT_EQ(scenes.shown[0], std::make_pair(static_cast<int>(kSceneShop), static_cast<int>(kShopPageItems)));
+  EXPECT_EQ(scenes.shown[0], std::make_pair(14, 2)) << "the shop's items tab, where the coupons are sold";
 
   SetTickets(2);
   Run(300);

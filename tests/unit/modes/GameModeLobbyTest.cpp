@@ -18,6 +18,7 @@
 #include "media/GameSharedImage.h"
 #include "modes/lobby/GameModeLobby.h"
 #include "modes/GameSceneLayer.h"
+#include "net/messages/VXProtocolTable.h"
 #include "unit/app/GameLogicFixture.h"
 #include "unit/app/GlobalFakes.h"
 #include "unit/app/TempFolders.h"
@@ -258,6 +259,35 @@ LayerScene g_layer_scenes[kSceneCount];
 
 // The layer draws in its fixed order, so the topmost shown scene is the last one in
 // that order, whichever was shown last: Escape and the pointer go to it alone.
+// A changed tournament the server pushes is kept with the progress pushed with it (the
+// table of that tournament starts from it); a push without its progress keeps none of an
+// earlier one.
+TEST_F(LobbyTest, APushedTournamentIsKeptWithItsProgress) {
+  auto push = [&](int32_t id, const VXType_tournament_progress* progress) {
+    VXType_tournament_info record;
+    record.SetTournamentId(id);
+    record.SetStatus(5);
+    Packet p(VX_PROTOCOL_TOURNAMENT_TABLE);
+    p.WriteBytes(record.raw, sizeof(record.raw));
+    if (progress) p.WriteBytes(progress->raw, sizeof(progress->raw));
+    p.read_pos = 0;
+    lobby.OnPacket(&p);
+  };
+  VXType_tournament_progress progress;
+  progress.Put(4, 1);
+  progress.Put(28, 2);
+  progress.Put(44, 3);
+  push(5, &progress);
+  EXPECT_EQ(data->m_tournament_update.TournamentId(), 5);
+  EXPECT_EQ(data->m_tournament_update_progress.Get(4), 1);
+  EXPECT_EQ(data->m_tournament_update_progress.AdvancePlaces(), 2);
+  EXPECT_EQ(data->m_tournament_update_progress.Rounds(), 3);
+  push(6, nullptr);
+  EXPECT_EQ(data->m_tournament_update.TournamentId(), 6);
+  EXPECT_EQ(data->m_tournament_update_progress.Rounds(), 0);
+  EXPECT_EQ(data->m_tournament_update_progress.Get(4), 0);
+}
+
 TEST_F(LobbyTest, EscapeAndThePointerReachTheTopmostSceneOfTheLayer) {
   for (int id = 0; id < kSceneCount; ++id) {
     g_layer_scenes[id].scene_id = id;

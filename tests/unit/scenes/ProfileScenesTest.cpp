@@ -246,6 +246,60 @@ TEST_F(ProfileSceneTest, ChoosingTheSameBoardWithinFiveMinutesAsksOnce) {
   EXPECT_EQ(exchanges.posted.size(), 3u) << "after five minutes the board is asked for again";
 }
 
+// The show parameter is the category the ranking opens on, whatever board was chosen
+// before; a category the server does not have opens the chips board.
+TEST_F(ProfileSceneTest, TheRankingOpensOnTheCategoryItIsShownWith) {
+  VXScene_ranking scene;
+  ASSERT_EQ(scene.Create(kSceneRanking, 0), 1);
+  struct Case {
+    int param;
+    int slot;        // the board shown
+    int32_t asked;   // the category of the request sent, -1 for none (answered lately)
+  };
+  const Case cases[] = {
+      {1, 1, 1},    // the room list's button
+      {0, 0, 0},    // the lobby's
+      {4, 3, 4},
+      {1, 1, -1},   // answered a moment ago: shown, not asked again
+      {2, 0, -1},   // no such category: the chips board, answered a moment ago
+      {-7, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.param);
+    scene.Select(2);  // the player had chosen another board before closing
+    exchanges.Complete(nullptr);
+    exchanges.posted.clear();
+    exchanges.requests.clear();
+    scene.Show(1, c.param);
+    EXPECT_EQ(scene.Selected(), c.slot) << "the board shows during the fade-in";
+    Advance(250);
+    scene.Update();
+    EXPECT_EQ(scene.Selected(), c.slot);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(scene.ListOf(VXScene_ranking::kList0 + i)->m_hidden, i == c.slot ? 0 : 1) << i;
+      EXPECT_EQ(scene.ButtonOf(VXScene_ranking::kBoard0 + i)->State(),
+                i == c.slot ? GLButton::kPressed : GLButton::kNormal)
+          << i;
+    }
+    if (c.asked < 0) {
+      EXPECT_TRUE(exchanges.posted.empty());
+    } else {
+      ASSERT_EQ(exchanges.requests.size(), 1u);
+      Packet& request = exchanges.requests[0];
+      request.read_pos = 0;
+      int32_t category = -1;
+      ASSERT_TRUE(request.ReadInt32(&category));
+      EXPECT_EQ(category, c.asked);
+      Packet reply = BoardReply(c.asked, 3, 3);
+      exchanges.Complete(&reply);
+      EXPECT_EQ(scene.Rows(c.slot).size(), 3u);
+    }
+    scene.Close();
+    Advance(250);
+    scene.Update();
+  }
+}
+
 TEST_F(ProfileSceneTest, ALikeIsSentOnceWhileItIsPending) {
   VXScene_profile_player scene;
   data->SetProfileTarget("NV2");

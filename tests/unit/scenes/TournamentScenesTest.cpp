@@ -1,8 +1,10 @@
 // The tournament scenes: the lists (sorting, a push that takes a card out and closes the
-// gap, scrolling from the fourth card), the details popup's buttons and its register /
-// cancel jobs (the fee check, one request at a time, the answer applied only when the
-// main thread runs its after-frame work), the details text, the prize table, the
-// finished-tournament ranking's five-minute rule and the table popup's exit rule.
+// gap, scrolling from the fourth card, the mission bars shared with the room list), the
+// details popup's buttons and its register / cancel jobs (the fee check, one request at a
+// time, the answer applied only when the main thread runs its after-frame work, the table
+// entry a sit-and-go registration prepares), the details text, the prize table, the
+// finished-tournament ranking's five-minute rule and the table popup's exit rule and
+// advance text.
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -11,11 +13,16 @@
 #include <vector>
 
 #include "app/GameAfterFrame.h"
+#include "app/LanguageMessages.h"
+#include "framework/StringUtil.h"
 #include "modes/GameSceneLayer.h"
 #include "net/messages/VXProtocolTable.h"
+#include "net/messages/VXTableMessages.h"
 #include "net/messages/VXTournamentMessages.h"
 #include "net/messages/VXType_user_info.h"
 #include "scenes/VXButton_tm.h"
+#include "scenes/VXSItem_mission.h"
+#include "scenes/VXScene_game.h"
 #include "scenes/VXScene_play_tournament.h"
 #include "scenes/VXScene_prize_info.h"
 #include "scenes/VXScene_tournament.h"
@@ -46,9 +53,11 @@ Packet ListReply(const std::vector<VXType_tournament_info>& records) {
   return p;
 }
 
-Packet EntryReply(int32_t result, const VXType_tournament_info& record, int64_t chips, int32_t rubies = 3) {
+Packet EntryReply(int32_t result, const VXType_tournament_info& record, int64_t chips, int32_t rubies = 3,
+                  int32_t outcome = 0) {
   VXMsg_tournament_entry_reply m;
   m.result = result;
+  m.outcome = outcome;
   m.chips = chips;
   m.rubies = rubies;
   m.record = record;
@@ -346,6 +355,93 @@ TEST_F(TournamentScenesTest, RegisteringWaitsOnAWorkerAndTheAnswerIsAppliedOnlyB
   EXPECT_FALSE(list.Board().Find(42)->registered);
 }
 
+// A sit-and-go registration answered with outcome 0 prepares the table entry: the seat
+// request and the record wait for the seating call; the entry sends that request and
+// spends it, a cancel forgets it. Other outcomes and scheduled events prepare nothing.
+TEST_F(TournamentScenesTest, ASitAndGoRegistrationWithOutcomeZeroPreparesTheTableEntry) {
+  struct Case {
+    const char* name;
+    int32_t kind, outcome;
+    bool prepared;
+  };
+  const Case cases[] = {
+      {"sit-and-go, outcome 0", 2, 0, true},
+      {"sit-and-go of another line, outcome 0", 3, 0, true},
+      {"sit-and-go, outcome 1", 2, 1, false},
+      {"scheduled, outcome 0", 0, 0, false},
+      {"scheduled, outcome 0, kind 1", 1, 0, false},
+  };
+  int32_t id = 60, prepared = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++id;
+    data->SetUser64(kUserChips, 5000);
+    info.SetRecord(Tour(id, c.kind, 4, 1000));
+    Open(info);
+    TapInfo(VXScene_tournament_info::kRegister);
+    VXType_tournament_info answered = Tour(id, c.kind, 4, 1000);
+    answered.SetEntrantsFirst(2);
+    answered.SetPrizePool(2000);
+    session->answer = EntryReply(1, answered, 4000, 9, c.outcome);
+    workers.RunOnWorker();
+    EXPECT_EQ(data->m_tournament_entry.TournamentId(), prepared) << "nothing before the main thread applies the answer";
+    GameAfterFrame::Run();
+    ASSERT_NE(data->FindRegistration(id), nullptr);
+    if (!c.prepared) {
+      EXPECT_EQ(data->m_tournament_entry.TournamentId(), prepared) << "the one prepared before stays";
+      continue;
+    }
+    prepared = id;
+    const GameSharedData::TournamentEntry& e = data->m_tournament_entry;
+    ASSERT_EQ(e.TournamentId(), id);
+    EXPECT_EQ(e.record.PrizePool(), 2000) << "the answer's record, for table play";
+    EXPECT_EQ(e.record.EntrantsFirst(), 2);
+    EXPECT_EQ(std::memcmp(e.request.raw, TournamentSeatRequest(id).raw, VXType_room_info::kSize), 0);
+    EXPECT_EQ(e.request.Get(0), -1);
+    EXPECT_EQ(e.request.Get(20), id);
+    EXPECT_EQ(e.request.Get(28), 4);
+  }
+
+  // The seating call of the prepared tournament while the popup shows another one: the
+  // entry sends the prepared request.
+  ASSERT_EQ(prepared, 62);
+  ASSERT_EQ(data->m_tournament_entry.TournamentId(), prepared);
+  session->Info().SetKind(2);
+  info.SetRecord(Tour(99, 0, 4));
+  session->sent.clear();
+  info.Enter(prepared);
+  ASSERT_EQ(workers.jobs.size(), 1u);
+  VXMsg_room_enter_reply seated;
+  seated.result = 1;
+  seated.room = TournamentSeatRequest(prepared);
+  seated.room.Put(0, 7);
+  Packet seat(VX_PROTOCOL_ROOM_ENTER);
+  seated.Write(seat);
+  seat.read_pos = 0;
+  session->answer = seat;
+  workers.RunOnWorker();
+  ASSERT_EQ(session->sent.size(), 1u);
+  ASSERT_EQ(session->sent[0].PayloadLength(), VXType_room_info::kSize);
+  EXPECT_EQ(std::memcmp(session->sent[0].payload, data->m_tournament_entry.request.raw, VXType_room_info::kSize), 0);
+  GameAfterFrame::Run();
+  EXPECT_TRUE(notices.boxes.empty());
+  EXPECT_EQ(data->m_tournament_entry.TournamentId(), 0) << "the entry spends the prepared one";
+
+  // A cancel of the prepared tournament forgets it; a cancel of another one does not.
+  data->m_tournament_entry.request = TournamentSeatRequest(61);
+  data->m_tournament_entry.record = Tour(61, 2, 4);
+  Open(info);
+  for (int32_t cancelled : {64, 61}) {
+    info.SetRecord(Tour(cancelled, 2, 4));
+    TapInfo(VXScene_tournament_info::kCancel);
+    session->answer = EntryReply(1, Tour(cancelled, 2, 4), 5000, 9);
+    workers.RunOnWorker();
+    GameAfterFrame::Run();
+    EXPECT_EQ(data->FindRegistration(cancelled), nullptr);
+    EXPECT_EQ(data->m_tournament_entry.TournamentId(), cancelled == 61 ? 0 : 61);
+  }
+}
+
 TEST_F(TournamentScenesTest, ARefusalOrNoAnswerChangesNothing) {
   info.SetRecord(Tour(43, 2, 4, 1000));
   Open(info);
@@ -442,6 +538,56 @@ TEST_F(TournamentScenesTest, EnterAsksForTheOwnSeatOnTheTournamentServer) {
   EXPECT_EQ(notices.boxes[0].text, LangMessage(142));
 }
 
+// ---------------------------------------------------------------- the missions of the lists
+
+// The tournament list shows the progress of its own missions (sit-and-go and scheduled
+// games) with the bars the room list shows for the normal games: "%d / %d" under the
+// goal, "COMPLETE" at it, an expired daily mission at 0; a text is made again only when
+// its progress changed.
+TEST_F(TournamentScenesTest, EachListShowsTheProgressOfItsOwnMissions) {
+  const int32_t goals[6] = {10, 5, 3, 3, 4, 3};
+  const int64_t now = 1700000000;
+  for (int type = 0; type < 6; ++type) {
+    // The sit-and-go mission counts only on the day it started.
+    const int32_t record[5] = {type == 2 ? 86400 : 0, 0, goals[type], 1000, 1};
+    std::memcpy(data->m_item_slots + 20 * type, record, sizeof record);
+  }
+  auto progress = [&](int type, int32_t value, int64_t start) {
+    data->SetUser32(468 + 8 * static_cast<size_t>(type), value);
+    data->SetUser32(472 + 8 * static_cast<size_t>(type), static_cast<int32_t>(start));
+  };
+  VXScene_game rooms;
+  struct Case {
+    const char* scene;
+    const VXMissionBars& bars;
+    std::vector<int> types;
+  };
+  const Case cases[] = {{"tournament list", list.Missions(), {2, 4}}, {"room list", rooms.Missions(), {0, 1, 3, 5}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    for (int type = 0; type < 6; ++type) progress(type, 1, now);
+    VXMissionBars bars = c.bars;  // as the scene built them, refreshed here without a surface
+    ASSERT_TRUE(bars.Refresh(now));
+    ASSERT_EQ(bars.Bars().size(), c.types.size());
+    for (size_t i = 0; i < c.types.size(); ++i) {
+      const VXMissionBars::Bar& b = bars.Bars()[i];
+      EXPECT_EQ(b.type, c.types[i]);
+      EXPECT_EQ(b.text, FormatString(LangMessage(VXSItem_mission::TextMessage(b.type)), goals[b.type]));
+      EXPECT_EQ(b.progress, FormatString("1 / %d", goals[b.type]));
+      EXPECT_FLOAT_EQ(b.fill, 1.0f / static_cast<float>(goals[b.type]));
+    }
+    EXPECT_FALSE(bars.Refresh(now)) << "nothing changed: no text made again";
+    // The last mission reaches its goal (and more), the first one's day is over.
+    progress(c.types.back(), goals[c.types.back()] + 2, now);
+    progress(c.types.front(), 1, now - 2 * 86400);
+    ASSERT_TRUE(bars.Refresh(now));
+    EXPECT_EQ(bars.Bars().back().progress, "COMPLETE");
+    EXPECT_FLOAT_EQ(bars.Bars().back().fill, 1.0f);
+    const bool daily = c.types.front() == 2;
+    EXPECT_EQ(bars.Bars().front().progress, FormatString("%d / %d", daily ? 0 : 1, goals[c.types.front()]));
+  }
+}
+
 // ---------------------------------------------------------------- prizes, ranking, table popup
 
 TEST(TournamentPrizeRows, RowsAtThePoolEdgesAndTheSitAndGoUnits) {
@@ -532,6 +678,34 @@ TEST(TournamentRankingPlace, OwnPlaceUpToFiftyElseFiftyPlus) {
   EXPECT_EQ(VXScene_tournament_ranking::PlaceTextOf({place("me", 51)}, "me"), "My Ranking [50+]");
   EXPECT_EQ(VXScene_tournament_ranking::PlaceTextOf({place("a", 1)}, "me"), "My Ranking [50+]");
   EXPECT_EQ(VXScene_tournament_ranking::PlaceTextOf({place("", 3)}, ""), "My Ranking [50+]");
+}
+
+// Under the round the popup says who goes on: the final (214) once one table is left,
+// else how many places go through to the next round (190); nothing before the start.
+TEST_F(TournamentScenesTest, TheTablePopupSaysTheFinalOrHowManyGoThrough) {
+  struct Case {
+    int32_t kind, status, tables, places;
+    std::string text;
+  };
+  const Case cases[] = {
+      {2, 4, 0, 2, ""},                                     // a sit-and-go still filling
+      {2, 5, 1, 2, LangMessage(214)},                       // a sit-and-go: its one table is the final
+      {0, 5, 3, 14, FormatString(LangMessage(190), 14)},    // a scheduled event on three tables
+      {1, 5, 2, 4, FormatString(LangMessage(190), 4)},
+      {1, 5, 1, 4, LangMessage(214)},                       // down to one table
+      {0, 5, 2, 0, ""},                                     // no places known yet
+      {0, 5, 0, 14, ""},                                    // the first progress still coming
+      {2, 6, 1, 2, LangMessage(214)},                       // ended at the final table
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.status) + " " + std::to_string(c.tables));
+    VXType_tournament_progress progress;
+    progress.Put(4, c.tables);
+    progress.Put(28, c.places);
+    EXPECT_EQ(VXScene_play_tournament::AdvanceText(Tour(1, c.kind, c.status), progress), c.text);
+  }
+  EXPECT_NE(LangMessage(190), std::string()) << "both texts exist in the edition";
+  EXPECT_NE(LangMessage(214), std::string());
 }
 
 TEST(TablePopup, ExitOnlyBeforeTheStartAndWhileASitAndGoIsNotFull) {
