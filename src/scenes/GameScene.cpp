@@ -192,6 +192,17 @@ std::string GameScene::ControlName(const SceneWidget& row) {
   return name;
 }
 
+void GameScene::VisitControls(const std::function<void(const SceneWidget&, ZBEventCtrl&)>& visit) const {
+  // The controls were made from the layout's control rows in order (pictures and titles
+  // make none).
+  size_t next = 0;
+  for (const SceneWidget& row : m_layout) {
+    if (row.kind == SceneWidgetKind::kPicture || row.kind == SceneWidgetKind::kTitle) continue;
+    if (next >= m_controls.size()) return;
+    visit(row, *m_controls[next++].widget);
+  }
+}
+
 ZBEventCtrl* GameScene::Find(int id, SceneWidgetKind kind) const {
   for (const Control& c : m_controls)
     if (c.id == id && c.kind == kind) return c.widget.get();
@@ -442,6 +453,25 @@ bool GameScene::QueueWaitJob(GameLogic* logic, IGameSession* session, const Pack
       SceneRequests::Deliver(serial, reply.get());
     });
   });
+  return true;
+}
+
+bool GameScene::RunInBackground(std::function<std::function<void()>()> work, uint32_t overlay_ms) {
+  GameLogic* logic = GameLogic::InstanceIfAny();
+  if (!logic || !work) return false;
+  ISplashHooks* splash = logic->Hooks().splash;
+  if (splash) splash->ShowLoading(overlay_ms, 0);
+  auto job = [work = std::move(work), splash]() mutable {
+    std::function<void()> done = work();
+    GameAfterFrame::Post([done = std::move(done), splash] {
+      if (splash) splash->HideLoading();
+      if (done) done();
+    });
+  };
+  if (IWorkerHooks* workers = logic->Hooks().workers)
+    workers->QueueJob(std::move(job));
+  else
+    job();
   return true;
 }
 
