@@ -19,6 +19,9 @@ namespace {
 
 using S = VXScene_shop;
 constexpr int kTabX = 52, kTabStep = 196, kTabY = 22;
+// The tab captions sit on the plates' body under the gloss band (the kit's light
+// labels), which this size fits with the Thai marks above and below.
+constexpr int kTabCaptionSize = 18;
 constexpr int kListL = 463, kListR = 1236, kListB = 690, kItemListT = 113, kCardListT = 233;
 
 constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0)},
@@ -26,11 +29,11 @@ constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0)},
                               Lists<5>(S::kPage + 5, kListL, kCardListT, kListR, kListB),
                               std::array{
                                   List(S::kMenu, 52, 251, 420, 690),
-                                  Button(S::kTab + 0, "btn_n_b.png", kTabX + 0 * kTabStep, kTabY, 129, 26, LabelStyle::kLight),
-                                  Button(S::kTab + 1, "btn_n_b.png", kTabX + 1 * kTabStep, kTabY, 130, 26, LabelStyle::kLight),
-                                  Button(S::kTab + 2, "btn_n_b.png", kTabX + 2 * kTabStep, kTabY, 131, 26, LabelStyle::kLight),
-                                  Button(S::kTab + 3, "btn_n_b.png", kTabX + 3 * kTabStep, kTabY, 77, 26, LabelStyle::kLight),
-                                  Button(S::kTab + 4, "btn_n_b.png", kTabX + 4 * kTabStep, kTabY, 76, 26, LabelStyle::kLight),
+                                  Button(S::kTab + 0, "btn_n_b.png", kTabX + 0 * kTabStep, kTabY, 129, kTabCaptionSize, LabelStyle::kLight),
+                                  Button(S::kTab + 1, "btn_n_b.png", kTabX + 1 * kTabStep, kTabY, 130, kTabCaptionSize, LabelStyle::kLight),
+                                  Button(S::kTab + 2, "btn_n_b.png", kTabX + 2 * kTabStep, kTabY, 131, kTabCaptionSize, LabelStyle::kLight),
+                                  Button(S::kTab + 3, "btn_n_b.png", kTabX + 3 * kTabStep, kTabY, 77, kTabCaptionSize, LabelStyle::kLight),
+                                  Button(S::kTab + 4, "btn_n_b.png", kTabX + 4 * kTabStep, kTabY, 76, kTabCaptionSize, LabelStyle::kLight),
                                   Input(S::kSerial, 654, 120, 1025, 166, S::kSerialChars, 26),
                                   Input(S::kCode, 654, 169, 1025, 215, S::kCodeChars, 26),
                                   Button(S::kTopup, "btn_s_y.png", 1051, 141),
