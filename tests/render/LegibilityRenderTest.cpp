@@ -269,11 +269,6 @@ TEST_F(LegibleScreens, LobbyAndEveryScene) {
 }
 
 TEST_F(LegibleScreens, TableWaitingInPlayAndResult) {
-  // The table's ready plates, level badges, start button and stock count still draw
-  // their captions across the plates' gloss bands; until they sit on the bodies, the
-  // table is held to the figure with the halo alone (TOLVAN_LEGIBILITY_FIGURES=table
-  // prints the figures against the art).
-  straddle_gate = false;
   auto* play = new GameModePlay();
   texrender::InFolder(kit.folder, [&] { ASSERT_EQ(play->LoadTableArt(), 1); });
   const char* names[4] = {"สมชาย", "Malee", "Own seat", "นิรันดร์"};
