@@ -236,7 +236,10 @@ void DrawPanel(cairo_t* cr, const ImageSpec& s, const Cell& c, int) {
       Text(cr, title, c.x + c.w / 2, c.y + m + inset + 2 + hh / 2, hh * 0.55, kWhite, kOutline, c.w * 0.8);
   }
   if (Param(s.params, "deco") == "ticket") {
-    Icon(cr, "ticket", c.x + c.w / 2, c.y + c.h * 0.45, std::min(c.w, c.h) * 0.35, {0.98, 0.74, 0.16, 0.9});
+    // Two tickets at the sides, clear of the middle where the pop-up puts its field and
+    // buttons.
+    for (double at : {0.13, 0.87})
+      Icon(cr, "ticket", c.x + c.w * at, c.y + c.h * 0.45, std::min(c.w, c.h) * 0.2, {0.98, 0.74, 0.16, 0.9});
   }
 }
 

@@ -25,6 +25,7 @@ namespace {
 constexpr int kSoundClick = 2;
 constexpr int kSoundNotice = 4;
 constexpr int kSoundBox = 25;
+constexpr int kPlateCaptionSize = 24;  // fits the body of a box button's plate
 // Platform commands.
 
 // Language entries.
@@ -362,10 +363,11 @@ void GameNotify::LayOutBox() {
   const Sheets& s = SheetSlots();
   for (GLButtonImage* b : {&m_close_button, &m_left_button, &m_right_button, &m_confirm_button, &m_scene_button})
     b->m_hidden = 1;
-  m_left_button.SetLabel(LangMessage(m_box.left_label >= 1 ? m_box.left_label : kMsgOk), 30, 5);
-  m_right_button.SetLabel(LangMessage(m_box.right_label >= 1 ? m_box.right_label : kMsgCancel), 30, 5);
+  // The plates' captions sit on the body under the gloss band, at a size it fits.
+  m_left_button.SetLabel(LangMessage(m_box.left_label >= 1 ? m_box.left_label : kMsgOk), kPlateCaptionSize, 5);
+  m_right_button.SetLabel(LangMessage(m_box.right_label >= 1 ? m_box.right_label : kMsgCancel), kPlateCaptionSize, 5);
   m_confirm_button.SetLabel(LangMessage(kMsgShare), 30, 5);
-  m_scene_button.SetLabel(LangMessage(kMsgBuyChips), 30, 5);
+  m_scene_button.SetLabel(LangMessage(kMsgBuyChips), kPlateCaptionSize, 5);
 
   struct Area {
     int l, t, r, b, size;
@@ -413,6 +415,7 @@ void GameNotify::LayOutBox() {
       a = Area{0, 0, 0, 0, 20, kBrown, 5};
       break;
   }
+  for (GLButtonImage* b : {&m_left_button, &m_right_button, &m_scene_button}) b->PutLabelOnBody();
   const FrameRect area = BoxTextRect(m_box_type, m_box.two_buttons != 0);
   a.l = area.left, a.t = area.top, a.r = area.right, a.b = area.bottom;
   m_confirm_button.m_hidden = 1;

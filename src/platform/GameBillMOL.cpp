@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "app/CRegistry.h"
-#include "app/GameLogic.h"
 #include "framework/Log.h"
 
 namespace {
@@ -32,11 +31,6 @@ size_t Collect(char* data, size_t size, size_t n, void* user) {
   if (out->size() + bytes > kMaxAnswerBytes) return 0;  // an answer this long is no verify answer
   out->append(data, bytes);
   return bytes;
-}
-
-void Splash(uint32_t timeout_ms, bool show) {
-  GameLogic* logic = GameLogic::InstanceIfAny();
-  if (logic && logic->Hooks().splash) logic->Hooks().splash->SetSplashWindow(timeout_ms, show);
 }
 
 struct CurlDeleter {
@@ -157,9 +151,7 @@ int Game_Interface_BillMOL(const char* url, const std::string& body, std::string
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
 
-  Splash(10000, true);
   const CURLcode rc = curl_easy_perform(c);
-  Splash(0, false);
   if (rc != CURLE_OK) {
     Log(LOG_WARNING, "[WARNING]: Game_Interface_BillMOL curl_easy_perform error %d (%s)", static_cast<int>(rc),
         curl_error[0] ? curl_error : curl_easy_strerror(rc));

@@ -14,7 +14,9 @@
 // connect time-out of 10 s and a total one of 30 s. The card's serial and PIN are never
 // logged: the log names the gateway and the result only.
 //
-// Main thread (the player waits for the answer with the splash window shown).
+// Any thread: the shop calls it on a runner worker (the exchange may last up to the
+// time-outs above) with the loading overlay up, and handles the answer on the main
+// thread. It touches nothing of the game but the log and the settings file (read).
 #include <string>
 
 #include "net/messages/VXType_mol_verify.h"

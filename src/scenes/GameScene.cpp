@@ -44,8 +44,11 @@ void UseDarkLabel(GLButton* b) {
 }
 
 // Light labels for buttons with dark art: white (over the fonts' halo), and a muted
-// white when disabled.
+// white when disabled, centred on the plate's body under its gloss band (see
+// GameScene::PlateBody).
 void UseLightLabel(GLButton* b) {
+  const GLButton::Rect body = GameScene::PlateBody(*b);
+  b->SetLabelRect(body.left, body.top, body.right, body.bottom);
   for (int state = 0; state < 4; ++state) {
     const float v = state == GLButton::kDisabled ? 0.7f : 1.0f;
     b->m_label_colour[state][0] = v;
@@ -201,6 +204,19 @@ std::string GameScene::ControlName(const SceneWidget& row) {
     name += "_" + stem;
   }
   return name;
+}
+
+GLButton::Rect GameScene::PlateBody(const GLButton& button) { return GLButtonImage::PlateBody(button); }
+
+void GameScene::VisitControls(const std::function<void(const SceneWidget&, ZBEventCtrl&)>& visit) const {
+  // The controls were made from the layout's control rows in order (pictures and titles
+  // make none).
+  size_t next = 0;
+  for (const SceneWidget& row : m_layout) {
+    if (row.kind == SceneWidgetKind::kPicture || row.kind == SceneWidgetKind::kTitle) continue;
+    if (next >= m_controls.size()) return;
+    visit(row, *m_controls[next++].widget);
+  }
 }
 
 ZBEventCtrl* GameScene::Find(int id, SceneWidgetKind kind) const {
@@ -457,6 +473,25 @@ bool GameScene::QueueWaitJob(GameLogic* logic, IGameSession* session, const Pack
       SceneRequests::Deliver(serial, reply.get());
     });
   });
+  return true;
+}
+
+bool GameScene::RunInBackground(std::function<std::function<void()>()> work, uint32_t overlay_ms) {
+  GameLogic* logic = GameLogic::InstanceIfAny();
+  if (!logic || !work) return false;
+  ISplashHooks* splash = logic->Hooks().splash;
+  if (splash) splash->ShowLoading(overlay_ms, 0);
+  auto job = [work = std::move(work), splash]() mutable {
+    std::function<void()> done = work();
+    GameAfterFrame::Post([done = std::move(done), splash] {
+      if (splash) splash->HideLoading();
+      if (done) done();
+    });
+  };
+  if (IWorkerHooks* workers = logic->Hooks().workers)
+    workers->QueueJob(std::move(job));
+  else
+    job();
   return true;
 }
 

@@ -40,6 +40,7 @@
 #include "scenes/SceneList.h"
 #include "scenes/SceneRequests.h"
 #include "ui/EventCtrlGroup.h"
+#include "ui/GLButton.h"
 
 class GameLogic;
 class GLButtonImage;
@@ -68,6 +69,11 @@ class GameScene : public GameMode {
   GLInputText* InputOf(int id) const;
   SceneList* ListOf(int id) const;
   GLButtonImage* CloseButton() const { return m_close_button; }
+  // The body of a button plate under its gloss band (GLButtonImage::PlateBody).
+  static GLButton::Rect PlateBody(const GLButton& button);
+  // Every control of the layout with its row, in layout order (for checks that walk
+  // every scene: geometry, legibility).
+  void VisitControls(const std::function<void(const SceneWidget& row, ZBEventCtrl& control)>& visit) const;
   int WidgetCount() { return m_children.GetCount(); }
 
   // GameMode
@@ -147,6 +153,14 @@ class GameScene : public GameMode {
   // The game connection a request would go out on, or null (with `needs_login`, only a
   // logged-in one).
   static IGameSession* GameConnection(bool needs_login);
+
+  // ---- background work ----
+  // Runs `work` on a runner worker while the frame goes on, with the loading overlay up
+  // (for at most `overlay_ms`); what `work` returns is then run on the main thread after
+  // a frame, once the overlay is hidden. `work` runs off the main thread: it must not
+  // touch scenes, widgets or shared data, only what it was handed. Returns false, with
+  // nothing run, when there is no game logic.
+  static bool RunInBackground(std::function<std::function<void()>()> work, uint32_t overlay_ms);
 
   // ---- listening ----
   // Packets of message `id` that arrive without a request of this scene waiting for

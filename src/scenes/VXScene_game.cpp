@@ -62,7 +62,9 @@ constexpr int kCentred = GLFont::kAlignCentre | GLFont::kAlignVCentre;
 constexpr int kRightAligned = GLFont::kAlignRight | GLFont::kAlignVCentre;
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kGold[4] = {1.0f, 0.86f, 0.2f, 1.0f};
-constexpr float kDimText[4] = {0.75f, 0.78f, 0.85f, 1.0f};
+// Pale enough to read on the lit plates of both tabs.
+constexpr float kDimText[4] = {0.86f, 0.88f, 0.93f, 1.0f};
+constexpr float kDarkText[4] = {36 / 255.0f, 30 / 255.0f, 24 / 255.0f, 1.0f};
 
 // Plate colours per tab (normal blue, point orange), lit when affordable.
 struct PlateColours {
@@ -70,7 +72,8 @@ struct PlateColours {
 };
 constexpr PlateColours kPlates[2] = {
     {{0.10f, 0.25f, 0.50f, 1.0f}, {0.16f, 0.42f, 0.82f, 1.0f}},
-    {{0.50f, 0.26f, 0.08f, 1.0f}, {0.88f, 0.46f, 0.12f, 1.0f}},
+    // The lit orange is deep enough for the white and gold texts on it.
+    {{0.50f, 0.26f, 0.08f, 1.0f}, {0.72f, 0.33f, 0.05f, 1.0f}},
 };
 constexpr float kPlateBorder[4] = {0.64f, 0.93f, 0.93f, 1.0f};
 
@@ -79,11 +82,12 @@ struct Badge {
   int32_t value;
   const char* text;
   float colour[4];
+  bool dark_text;  // the badge is light: its text is dark
 };
 constexpr Badge kBadges[] = {
-    {200, "NEW", {0.15f, 0.65f, 0.25f, 1.0f}},
-    {300, "HOT", {0.85f, 0.15f, 0.15f, 1.0f}},
-    {400, "VIP", {0.80f, 0.62f, 0.05f, 1.0f}},
+    {200, "NEW", {0.15f, 0.65f, 0.25f, 1.0f}, false},
+    {300, "HOT", {0.85f, 0.15f, 0.15f, 1.0f}, false},
+    {400, "VIP", {0.80f, 0.62f, 0.05f, 1.0f}, true},
 };
 
 // The missions the room list shows: play, win, dark knocks, wins in a row, two a row
@@ -137,7 +141,7 @@ int VXButton_room::Draw() {
     if (b.value != badge) continue;
     surface->DrawRoundRect(m_right - 80, m_top + 12, m_right - 12, m_top + 44, 8, 8, 0.0f, b.colour[0], b.colour[1],
                            b.colour[2], 1.0f, 0, 0, 0, 0);
-    if (GLFont* font = SurfaceFont()) DrawLine(font, 18, m_right - 46.0f, m_top + 28.0f, b.text, kCentred, kWhite);
+    if (GLFont* font = SurfaceFont()) DrawLine(font, 18, m_right - 46.0f, m_top + 28.0f, b.text, kCentred, b.dark_text ? kDarkText : kWhite);
   }
   GLFont* font = SurfaceFont();
   if (!font) return 1;

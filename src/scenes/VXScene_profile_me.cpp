@@ -18,8 +18,9 @@ using S = VXScene_profile_me;
 constexpr SceneWidget kLayout[] = {
     Picture("profile_bg.png", 660, 0),
     Title(69, 970, 470, 26),
-    Button(S::kViewAll, "btn_s_y.png", 820, 640, 60, 20),
-    Button(S::kBuy, "btn_s_y.png", 980, 640, 61, 20),
+    // The captions at a size that fits the small plates, Thai marks included.
+    Button(S::kViewAll, "btn_s_y.png", 820, 640, 60, 17),
+    Button(S::kBuy, "btn_s_y.png", 980, 640, 61, 17),
     Close("btn_close_b.png", 1177, 10),
 };
 

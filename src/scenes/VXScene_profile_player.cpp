@@ -20,13 +20,15 @@ namespace {
 
 using S = VXScene_profile_player;
 constexpr int kToAllY = 640, kToAllX[2] = {704, 785};
+constexpr int kCaptionSize = 17;
 
 constexpr SceneWidget kLayout[] = {
     Picture("profile_bg.png", 660, 0),
-    Button(S::kInfo, "btn_s_y.png", 692, 175, 81, 20),
-    Button(S::kMessage, "btn_s_y.png", 887, 175, 82, 20),
-    Button(S::kAddFriend, "btn_s_y.png", 1082, 175, 83, 20),
-    Button(S::kGift, "btn_s_y.png", 1082, 175, 84, 20),
+    // The captions at a size that fits the small plates, Thai marks included.
+    Button(S::kInfo, "btn_s_y.png", 692, 175, 81, kCaptionSize),
+    Button(S::kMessage, "btn_s_y.png", 887, 175, 82, kCaptionSize),
+    Button(S::kAddFriend, "btn_s_y.png", 1082, 175, 83, kCaptionSize),
+    Button(S::kGift, "btn_s_y.png", 1082, 175, 84, kCaptionSize),
     Button(S::kLike, "btn_like.png", 1110, 95),
     Button(S::kToAll, "btn_switch_bg.png", kToAllX[0], kToAllY),
     Button(S::kKick, "btn_kickout_1.png", 1080, 634),

@@ -124,7 +124,8 @@ void VXScene_send_gift::DrawOverWidgets() {
   for (int i = 0; i < 4; ++i) {
     const GLButtonImage* b = ButtonOf(kAdd0 + i);
     if (!b) continue;
-    DrawText(kStepTexts[i], (b->m_left + b->m_right) / 2.0f, (b->m_top + b->m_bottom) / 2.0f, 22,
+    const GLButton::Rect body = PlateBody(*b);
+    DrawText(kStepTexts[i], (body.left + body.right) / 2.0f, (body.top + body.bottom) / 2.0f, 20,
              GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
   }
 }

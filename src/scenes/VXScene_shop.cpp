@@ -1,7 +1,9 @@
 #include "scenes/VXScene_shop.h"
 
+#include "app/GameLogic.h"
 #include "app/GameSharedData.h"
 #include "app/LanguageMessages.h"
+#include "framework/Clock.h"
 #include "framework/Log.h"
 #include "framework/StringUtil.h"
 #include "gfx/GLFont.h"
@@ -17,6 +19,9 @@ namespace {
 
 using S = VXScene_shop;
 constexpr int kTabX = 52, kTabStep = 196, kTabY = 22;
+// The tab captions sit on the plates' body under the gloss band (the kit's light
+// labels), which this size fits with the Thai marks above and below.
+constexpr int kTabCaptionSize = 18;
 constexpr int kListL = 463, kListR = 1236, kListB = 690, kItemListT = 113, kCardListT = 233;
 
 constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0)},
@@ -24,11 +29,11 @@ constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0)},
                               Lists<5>(S::kPage + 5, kListL, kCardListT, kListR, kListB),
                               std::array{
                                   List(S::kMenu, 52, 251, 420, 690),
-                                  Button(S::kTab + 0, "btn_n_b.png", kTabX + 0 * kTabStep, kTabY, 129, 26, LabelStyle::kLight),
-                                  Button(S::kTab + 1, "btn_n_b.png", kTabX + 1 * kTabStep, kTabY, 130, 26, LabelStyle::kLight),
-                                  Button(S::kTab + 2, "btn_n_b.png", kTabX + 2 * kTabStep, kTabY, 131, 26, LabelStyle::kLight),
-                                  Button(S::kTab + 3, "btn_n_b.png", kTabX + 3 * kTabStep, kTabY, 77, 26, LabelStyle::kLight),
-                                  Button(S::kTab + 4, "btn_n_b.png", kTabX + 4 * kTabStep, kTabY, 76, 26, LabelStyle::kLight),
+                                  Button(S::kTab + 0, "btn_n_b.png", kTabX + 0 * kTabStep, kTabY, 129, kTabCaptionSize, LabelStyle::kLight),
+                                  Button(S::kTab + 1, "btn_n_b.png", kTabX + 1 * kTabStep, kTabY, 130, kTabCaptionSize, LabelStyle::kLight),
+                                  Button(S::kTab + 2, "btn_n_b.png", kTabX + 2 * kTabStep, kTabY, 131, kTabCaptionSize, LabelStyle::kLight),
+                                  Button(S::kTab + 3, "btn_n_b.png", kTabX + 3 * kTabStep, kTabY, 77, kTabCaptionSize, LabelStyle::kLight),
+                                  Button(S::kTab + 4, "btn_n_b.png", kTabX + 4 * kTabStep, kTabY, 76, kTabCaptionSize, LabelStyle::kLight),
                                   Input(S::kSerial, 654, 120, 1025, 166, S::kSerialChars, 26),
                                   Input(S::kCode, 654, 169, 1025, 215, S::kCodeChars, 26),
                                   Button(S::kTopup, "btn_s_y.png", 1051, 141),
@@ -39,6 +44,8 @@ enum Message {
   kNetworkInactive = 6, kHeading = 7, kEnterPin = 11, kEnterPinAndSerial = 12, kErrorWithCode = 49,
 };
 constexpr int kVerifyExceptionCode = 14;
+// One top-up's verify record is asked for at a time.
+constexpr int32_t kTopupKind = VX_PROTOCOL_BILLING * 100 + VX_BILLING_TOPUP;
 constexpr int kBalanceBox = 6, kFormBox = 0;
 constexpr int kMinChars = 5;  // a serial or PIN must be longer
 constexpr int kCentredV = GLFont::kAlignVCentre;
@@ -54,6 +61,8 @@ VXScene_shop::VXScene_shop() : GameScene(kSceneShop, kLayout) {}
 
 int VXScene_shop::BuildWidgets() {
   if (GLButtonImage* topup = ButtonOf(kTopup)) topup->SetLabel("TOPUP", 30, 5);
+  // The code field holds the card's PIN: it shows asterisks, never the digits typed.
+  if (GLInputText* code = InputOf(kCode)) code->m_password = 1;
   if (SceneList* menu = ListOf(kMenu)) {
     menu->Clear();
     for (int channel = 0; channel < 5; ++channel) menu->AddRow(new VXSItem_shop_menu(channel));
@@ -174,6 +183,10 @@ void VXScene_shop::OnRowClick(int list, int index) {
 
 void VXScene_shop::TopUp() {
   if (m_page < 5 || m_page > 9) return;
+  if (m_gateway_busy || Pending(kTopupKind)) {
+    Log(LOG_TRACE, "VXScene_shop::TopUp| a top-up is under way: nothing sent");
+    return;
+  }
   if (!GameConnection(true)) {
     Notice(kNetworkInactive, kFormBox);
     return;
@@ -186,8 +199,7 @@ void VXScene_shop::TopUp() {
   m_code = code ? code->GetText() : "";
   if (const int refusal = CheckTopUpFields(ch.two_fields, m_serial.c_str(), m_code.c_str())) {
     Notice(refusal, kFormBox);
-    m_serial.clear();
-    m_code.clear();
+    ForgetCard();
     return;
   }
   Packet request(VX_PROTOCOL_BILLING);
@@ -196,10 +208,12 @@ void VXScene_shop::TopUp() {
   RequestOptions options;
   options.timeout_ms = kTopupWaitMs;
   options.offline_message = kNetworkInactive;
+  options.kind = kTopupKind;
+  options.show_indicator = true;
   Log(LOG_TRACE, "VXScene_shop::TopUp| channel %s: asking for the verify record", ch.name);
-  Send(Route::kWait, request, &VXScene_shop::OnVerifyRecord, &VXScene_shop::OnNoVerifyRecord, options);
-  m_serial.clear();
-  m_code.clear();
+  // Waited for on a runner worker: the window keeps drawing meanwhile.
+  if (!Send(Route::kJob, request, &VXScene_shop::OnVerifyRecord, &VXScene_shop::OnNoVerifyRecord, options))
+    ForgetCard();
 }
 
 void VXScene_shop::OnVerifyRecord(Packet& reply) {
@@ -207,15 +221,35 @@ void VXScene_shop::OnVerifyRecord(Packet& reply) {
   reply.ReadInt32(&result);
   VXType_mol_verify record;
   if (result == 0 || !reply.ReadInt32(&ignored) || !record.Read(reply)) {
+    ForgetCard();
     Log(LOG_WARNING, "[WARNING]: VXScene_shop::OnVerifyRecord| no verify record (result %d)", result);
     NoticeText(FormatString(LangMessage(kErrorWithCode), kVerifyExceptionCode), kFormBox);
     return;
   }
-  const VXShopChannel& ch = kShopChannels[m_topup_channel];
-  const std::string body = BuildMolVerifyBody(record, ch.name, m_serial.c_str(), m_code.c_str());
-  std::string failure;
-  const int code = Game_Interface_BillMOL(record.gateway_url.c_str(), body, &failure);
-  Log(LOG_TRACE, "VXScene_shop::TopUp| channel %s: gateway reason code %d", ch.name, code);
+  const char* channel = kShopChannels[m_topup_channel].name;
+  std::string body = BuildMolVerifyBody(record, channel, m_serial.c_str(), m_code.c_str());
+  ForgetCard();
+  // The gateway may take up to its time-out: the exchange runs on a runner worker with
+  // the loading overlay up, and its answer comes back here on the main thread.
+  m_gateway_busy = true;
+  const uint32_t started = GetTickMs();
+  const uint32_t frames = FramesPresented();
+  const bool queued = RunInBackground(
+      [this, url = record.gateway_url, body = std::move(body), channel, started, frames]() -> std::function<void()> {
+        std::string failure;
+        const int code = Game_Interface_BillMOL(url.c_str(), body, &failure);
+        return [this, code, failure, channel, started, frames] {
+          Log(LOG_TRACE, "VXScene_shop::TopUp| channel %s: gateway reason code %d after %u ms, %u frames drawn meanwhile",
+              channel, code, GetTickMs() - started, FramesPresented() - frames);
+          OnGatewayAnswer(code, failure);
+        };
+      },
+      kGatewayOverlayMs);
+  if (!queued) m_gateway_busy = false;
+}
+
+void VXScene_shop::OnGatewayAnswer(int code, const std::string& failure) {
+  m_gateway_busy = false;
   if (code == 0) {
     ClearForm();
     return;
@@ -223,7 +257,20 @@ void VXScene_shop::OnVerifyRecord(Packet& reply) {
   NoticeText(TopUpFailureText(code, failure), kFormBox);
 }
 
-void VXScene_shop::OnNoVerifyRecord() { Notice(kNetworkInactive, kFormBox); }
+void VXScene_shop::OnNoVerifyRecord() {
+  ForgetCard();
+  Notice(kNetworkInactive, kFormBox);
+}
+
+void VXScene_shop::ForgetCard() {
+  m_serial.clear();
+  m_code.clear();
+}
+
+uint32_t VXScene_shop::FramesPresented() {
+  GameLogic* logic = GameLogic::InstanceIfAny();
+  return logic && logic->Hooks().screen ? logic->Hooks().screen->FramesPresented() : 0;
+}
 
 void VXScene_shop::ClearForm() {
   if (GLInputText* f = InputOf(kSerial)) f->SetText("");

@@ -9,7 +9,10 @@
 //
 // The top-up: with a game connection (else language message 6), the fields checked (more
 // than 5 characters each, else message 11 or 12), message 173 waited for (15 s), then
-// the verify record and the card go to the payment gateway (Game_Interface_BillMOL). An
+// the verify record and the card go to the payment gateway (Game_Interface_BillMOL).
+// Both waits run on a runner worker with the loading overlay up, so the window keeps
+// drawing however long the gateway takes; the answers are handled on the main thread,
+// and one top-up is under way at a time. The PIN field shows asterisks. An
 // accepted card clears the form; the server then credits the rubies and pushes the new
 // account block (152), which the balances shown here and in the lobby follow. A refused
 // card says why (the gateway's reason code as a language message). The card's serial
@@ -41,6 +44,8 @@ class VXScene_shop : public GameScene {
   static constexpr int kCodeChars = 30;
   static constexpr int kCodeChars12Call = 16;
   static constexpr uint32_t kTopupWaitMs = 15000;
+  // The overlay outlives the gateway call's own time-out (30 s) a little.
+  static constexpr uint32_t kGatewayOverlayMs = 35000;
 
   VXScene_shop();
 
@@ -73,11 +78,15 @@ class VXScene_shop : public GameScene {
   void TopUp();
   void OnVerifyRecord(Packet& reply);
   void OnNoVerifyRecord();
+  void OnGatewayAnswer(int code, const std::string& failure);
   void ClearForm();
+  void ForgetCard();
+  static uint32_t FramesPresented();
 
   int m_page = 5;
   int m_topup_channel = 0;
-  std::string m_serial, m_code;  // the card being paid, only during a top-up
+  std::string m_serial, m_code;  // the card being paid, until its verify record came
+  bool m_gateway_busy = false;   // the gateway call is out on a worker
   // The balances as last drawn, with their texts (formatted when they change).
   int32_t m_shown_rubies = -1;
   int64_t m_shown_chips = -1;

@@ -12,8 +12,9 @@ using S = VXScene_table_shop;
 constexpr SceneWidget kLayout[] = {
     Picture("popup_side.png", 0, 0),
     List(S::kRows, 10, 190, 610, 710),
-    Button(S::kPopular, "btn_n_b.png", 40, 95, 140, 26, LabelStyle::kLight),
-    Button(S::kAll, "btn_n_b.png", 240, 95, 141, 26, LabelStyle::kLight),
+    // Captions on the plates' body under the gloss band, at a size that fits it.
+    Button(S::kPopular, "btn_n_b.png", 40, 95, 140, 18, LabelStyle::kLight),
+    Button(S::kAll, "btn_n_b.png", 240, 95, 141, 18, LabelStyle::kLight),
     Title(61, 250, 45, 32),
     Close("btn_close_b.png", 511, 10),
 };

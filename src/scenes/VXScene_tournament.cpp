@@ -34,7 +34,7 @@ constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0), Picture("t
                                   Button(S::kBuyRubies, "btn_add_c.png", 858, 8),
                                   Button(S::kRules, "btn_help_c.png", 1088, 8),
                                   Button(S::kMissions, "btn_mission_01.png", 14, 659),
-                                  Button(S::kRanking, "btn_rank.png", 644, 659),
+                                  Button(S::kRanking, "btn_rank.png", 644, 628),
                                   Close("btn_close_b.png", 1167, 2),
                               });
 

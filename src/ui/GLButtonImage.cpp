@@ -26,3 +26,14 @@ int GLButtonImage::Draw() {
   DrawLabel();
   return 1;
 }
+
+GLButton::Rect GLButtonImage::PlateBody(const GLButton& button) {
+  const Rect f = button.GetFrameRect();
+  const float h = static_cast<float>(f.bottom - f.top);
+  return {f.left, f.top + static_cast<int>(h * kGlossBottom), f.right, f.top + static_cast<int>(h * kBodyBottom)};
+}
+
+void GLButtonImage::PutLabelOnBody() {
+  const Rect body = PlateBody(*this);
+  SetLabelRect(body.left, body.top, body.right, body.bottom);
+}

@@ -17,6 +17,14 @@ class GLButtonImage : public GLButton {
   int SetImage(GLTexture* texture, int x, int y);
   GLTexture* Image() const { return m_image; }
 
+  // The body of a button plate of the shared art: the part under the light gloss band
+  // that covers the upper part of every plate, down to the rim and shadow at its foot.
+  // A light caption is centred here: half on the band it would lose its contrast.
+  static constexpr float kGlossBottom = 0.48f, kBodyBottom = 0.92f;
+  static Rect PlateBody(const GLButton& button);
+  // Moves the label onto the plate's body (PlateBody).
+  void PutLabelOnBody();
+
   // The frame shown for `state` by a sheet of `frames` frames.
   static int FrameForState(int frames, int state);
 

@@ -12,11 +12,20 @@ against the server's CA, handed to the program in TOLVAN_GATEWAY_CA) credits its
 rubies, and the balance shown follows the server's account push; the same card again
 is refused with reason 101 and its message. Then at a table the shop button opens the
 table shop, and the same item is bought there.
+
+A second test pays against a gateway that never answers: the program reaches the
+gateway named in the server's verify record through the HTTPS proxy of its environment
+(https_proxy, as libcurl reads it), here a listener of the test that accepts and stays
+silent. The window keeps drawing during the whole wait (the spinner moves between two
+screenshots, and the log counts the frames drawn) until the time-out's box. The PIN
+field shows the same asterisks for two different PINs of one length, never the digits.
 """
 import os
 import re
+import socket
 import sqlite3
 import sys
+import threading
 import time
 import unittest
 
@@ -37,6 +46,36 @@ TABLE_SHOP = (70, 525)          # the table's shop button (25, 480, 90 x 90)
 TABLE_FIRST_ROW_PRICE = (509, 237)  # the table shop's first row (list from 10, 190)
 ROOM_1000 = (266 * 2 + 32 + 126, 440)  # the 1,000 room's plate in the room list
 CARD_PIN = "1111&2222+3333"     # truemoney test card: 90 baht, 95 rubies
+
+
+PIN_FIELD_TEXT = (664, 143, 351, 55)  # inside the one-field PIN field, clear of its border
+NEUTRAL = (240, 110)                   # the shop's left panel: a tap there only drops the focus
+
+
+class SilentListener:
+    """Accepts TCP connections and never says a word, until closed."""
+
+    def __init__(self):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(8)
+        self.port = self.sock.getsockname()[1]
+        self.accepted = []
+        self.thread = threading.Thread(target=self._accept, daemon=True)
+        self.thread.start()
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            self.accepted.append(conn)
+
+    def close(self):
+        self.sock.close()
+        for c in self.accepted:
+            c.close()
 
 
 class ShopTest(test_lobby.LobbyTest):
@@ -183,6 +222,74 @@ class ShopTest(test_lobby.LobbyTest):
                 app.screenshot("shop_table_after")
             finally:
                 app.__exit__(None, None, None)
+
+    def test_topup_against_a_silent_gateway_keeps_the_window_drawing(self):
+        silent = SilentListener()
+        with Xvfb() as x, LocalServer(self.root, "--log-level", "3") as server:
+            self.write_settings(server.master_port)
+            app = TolvanRun(x, test_mode=None,
+                            extra_env={"TOLVAN_CONFIG_DIR": self.config, "TOLVAN_DATA_DIR": self.data,
+                                       "https_proxy": "http://127.0.0.1:%d" % silent.port,
+                                       "HTTPS_PROXY": "http://127.0.0.1:%d" % silent.port,
+                                       "no_proxy": "", "NO_PROXY": ""})
+            try:
+                app.start(ready=r"VX_PROTOCOL_HELLO::version", timeout=30)
+                self.wait_for_title(app, "silent_title")
+                self.click(app, QUICK_CENTRE)
+                app.wait_for_log(r"GameModeLogin::OnLoginReply result 0")
+                register(app, "Somchai")
+                app.wait_for_log(r"GameModeLobby::OnInit_Process \.\.\.", timeout=15)
+                self.wait_for_lobby_header(app, "silent_lobby")
+                self.click(app, TOP_RUBIES)
+                app.wait_for_log(r"VXScene_shop::OnInit_Process", timeout=10)
+                time.sleep(0.5)
+                app.xdo("windowfocus", "--sync", app.window)
+
+                # The PIN field: two PINs of one length look the same, and not empty.
+                empty = region(app.screenshot("silent_pin_empty"), *PIN_FIELD_TEXT)
+                shown = []
+                for pin in ("11112222333344", "98765432109876"):
+                    self.click(app, CODE_FIELD)
+                    for _ in range(20):
+                        app.key("BackSpace")
+                    app.xdo("type", "--delay", "60", pin)
+                    self.click(app, NEUTRAL)
+                    time.sleep(0.5)
+                    shown.append(region(app.screenshot("silent_pin_%s" % pin[:2]), *PIN_FIELD_TEXT))
+                self.assertNotEqual(shown[0], empty, "the PIN field shows nothing typed")
+                self.assertEqual(shown[0], shown[1], "the PIN field shows the digits typed")
+
+                self.click(app, TOPUP)
+                app.wait_for_log(r"VXScene_shop::TopUp\| channel truemoney: asking for the verify record")
+                # The gateway is silent: the window still draws, the spinner turns.
+                time.sleep(3.0)
+                first = app.screenshot("silent_waiting_1")
+                time.sleep(0.35)
+                second = app.screenshot("silent_waiting_2")
+                spinner = (600, 320, 80, 80)
+                self.assertNotEqual(region(first, *spinner), region(second, *spinner),
+                                    "the window stopped drawing while the gateway was silent")
+                self.assertTrue(silent.accepted, "the program never reached the gateway")
+                m = app.wait_for_log(r"VXScene_shop::TopUp\| channel truemoney: gateway reason code (-?\d+) "
+                                     r"after (\d+) ms, (\d+) frames drawn meanwhile", timeout=45)
+                code, waited, frames = int(m.group(1)), int(m.group(2)), int(m.group(3))
+                sys.stderr.write("silent gateway: reason %d after %d ms, %d frames drawn\n" % (code, waited, frames))
+                self.assertEqual(code, -1)
+                self.assertGreaterEqual(waited, 9000)
+                # Five frames a second at the least (out of focus the window draws ten).
+                self.assertGreaterEqual(frames, waited // 200, "frames %d in %d ms" % (frames, waited))
+                app.wait_for_log(r"GameNotify::Update box open", timeout=10)
+                time.sleep(0.6)
+                app.screenshot("silent_timeout_box")
+                log = app.log_text()
+                for pin in ("11112222333344", "98765432109876"):
+                    self.assertNotIn(pin, log)
+                    self.assertNotIn(pin, server.trace())
+                app.key("Escape")
+                app.wait_for_log(r"GameNotify::Update box closed", timeout=10)
+            finally:
+                app.__exit__(None, None, None)
+                silent.close()
 
 
 if __name__ == "__main__":

@@ -38,7 +38,7 @@ ENTRY_BUTTON = (969, 640)    # register / cancel / enter plate, 235 x 81 from (8
 INFO_CLOSE = (1219, 43)      # the details popup's close button, 99 x 70 from (1170, 8)
 PRIZE_BUTTON = (790, 530)    # the details popup's prize button, 180 x 60 from (700, 500)
 PRIZE_CLOSE = (939, 175)     # the prize table's close button, 99 x 70 from (890, 140)
-RANKING_BUTTON = (689, 704)  # the list's tournament ranking button, 90 x 90 from (644, 659)
+RANKING_BUTTON = (689, 673)  # the list's tournament ranking button, 90 x 90 from (644, 628)
 LIST_CLOSE = (1216, 37)      # the list's close button, 99 x 70 from (1167, 2)
 OUTSIDE_BOX = (60, 360)      # outside any message box: a tap there closes the box
 

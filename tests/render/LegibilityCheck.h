@@ -1,14 +1,28 @@
 #pragma once
 // Measures the contrast of every text a screen draws against the art under it.
 //
-// The screen is drawn twice through the font's recorder: once whole, keeping each
-// text's box, colour and size, and once with the texts left out (their halos and
-// shadows stay, they are part of what lies under the letters). The letters' pixels are
-// where the two frames differ inside a text's box; under each of them the second frame
-// gives the background. The text's colour (blended by its alpha, as drawn) against each
-// background pixel gives a WCAG contrast ratio; the text passes when four fifths of its
-// letters' pixels reach 4.5:1, or 3:1 for large text (the face is bold: 14 design
-// units and up).
+// The screen is drawn three times through the font's recorder: once whole, keeping each
+// text's box, colour and size; once with the texts left out but their halos kept; and
+// once with both left out, which is the art alone. The letters' pixels are where the
+// first two frames differ inside a text's box. Each glyph (a run of columns holding
+// letter pixels) is measured on its own, against the pixels under its own letters, so
+// art that changes under a text (a button's light gloss band over its darker body, a
+// picture's edge) is seen where it lies instead of being averaged away by the rest of
+// the text. The text's colour (blended by its alpha, as drawn) against each background
+// pixel gives a WCAG contrast ratio; a glyph passes when four fifths of its letter
+// pixels reach the ratio needed, and the text passes when every glyph does. The ratio
+// needed is 4.5:1, or 3:1 for large text (the face is bold: 14 design units and up),
+// against the background with the fonts' halo (what a reader sees right at the
+// letters).
+//
+// The halo carries light text over light art of one brightness (a cream panel, a
+// yellow button): the letters are outlined all round. It does not carry a glyph whose
+// art changes under it: where a light band (a button's gloss) crosses the letters, one
+// part of each letter stands on the band and the other on the darker body, and the eye
+// (or a reading machine) sees the letters cut along the band's edge. So each glyph is
+// also measured against the art alone: when between a fifth and four fifths of its
+// letter pixels fall short of 3:1 there and the rest reach it, the glyph straddles a
+// change of the art and fails, with the figure four fifths of its pixels reach.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -32,6 +46,12 @@ constexpr int kLargeBoldSize = 14;
 // The share of a text's letter pixels that may fall short (anti-aliasing, a star
 // passing behind one letter).
 constexpr double kShortShare = 0.2;
+// Against the art alone (the halo left out): the figure that tells the parts of a
+// glyph apart when the art changes under it.
+constexpr double kArtRatio = 3.0;
+// A run of columns with fewer letter pixels than this is a stray (a mark's tail, an
+// anti-aliased edge), measured with its neighbour rather than on its own.
+constexpr int kMinGlyphPixels = 12;
 
 inline double Channel(double c) {
   c /= 255.0;
@@ -59,24 +79,36 @@ struct Finding {
   std::string screen;
   std::string text;
   int size;
-  double ratio;   // reached by four fifths of the letters' pixels
+  double ratio;   // reached by four fifths of the letter pixels of its faintest glyph
   double needed;
+  bool against_art = false;  // a glyph straddles a change of the art: its figure against the art alone
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Finding& f) {
-  return os << f.screen << ": \"" << f.text << "\" (size " << f.size << ") contrast " << f.ratio << ":1, needs "
-            << f.needed << ":1";
+  return os << f.screen << ": \"" << f.text << "\" (size " << f.size << ") contrast " << f.ratio << ":1"
+            << (f.against_art ? " against the art, partly (a glyph straddles a change of the art)" : "") << ", needs " << f.needed << ":1";
 }
+
+// The figures of one text, for a report of every text (Check's `measured`).
+struct Measure {
+  std::string text;
+  int size;
+  double with_halo;  // the faintest glyph's figure against the background with the halo
+  double art;        // the same against the art alone
+  bool straddles;    // some glyph stands partly on art where it reaches 3:1, partly not
+  int glyphs;
+};
 
 class Recorder : public TextDrawRecorder {
  public:
   bool draw_texts = true;
+  bool draw_halos = true;
   bool keep = true;  // false while the art under the screen is drawn
   std::vector<Text> texts;
 
   bool OnDrawText(const DrawnText& t) override {
     if (!keep) return true;
-    if (!draw_texts) return t.decoration;
+    if (!draw_texts) return t.decoration && draw_halos;
     Text r;
     r.text = WideToUtf8(std::wstring(t.text, t.length));
     r.left = static_cast<int>(std::floor(t.left));
@@ -93,12 +125,21 @@ class Recorder : public TextDrawRecorder {
   }
 };
 
+// The figure four fifths of `ratios` reach (sorted in place).
+inline double Reached(std::vector<double>& ratios) {
+  std::sort(ratios.begin(), ratios.end());
+  return ratios[static_cast<size_t>(kShortShare * static_cast<double>(ratios.size()))];
+}
+
 // Draws the screen with `draw` (which must draw the same frame when called twice) over
 // `under` (a mode behind a popup: drawn whole, its texts not checked) and returns the
-// texts that fail, named after `screen`. `drawn` receives every text checked.
+// texts that fail, named after `screen`. `drawn` receives every text checked,
+// `measured` the figures of each; without `straddle_gate` only the figure with the halo
+// decides.
 inline std::vector<Finding> Check(const std::string& screen, const std::function<void()>& draw,
                                   std::vector<Text>* drawn = nullptr, texrender::Frame* whole = nullptr,
-                                  const std::function<void()>& under = {}) {
+                                  const std::function<void()>& under = {}, std::vector<Measure>* measured = nullptr,
+                                  bool straddle_gate = true) {
   Recorder recorder;
   GLFont::SetRecorder(&recorder);
   auto frame = [&] {
@@ -113,6 +154,9 @@ inline std::vector<Finding> Check(const std::string& screen, const std::function
   recorder.draw_texts = false;
   frame();
   const texrender::Frame bare = texrender::Read();
+  recorder.draw_halos = false;
+  frame();
+  const texrender::Frame art = texrender::Read();
   GLFont::SetRecorder(nullptr);
   if (whole) *whole = all;
   if (drawn) *drawn = recorder.texts;
@@ -133,22 +177,66 @@ inline std::vector<Finding> Check(const std::string& screen, const std::function
     int most = 0;
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) most = std::max(most, diff(x, y));
-    std::vector<double> ratios;
-    const double text_r = 255.0 * t.colour[0], text_g = 255.0 * t.colour[1], text_b = 255.0 * t.colour[2];
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        // The letters' cores; a text that changes nothing is measured over its box.
-        if (most >= 8 && diff(x, y) * 2 < most) continue;
-        const uint8_t* b = bare.At(x, y);
-        const double a = t.alpha > 1.0f ? 1.0 : t.alpha;
-        const double fr = a * text_r + (1 - a) * b[0], fg = a * text_g + (1 - a) * b[1], fb = a * text_b + (1 - a) * b[2];
-        ratios.push_back(Ratio(Luminance(fr, fg, fb), Luminance(b[0], b[1], b[2])));
+    // The letters' cores; a text that changes nothing is measured over its box.
+    auto letter = [&](int x, int y) { return most < 8 || diff(x, y) * 2 >= most; };
+    const double a = t.alpha > 1.0f ? 1.0 : t.alpha;
+    const double text_rgb[3] = {255.0 * t.colour[0], 255.0 * t.colour[1], 255.0 * t.colour[2]};
+    auto ratio_over = [&](const uint8_t* b) {
+      const double fr = a * text_rgb[0] + (1 - a) * b[0], fg = a * text_rgb[1] + (1 - a) * b[1],
+                   fb = a * text_rgb[2] + (1 - a) * b[2];
+      return Ratio(Luminance(fr, fg, fb), Luminance(b[0], b[1], b[2]));
+    };
+    // The glyphs: runs of columns holding letter pixels; a run too small to read on its
+    // own joins the run before it.
+    struct Glyph {
+      std::vector<double> with_halo, over_art;
+    };
+    std::vector<Glyph> glyphs;
+    bool in_run = false;
+    for (int x = x0; x < x1; ++x) {
+      Glyph column;
+      for (int y = y0; y < y1; ++y) {
+        if (!letter(x, y)) continue;
+        column.with_halo.push_back(ratio_over(bare.At(x, y)));
+        column.over_art.push_back(ratio_over(art.At(x, y)));
       }
-    if (ratios.empty()) continue;
-    std::sort(ratios.begin(), ratios.end());
-    const double reached = ratios[static_cast<size_t>(kShortShare * static_cast<double>(ratios.size()))];
+      if (column.with_halo.empty()) {
+        in_run = false;
+        continue;
+      }
+      const bool joins = !glyphs.empty() && (in_run || static_cast<int>(glyphs.back().with_halo.size()) < kMinGlyphPixels);
+      if (!joins) glyphs.emplace_back();
+      Glyph& g = glyphs.back();
+      g.with_halo.insert(g.with_halo.end(), column.with_halo.begin(), column.with_halo.end());
+      g.over_art.insert(g.over_art.end(), column.over_art.begin(), column.over_art.end());
+      in_run = true;
+    }
+    if (glyphs.size() > 1 && static_cast<int>(glyphs.back().with_halo.size()) < kMinGlyphPixels) {
+      Glyph last = std::move(glyphs.back());
+      glyphs.pop_back();
+      Glyph& g = glyphs.back();
+      g.with_halo.insert(g.with_halo.end(), last.with_halo.begin(), last.with_halo.end());
+      g.over_art.insert(g.over_art.end(), last.over_art.begin(), last.over_art.end());
+    }
+    if (glyphs.empty()) continue;
+    double with_halo = 1e9, over_art = 1e9, straddling = 1e9;
+    for (Glyph& g : glyphs) {
+      with_halo = std::min(with_halo, Reached(g.with_halo));
+      const double art = Reached(g.over_art);
+      over_art = std::min(over_art, art);
+      const auto short_of = static_cast<double>(
+          std::lower_bound(g.over_art.begin(), g.over_art.end(), kArtRatio) - g.over_art.begin());
+      const double share = short_of / static_cast<double>(g.over_art.size());
+      if (share >= kShortShare && share <= 1.0 - kShortShare) straddling = std::min(straddling, art);
+    }
+    if (measured)
+      measured->push_back({t.text, t.size, with_halo, over_art, straddling < kArtRatio, static_cast<int>(glyphs.size())});
     const double needed = t.size >= kLargeBoldSize ? kLargeRatio : kNormalRatio;
-    if (reached < needed) failing.push_back({screen, t.text, t.size, std::round(reached * 100) / 100, needed});
+    auto round2 = [](double v) { return std::round(v * 100) / 100; };
+    if (with_halo < needed)
+      failing.push_back({screen, t.text, t.size, round2(with_halo), needed, false});
+    else if (straddle_gate && straddling < kArtRatio)
+      failing.push_back({screen, t.text, t.size, round2(straddling), kArtRatio, true});
   }
   return failing;
 }

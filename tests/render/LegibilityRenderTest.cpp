@@ -4,6 +4,8 @@
 // their string and screen. Pictures go to <build>/render-out/legible_*.png.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -118,6 +120,36 @@ TEST_F(LegibilityCheckTest, SmallTextNeedsMoreContrastThanLargeAndClippedTextIsL
   EXPECT_TRUE(clipped.empty()) << Report(clipped);
 }
 
+TEST_F(LegibilityCheckTest, ALightCaptionHalfOnAGlossBandFailsAndOnTheBodyPasses) {
+  // A button plate: a mid-blue body with a pale band over its upper half, as the plates
+  // of the shared art are glossed.
+  const float white[4] = {1, 1, 1, 1};
+  auto plate = [] {
+    GLSurface* s = GLSurface::Instance();
+    s->FillRect(0, 0, 0, 1280, 720, 0.05f, 0.08f, 0.2f, 1.0f, 0, 0, 0, 0);
+    s->FillRect(0, 100, 100, 700, 200, 0.13f, 0.3f, 0.62f, 1.0f, 0, 0, 0, 0);
+    s->FillRect(0, 100, 100, 700, 150, 0.62f, 0.74f, 0.92f, 1.0f, 0, 0, 0, 0);
+  };
+  struct Case {
+    const char* name;
+    GLTextBox box;
+    bool fails;
+  } cases[] = {
+      {"across the band's edge", GLTextBox{100, 125, 700, 175}, true},
+      {"on the body", GLTextBox{100, 155, 700, 198}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto findings = legibility::Check("plate", [&] {
+      plate();
+      font->SetFaceSize(24);
+      font->DrawText("ไอเทม Items", GLFont::kAlignCentre | GLFont::kAlignVCentre, c.box, white);
+    });
+    ASSERT_EQ(findings.size(), c.fails ? 1u : 0u) << Report(findings);
+    if (c.fails) EXPECT_TRUE(findings[0].against_art) << Report(findings);
+  }
+}
+
 // The real screens with the kit's art and font.
 class LegibleScreens : public ::testing::Test {
  protected:
@@ -146,15 +178,24 @@ class LegibleScreens : public ::testing::Test {
   }
 
   // Checks one screen and keeps its picture.
+  // With TOLVAN_LEGIBILITY_FIGURES set to part of a screen's name, the figures of every
+  // text of the screens named so are printed.
   void Check(const std::string& screen, const std::function<void()>& draw, const std::function<void()>& under = {}) {
     texrender::Frame whole;
-    const auto findings = legibility::Check(screen, draw, nullptr, &whole, under);
+    std::vector<legibility::Measure> measured;
+    const auto findings = legibility::Check(screen, draw, nullptr, &whole, under, &measured, straddle_gate);
+    const char* figures = std::getenv("TOLVAN_LEGIBILITY_FIGURES");
+    if (figures && *figures && screen.find(figures) != std::string::npos)
+      for (const legibility::Measure& m : measured)
+        std::printf("%s: \"%s\" (size %d, %d glyphs) %.2f:1 with the halo, %.2f:1 against the art%s\n", screen.c_str(),
+                    m.text.c_str(), m.size, m.glyphs, m.with_halo, m.art, m.straddles ? ", straddling" : "");
     texrender::SavePng(whole, texrender::OutDir() + "/legible_" + screen + ".png");
     failing.insert(failing.end(), findings.begin(), findings.end());
   }
 
   static inline texrender::SharedImageKit kit;
   std::vector<Finding> failing;
+  bool straddle_gate = true;
 };
 
 TEST_F(LegibleScreens, LobbyAndEveryScene) {

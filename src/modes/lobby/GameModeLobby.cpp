@@ -90,6 +90,9 @@ struct Rgba {
 };
 constexpr Rgba kPlateFill = {5 / 255.0f, 120 / 255.0f, 193 / 255.0f, 1};
 constexpr Rgba kPlateBorder = {164 / 255.0f, 238 / 255.0f, 238 / 255.0f, 1};
+// The count badges: deep red, so the white count reads on it.
+constexpr Rgba kBadgeFill = {176 / 255.0f, 24 / 255.0f, 32 / 255.0f, 1};
+constexpr Rgba kBadgeBorder = {1, 1, 1, 1};
 constexpr Rgba kBarColour = {1, 1, 0, 1};
 
 
@@ -832,8 +835,11 @@ void GameModeLobby::DrawBadges() {
   char text[24];
   for (int i = 0; i < 2; ++i) {
     if (counts[i] <= 0) continue;
-    Icon(m_icons, 14, xs[i], 618.0f, 1.0f);
     std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(counts[i]));
+    // A red pill under the white count, wide enough for its digits.
+    const int half = 12 + 5 * static_cast<int>(std::strlen(text));
+    const int x = static_cast<int>(xs[i]);
+    RoundRect(x - half, 605, x + half, 631, 12, 12, kBadgeFill, kBadgeBorder);
     Label(text, xs[i], 618.0f, 20, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
   }
 }

@@ -140,8 +140,8 @@ void GameModePlay::Label_Buttons() {
   // The texts come from the message table, which exists once the settings are loaded.
   btn_change_room.SetLabel(LangMessage(kMsgChangeRoom), 26, 5);
   btn_exit.SetLabel(LangMessage(kMsgExit), 26, 5);
-  btn_start.SetLabel(LangMessage(kMsgStart), 28, 5);
-  btn_ready.SetLabel(LangMessage(kMsgReady), 28, 5);
+  btn_start.SetLabel(LangMessage(kMsgStart), 24, 5);
+  btn_ready.SetLabel(LangMessage(kMsgReady), 24, 5);
 }
 
 void GameModePlay::Place_Waiting_Buttons() {

@@ -134,6 +134,8 @@ constexpr float kAnchors[4][2][4][2] = {
 constexpr float kWhite[4] = {1, 1, 1, 1};
 constexpr float kYellow[4] = {1, 1, 0, 1};
 constexpr float kStockYellow[4] = {0.827f, 0.827f, 0.027f, 1};
+// From the middle of a ready plate to the middle of its body under the gloss band.
+constexpr float kPlateBodyDrop = 9.0f;
 constexpr float kNavy[4] = {0, 0.282f, 0.412f, 1};
 constexpr float kPaleBlue[4] = {0.66f, 0.86f, 1.0f, 1};
 // The values on the waiting table's cream rules panel.
@@ -519,6 +521,9 @@ int GameModePlay::LoadTableArt() {
   };
   for (auto& b : buttons)
     if (b.image) b.button->SetImage(b.image, b.x, b.y);
+  // Their light captions sit on the plates' body under the gloss band.
+  btn_start.PutLabelOnBody();
+  btn_ready.PutLabelOnBody();
   BuildAnimations();
   return ok;
 }
@@ -875,7 +880,11 @@ void GameModePlay::DrawSeats(uint32_t now) {
     if (seat == turn.HostSeat()) {
       if (GLTexture* crown = Art(kCrown)) crown->Draw(static_cast<int>((now / 400) & 1), ax + 55, ay - 8, 1);
     }
-    if (GLTexture* level = SharedImageByName("level_bg.png")) DrawAlpha(level, 0, ax + 30, ay + 76, 0.7f);
+    // A flat deep-blue plate: the white level reads on all of it (the glossed badge
+    // picture would put the digit's upper half on a light band).
+    if (GLSurface* s = GLSurface::InstanceIfAny())
+      s->DrawRoundRect(static_cast<int>(ax + 30), static_cast<int>(ay + 76), static_cast<int>(ax + 83),
+                       static_cast<int>(ay + 101), 10, 12, 1.0f, 0.02f, 0.33f, 0.6f, 1.0f, 0.64f, 0.93f, 0.93f, 1.0f);
     char text[24];
     std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(Profile32(pl, kProfileLevel)) + 1);
     LabelBox(text, static_cast<int>(ax + 30), static_cast<int>(ay + 76), static_cast<int>(ax + 83),
@@ -897,7 +906,8 @@ void GameModePlay::DrawSeats(uint32_t now) {
       // the grey plate would read as an unready (or disabled) seat.
       const bool lit = pl->seat.Ready() == 1 || seat == turn.HostSeat();
       if (GLTexture* ready = Art(kReady)) ready->Draw(lit ? 0 : 1, rx, ry, 1);
-      Label(LangMessage(seat == turn.HostSeat() ? 186 : 187), rx, ry, 24, kCentred, kWhite);
+      // On the plate's body under its gloss band.
+      Label(LangMessage(seat == turn.HostSeat() ? 186 : 187), rx, ry + kPlateBodyDrop, 18, kCentred, kWhite);
     }
   }
 }
@@ -928,7 +938,12 @@ void GameModePlay::DrawCentre(uint32_t now) {
     if (!dealing) {
       char text[8];
       std::snprintf(text, sizeof(text), "%d", remaining);
-      Label(text, so.x + 35, so.y - (backs - 1) + 56, 26, kCentred, kStockYellow);
+      // On a dark pill: the card backs' emblem under it is yellow too.
+      const float cy = so.y - (backs - 1) + 56.0f;
+      if (GLSurface* s = GLSurface::InstanceIfAny())
+        s->DrawRoundRect(static_cast<int>(so.x + 12), static_cast<int>(cy - 15), static_cast<int>(so.x + 58),
+                         static_cast<int>(cy + 15), 12, 12, 1.0f, 0.08f, 0.06f, 0.05f, 0.85f, 0.08f, 0.06f, 0.05f, 0.85f);
+      Label(text, so.x + 35, cy, 26, kCentred, kStockYellow);
     }
   }
 
@@ -1370,7 +1385,10 @@ int GameModePlay::Draw() {
         }
         RestoreScale(img, sx, sy);
       }
-      Label(LangMessage(pulsing == &btn_start ? 202 : 203), cx, cy, 28, kCentred, kWhite);
+      // On the plate's body under its gloss band, following the pulse.
+      const float body = (GLButtonImage::kGlossBottom + GLButtonImage::kBodyBottom - 1.0f) / 2.0f *
+                         static_cast<float>(pulsing->Height()) * (0.9f + 0.1f * p);
+      Label(LangMessage(pulsing == &btn_start ? 202 : 203), cx, cy + body, 24, kCentred, kWhite);
     } else if (pulsing) {
       DrawButton(*pulsing);
     }

@@ -1,6 +1,9 @@
 // The shop scenes: which offers each page lists from the catalogue, the balance rule a
 // buy tap passes (64-bit chips), the bonus multiplier, the top-up form's checks and the
 // gateway's reason codes as messages, and the purchase popup's one pending request.
+#include <thread>
+
+#include "app/GameAfterFrame.h"
 #include "framework/StringUtil.h"
 #include "net/messages/VXProtocolTable.h"
 #include "scenes/VXSItem_shop.h"
@@ -208,20 +211,118 @@ TEST_F(ShopSceneTest, TopUpWithoutAGameConnectionSaysSoAndSendsNothing) {
   EXPECT_TRUE(sessions[0]->sent.empty());
 }
 
-TEST_F(ShopSceneTest, ARefusedVerifyRecordShowsTheExceptionCode) {
-  Login();
+// The top-up's two waits (the verify record, then the gateway) run on a runner worker
+// with the loading overlay up; their answers are handled on the main thread.
+class ShopTopUpTest : public ShopSceneTest {
+ protected:
+  struct HeldWorkers : IWorkerHooks {
+    void QueueJob(std::function<void()> job) override { jobs.push_back(std::move(job)); }
+    // Runs the queued jobs on a thread of their own and waits for them.
+    void RunOnWorker() {
+      std::vector<std::function<void()>> now;
+      now.swap(jobs);
+      std::thread t([&now] {
+        for (auto& j : now) j();
+      });
+      t.join();
+    }
+    std::vector<std::function<void()>> jobs;
+  };
+  struct SplashRecorder : ISplashHooks {
+    void ShowLoading(uint32_t timeout_ms, int) override { shown.push_back(timeout_ms); }
+    void HideLoading() override { ++hidden; }
+    std::vector<uint32_t> shown;
+    int hidden = 0;
+  };
+  void SetUp() override {
+    ShopSceneTest::SetUp();
+    GameHooks h = logic->Hooks();
+    h.workers = &workers;
+    h.splash = &splash;
+    logic->SetHooks(h);
+    GameAfterFrame::Clear();
+    Login();
+  }
+  void TearDown() override {
+    GameAfterFrame::Clear();
+    ShopSceneTest::TearDown();
+  }
+  // The server's answer to 173: result 1 and a record naming `gateway`.
+  static Packet VerifyRecord(const char* gateway) {
+    Packet p(VX_PROTOCOL_BILLING);
+    p.WriteInt32(1);
+    p.WriteInt32(0);
+    p.WriteFixedText("TV0001", 255);
+    p.WriteFixedText("tolvan-local", 255);
+    p.WriteFixedText(gateway, 255);
+    p.WriteFixedText("TOLVAN", 12);
+    p.WriteFixedText("7", 24);
+    p.WriteFixedText("https://127.0.0.1:1/payment/back", 255);
+    p.WriteFixedText("signature", 52);
+    p.read_pos = 0;
+    return p;
+  }
+  HeldWorkers workers;
+  SplashRecorder splash;
+};
+
+TEST_F(ShopTopUpTest, ARefusedVerifyRecordShowsTheExceptionCode) {
   VXScene_shop shop;
   Open(shop, kSceneShop, 0);
+  EXPECT_EQ(shop.InputOf(VXScene_shop::kCode)->m_password, 1) << "the PIN shows asterisks";
   shop.InputOf(VXScene_shop::kCode)->SetText("11112222333344");
   sessions[0]->wait_ok = true;  // the fake's reply buffer holds no record: result 0
   Click(shop, shop.ButtonOf(VXScene_shop::kTopup));
+  EXPECT_TRUE(sessions[0]->sent.empty()) << "nothing is waited for on the main thread";
+  ASSERT_EQ(workers.jobs.size(), 1u);
+  ASSERT_EQ(splash.shown.size(), 1u);
+  workers.RunOnWorker();
   ASSERT_EQ(sessions[0]->sent.size(), 1u);
   const Packet& p = sessions[0]->sent[0];
   EXPECT_EQ(p.id, VX_PROTOCOL_BILLING);
   EXPECT_EQ(p.PayloadLength(), 16u);
+  EXPECT_TRUE(notices.boxes.empty()) << "the answer waits for the main thread";
+  EXPECT_EQ(GameAfterFrame::Run(), 1u);
+  EXPECT_EQ(splash.hidden, 1);
   ASSERT_EQ(notices.boxes.size(), 1u);
   EXPECT_EQ(notices.boxes[0].text, FormatString(LangMessage(49), 14));
   EXPECT_STREQ(shop.InputOf(VXScene_shop::kCode)->GetText(), "11112222333344");  // kept for another try
+  EXPECT_TRUE(workers.jobs.empty()) << "no gateway call without a record";
+}
+
+TEST_F(ShopTopUpTest, TheGatewayIsCalledOnAWorkerAndOneTopUpIsOutAtATime) {
+  VXScene_shop shop;
+  Open(shop, kSceneShop, 0);
+  shop.InputOf(VXScene_shop::kCode)->SetText("11112222333344");
+  // A gateway address the client refuses at once (plain http off the loopback): the
+  // call fails without any network.
+  sessions[0]->reply = VerifyRecord("http://pay.example.com/payment/verify");
+  Click(shop, shop.ButtonOf(VXScene_shop::kTopup));
+  workers.RunOnWorker();
+  EXPECT_EQ(GameAfterFrame::Run(), 1u);
+  // The record came: the gateway call is queued, the overlay up again, no box yet.
+  ASSERT_EQ(workers.jobs.size(), 1u);
+  ASSERT_EQ(splash.shown.size(), 2u);
+  EXPECT_EQ(splash.shown[1], VXScene_shop::kGatewayOverlayMs);
+  EXPECT_TRUE(notices.boxes.empty());
+  // Another tap meanwhile sends nothing.
+  Advance(600);
+  Click(shop, shop.ButtonOf(VXScene_shop::kTopup));
+  EXPECT_EQ(sessions[0]->sent.size(), 1u);
+  EXPECT_EQ(workers.jobs.size(), 1u);
+
+  workers.RunOnWorker();
+  EXPECT_TRUE(notices.boxes.empty()) << "the answer waits for the main thread";
+  EXPECT_EQ(GameAfterFrame::Run(), 1u);
+  EXPECT_EQ(splash.hidden, 2);
+  ASSERT_EQ(notices.boxes.size(), 1u);
+  EXPECT_EQ(notices.boxes[0].text.rfind(LangMessage(7), 0), 0u) << notices.boxes[0].text;
+  EXPECT_STREQ(shop.InputOf(VXScene_shop::kCode)->GetText(), "11112222333344");  // kept for another try
+
+  // Free again: the next tap asks for a new record.
+  Advance(600);
+  Click(shop, shop.ButtonOf(VXScene_shop::kTopup));
+  EXPECT_EQ(workers.jobs.size(), 1u);
 }
 
 TEST_F(ShopSceneTest, TwoTapsOnBuyWhileOnePurchaseIsPendingSendOneRequest) {
