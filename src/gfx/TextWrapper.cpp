@@ -4,8 +4,12 @@
 #include <thai/thwbrk.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <cwchar>
 
 #include "framework/StringUtil.h"
+#include "gfx/GLFont.h"
 
 namespace {
 
@@ -139,4 +143,14 @@ std::vector<std::string> TextWrapper::Wrap(const std::string& utf8, int width, c
   std::vector<std::string> out;
   for (const std::wstring& line : Wrap(Utf8ToWide(utf8), width, measure)) out.push_back(WideToUtf8(line));
   return out;
+}
+
+TextWrapper::Measure TextWrapper::FontWidth(GLFont* font) {
+  // The probe is the measure's own: the font takes a terminated text.
+  return [font, probe = std::array<wchar_t, GLFont::kMaxChars + 1>{}](const wchar_t* t, size_t n) mutable {
+    if (n >= GLFont::kMaxChars) return INT_MAX;
+    std::wmemcpy(probe.data(), t, n);
+    probe[n] = 0;
+    return font->MeasureTextW(probe.data()).right;
+  };
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class GLFont;
+
 // Splits a text into lines no wider than a given width. A line breaks only where a
 // reader expects it: at a newline, after a run of spaces, and inside a run of Thai
 // letters (written without spaces between words) only at the word boundaries found
@@ -33,4 +35,8 @@ class TextWrapper {
   // A measure counting character cells: Thai marks that sit on the character before
   // them take no cell.
   static int CountCells(const wchar_t* text, size_t n);
+
+  // A measure in pixels of `font` at the size it has while the wrap runs. The font
+  // measures at most GLFont::kMaxChars characters, so a longer run never fits.
+  static Measure FontWidth(GLFont* font);
 };

@@ -1,8 +1,5 @@
 #include "scenes/SceneList.h"
 
-#include <climits>
-#include <cwchar>
-
 #include "gfx/GLFont.h"
 #include "gfx/GLSurface.h"
 #include "gfx/TextWrapper.h"
@@ -30,14 +27,7 @@ std::vector<std::string> WrapSceneText(const std::string& text, int size, int wi
   }
   const int saved = font->FaceSize();
   font->SetFaceSize(size);
-  wchar_t probe[GLFont::kMaxChars + 1];
-  auto measure = [font, &probe](const wchar_t* t, size_t n) {
-    if (n >= GLFont::kMaxChars) return INT_MAX;
-    std::wmemcpy(probe, t, n);
-    probe[n] = 0;
-    return font->MeasureTextW(probe).right;
-  };
-  std::vector<std::string> lines = TextWrapper::Wrap(text, width, measure);
+  std::vector<std::string> lines = TextWrapper::Wrap(text, width, TextWrapper::FontWidth(font));
   font->SetFaceSize(saved);
   return lines;
 }

@@ -1,6 +1,5 @@
 #include "ui/GLScrollTextBox.h"
 
-#include <climits>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -26,17 +25,10 @@ int GLScrollTextBox::AddTextW(const wchar_t* text, int line_height, int font_slo
   const int saved = font->FaceSize();
   font->SetFaceSize(font_size);
   const int width = m_box.right - m_box.left - 2 * m_margin;
-  // Lines break between words (Thai by its dictionary); the font measures at most
-  // kMaxChars characters, so a longer line never fits.
-  wchar_t probe[GLFont::kMaxChars + 1];
-  auto measure = [font, &probe](const wchar_t* t, size_t n) {
-    if (n >= GLFont::kMaxChars) return INT_MAX;
-    std::wmemcpy(probe, t, n);
-    probe[n] = 0;
-    return font->MeasureTextW(probe).right;
-  };
+  // Lines break between words (Thai by its dictionary).
   int rows = 0;
-  for (const std::wstring& line : TextWrapper::Wrap(std::wstring(text, length), width, measure)) {
+  for (const std::wstring& line :
+       TextWrapper::Wrap(std::wstring(text, length), width, TextWrapper::FontWidth(font))) {
     AddItem(new GLScrollTextItem(line_height, line.c_str(), line.size(), font_slot, font_size, colour, flags));
     ++rows;
   }

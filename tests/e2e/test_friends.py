@@ -12,7 +12,6 @@ reload, a minute after the last one, no longer has it.
 """
 import os
 import re
-import sqlite3
 import subprocess
 import sys
 import time
@@ -22,7 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_login import LocalServer  # noqa: E402
 from test_table import click_on  # noqa: E402
 from test_two_players import SERVER_OPTIONS, TwoPlayersTest  # noqa: E402
-from tolvan_e2e import Xvfb  # noqa: E402
+from tolvan_e2e import Xvfb, query_server_db  # noqa: E402
 
 START_CHIPS = 5000000
 SEAT_PICTURE = [(210, 619), (215, 91), (639, 91), (1063, 91)]  # table layout 0, by relative seat
@@ -50,11 +49,7 @@ class FriendsTest(TwoPlayersTest):
     test_second_program_joins_the_first_players_table_and_both_play_the_round = None
 
     def db(self, sql, *args):
-        db = sqlite3.connect("file:%s?mode=ro" % os.path.join(self.root, "server.db"), uri=True)
-        try:
-            return db.execute(sql, args).fetchall()
-        finally:
-            db.close()
+        return query_server_db(self.root, sql, *args)
 
     def wait_db(self, sql, args, expected, timeout=15):
         end = time.time() + timeout

@@ -14,7 +14,6 @@ the database with its ledger rows and in the lobby's money row.
 import os
 import re
 import signal
-import sqlite3
 import sys
 import time
 import unittest
@@ -22,7 +21,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_lobby  # noqa: E402  (the module, so that its own test class is not run here)
 from test_login import QUICK_CENTRE, LocalServer, click, register  # noqa: E402
-from tolvan_e2e import Xvfb  # noqa: E402
+from tolvan_e2e import Xvfb, query_server_db  # noqa: E402
 
 START_CHIPS = 100000
 GRANT = ("welcome", 25000, 3)      # name, chips, rubies
@@ -40,11 +39,7 @@ class ServerPushesTest(test_lobby.LobbyTest):
     test_quick_start_reaches_the_lobby_and_the_normal_game_server = None
 
     def query(self, sql, *args):
-        db = sqlite3.connect("file:%s?mode=ro" % os.path.join(self.root, "server.db"), uri=True)
-        try:
-            return db.execute(sql, args).fetchall()
-        finally:
-            db.close()
+        return query_server_db(self.root, sql, *args)
 
     def banner_shot(self, app, amount, unit, name):
         """Waits for the banner with `amount` to open and photographs it once it is down:

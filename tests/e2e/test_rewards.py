@@ -17,7 +17,6 @@ One server day, then the next (the same database, the server started again with
 """
 import os
 import re
-import sqlite3
 import sys
 import time
 import unittest
@@ -28,7 +27,7 @@ from test_login import CLICK_INTERVAL, LocalServer, click, register  # noqa: E40
 from test_moves import fixed_deal, options  # noqa: E402
 from test_rounds import MISSION, OUT_HAND, OUT_PILE, RoundsTest  # noqa: E402
 from test_table import EXIT, FIRST_ROOM, START  # noqa: E402
-from tolvan_e2e import Xvfb  # noqa: E402
+from tolvan_e2e import Xvfb, query_server_db  # noqa: E402
 
 COUPON_BUTTON = (577, 667)   # the lobby's coupon button, 153 x 106 from (501, 614)
 FREE_CHIPS = (743, 667)      # the lobby's free-chips button, 153 x 106 from (667, 614)
@@ -52,11 +51,7 @@ class RewardsTest(RoundsTest):
 
     # --- the database -------------------------------------------------------------
     def query(self, sql, *args):
-        db = sqlite3.connect("file:%s?mode=ro" % os.path.join(self.root, "server.db"), uri=True)
-        try:
-            return db.execute(sql, args).fetchall()
-        finally:
-            db.close()
+        return query_server_db(self.root, sql, *args)
 
     def balance(self, nickname):
         return self.query("SELECT chips, rubies FROM accounts WHERE nickname = ?", nickname)[0]

@@ -17,7 +17,6 @@
 import json
 import os
 import re
-import sqlite3
 import sys
 import time
 import unittest
@@ -29,7 +28,7 @@ import test_lobby  # noqa: E402
 from test_login import CLICK_INTERVAL, LocalServer, click, register  # noqa: E402
 from test_notify import OK_BUTTON  # noqa: E402
 from test_table import HAND_CARD_0, STOCK, THROW, END, TableTest  # noqa: E402
-from tolvan_e2e import Xvfb  # noqa: E402
+from tolvan_e2e import Xvfb, query_server_db  # noqa: E402
 
 SNG_BUTTON = (538, 437)      # the lobby's sit-and-go tile (412, 338, 252 x 199)
 MTT_BUTTON = (283, 437)      # the lobby's tournament tile (157, 338, 252 x 199)
@@ -61,11 +60,7 @@ class TournamentTest(TableTest):
     test_a_round_from_the_room_list_to_the_result_and_back_to_the_lobby = None
 
     def query(self, sql, *args):
-        db = sqlite3.connect("file:%s?mode=ro" % os.path.join(self.root, "server.db"), uri=True)
-        try:
-            return db.execute(sql, args).fetchall()
-        finally:
-            db.close()
+        return query_server_db(self.root, sql, *args)
 
     def chips(self, nickname):
         return self.query("SELECT chips FROM accounts WHERE nickname = ?", nickname)[0][0]

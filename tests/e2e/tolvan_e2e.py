@@ -19,6 +19,7 @@ import os
 import re
 import shutil
 import signal
+import sqlite3
 import subprocess
 import tempfile
 import time
@@ -42,6 +43,16 @@ def binary_path(test_mode=None):
     if not path:
         raise RuntimeError(var + " is not set")
     return path
+
+
+def query_server_db(root, sql, *args):
+    """The rows of `sql` in the local server's database `root`/server.db, read-only (the
+    server goes on writing it)."""
+    db = sqlite3.connect("file:%s?mode=ro" % os.path.join(root, "server.db"), uri=True)
+    try:
+        return db.execute(sql, args).fetchall()
+    finally:
+        db.close()
 
 
 def output_dir():

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/GameLogic.h"
@@ -25,6 +27,29 @@
 namespace scene_test {
 
 using namespace testing_support;
+
+// Queues the runner's jobs so a test runs them on a thread of their own, when it wants.
+struct HeldWorkers : IWorkerHooks {
+  void QueueJob(std::function<void()> job) override { jobs.push_back(std::move(job)); }
+  // Runs the queued jobs on another thread and waits for them.
+  void RunOnWorker() {
+    std::vector<std::function<void()>> now;
+    now.swap(jobs);
+    std::thread t([&now] {
+      for (auto& j : now) j();
+    });
+    t.join();
+  }
+  std::vector<std::function<void()>> jobs;
+};
+
+// Notes when the loading overlay is asked for (its time-out) and taken down.
+struct SplashRecorder : ISplashHooks {
+  void ShowLoading(uint32_t timeout_ms, int) override { shown.push_back(timeout_ms); }
+  void HideLoading() override { ++hidden; }
+  std::vector<uint32_t> shown;
+  int hidden = 0;
+};
 
 // A session that also keeps the completion of an asynchronous request.
 class ReplySession : public FakeSession {

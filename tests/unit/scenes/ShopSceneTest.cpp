@@ -215,25 +215,6 @@ TEST_F(ShopSceneTest, TopUpWithoutAGameConnectionSaysSoAndSendsNothing) {
 // with the loading overlay up; their answers are handled on the main thread.
 class ShopTopUpTest : public ShopSceneTest {
  protected:
-  struct HeldWorkers : IWorkerHooks {
-    void QueueJob(std::function<void()> job) override { jobs.push_back(std::move(job)); }
-    // Runs the queued jobs on a thread of their own and waits for them.
-    void RunOnWorker() {
-      std::vector<std::function<void()>> now;
-      now.swap(jobs);
-      std::thread t([&now] {
-        for (auto& j : now) j();
-      });
-      t.join();
-    }
-    std::vector<std::function<void()>> jobs;
-  };
-  struct SplashRecorder : ISplashHooks {
-    void ShowLoading(uint32_t timeout_ms, int) override { shown.push_back(timeout_ms); }
-    void HideLoading() override { ++hidden; }
-    std::vector<uint32_t> shown;
-    int hidden = 0;
-  };
   void SetUp() override {
     ShopSceneTest::SetUp();
     GameHooks h = logic->Hooks();

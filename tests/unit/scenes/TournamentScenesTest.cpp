@@ -67,21 +67,6 @@ Packet EntryReply(int32_t result, const VXType_tournament_info& record, int64_t 
   return p;
 }
 
-// Queues the runner's jobs so a test runs them on a thread of its own, when it wants.
-struct HeldWorkers : IWorkerHooks {
-  void QueueJob(std::function<void()> job) override { jobs.push_back(std::move(job)); }
-  // Runs the queued jobs on another thread and waits for them.
-  void RunOnWorker() {
-    std::vector<std::function<void()>> now;
-    now.swap(jobs);
-    std::thread t([&now] {
-      for (auto& j : now) j();
-    });
-    t.join();
-  }
-  std::vector<std::function<void()>> jobs;
-};
-
 // A session whose waited request answers with `answer` and notes the thread and the
 // busy flag during the wait.
 class WaitSession : public ReplySession {
@@ -96,13 +81,6 @@ class WaitSession : public ReplySession {
   Packet answer;
   std::thread::id waited_on;
   bool busy_while_waiting = false;
-};
-
-struct SplashRecorder : ISplashHooks {
-  void ShowLoading(uint32_t timeout_ms, int) override { shown.push_back(timeout_ms); }
-  void HideLoading() override { ++hidden; }
-  std::vector<uint32_t> shown;
-  int hidden = 0;
 };
 
 VXScene_tournament* g_list = nullptr;
