@@ -151,21 +151,14 @@ TEST_F(LegibilityCheckTest, ALightCaptionHalfOnAGlossBandFailsAndOnTheBodyPasses
 }
 
 // The real screens with the kit's art and font.
-class LegibleScreens : public ::testing::Test {
+class LegibleScreens : public texrender::KitScreensTest {
  protected:
-  static void SetUpTestSuite() {
-    kit.Load();
-    InitLanguageMessages(kLanguageEditionThai);
-  }
-  static void TearDownTestSuite() { GameSharedImage::DestroyInstance(); }
-
   void SetUp() override {
-    if (!kit.loaded) GTEST_SKIP() << "no GL context or no generated art in this build folder";
-    texrender::InFolder(kit.folder, [] { GLSurface::Instance()->Initialize(0, nullptr); });
+    KitScreensTest::SetUp();
+    if (IsSkipped()) return;
     g_now = 1000000;
     SetTickSource(&Now);
     GameSharedData* d = GameSharedData::Instance();
-    d->ResetDefaults();
     d->m_sound_on = 0;
     CopyFixedText(reinterpret_cast<char*>(d->m_user_info + kUserNickname), 50, "สมชาย Somchai");
     d->SetUser64(kUserChips, 1234567);
@@ -173,7 +166,7 @@ class LegibleScreens : public ::testing::Test {
     d->SetUser32(kUserExperience, 9000);
   }
   void TearDown() override {
-    GameSharedData::Instance()->ResetDefaults();
+    KitScreensTest::TearDown();
     SetTickSource(nullptr);
   }
 
@@ -193,7 +186,6 @@ class LegibleScreens : public ::testing::Test {
     failing.insert(failing.end(), findings.begin(), findings.end());
   }
 
-  static inline texrender::SharedImageKit kit;
   std::vector<Finding> failing;
   bool straddle_gate = true;
 };

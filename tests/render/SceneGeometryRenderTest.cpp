@@ -43,21 +43,7 @@ class BoxRecorder : public TextDrawRecorder {
   std::vector<Box> boxes;
 };
 
-class SceneGeometry : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    kit.Load();
-    InitLanguageMessages(kLanguageEditionThai);
-  }
-  static void TearDownTestSuite() { GameSharedImage::DestroyInstance(); }
-  void SetUp() override {
-    if (!kit.loaded) GTEST_SKIP() << "no GL context or no generated art in this build folder";
-    texrender::InFolder(kit.folder, [] { GLSurface::Instance()->Initialize(0, nullptr); });
-    GameSharedData::Instance()->ResetDefaults();
-  }
-  void TearDown() override { GameSharedData::Instance()->ResetDefaults(); }
-  static inline texrender::SharedImageKit kit;
-};
+class SceneGeometry : public texrender::KitScreensTest {};
 
 TEST_F(SceneGeometry, EveryControlIsOnTheSurfaceAndEveryCaptionInsideItsButton) {
   GameScene_manager* manager = GameScene_manager::Get_Instance();
