@@ -40,7 +40,7 @@ WHEEL_NOTCH = 40  # units the list moves per wheel notch
 AFFORDABLE, UNAFFORDABLE = 2, 5  # indices: 1,000 (20,000 needed) and 50,000
 
 # Plate fills per tab: (dim, lit); a room is lit when the balance reaches its minimum.
-PLATES = {0: ((25, 64, 127), (41, 107, 209)), 1: ((127, 66, 20), (224, 117, 31))}
+PLATES = {0: ((25, 64, 127), (41, 107, 209)), 1: ((127, 66, 20), (184, 84, 13))}
 
 
 def plate_left(index, offset=0):

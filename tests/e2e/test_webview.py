@@ -16,7 +16,9 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.error
 import urllib.parse
+import urllib.request
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -95,6 +97,26 @@ def html(body):
                       "<title>page</title></head><body>%s</body></html>" % body)
 
 
+def issued_token(server):
+    """A token the local server's social stand-in issued for its identity, as its
+    authorisation page's approval gives one: the master takes a social login only with
+    such a token."""
+    login_page = server.web_base + "/web_content/facebook_login.htm"
+    query = urllib.parse.urlencode({"client_id": "1000000000000001", "redirect_uri": login_page})
+
+    class Keep(urllib.request.HTTPRedirectHandler):
+        def redirect_request(self, *args, **kwargs):
+            return None  # the redirect's address is the answer
+
+    try:
+        urllib.request.build_opener(Keep).open(server.web_base + "/dialog/oauth/approve?" + query, timeout=10)
+    except urllib.error.HTTPError as e:
+        location = e.headers["Location"]
+    else:
+        raise AssertionError("the authorisation's approval did not redirect")
+    return urllib.parse.parse_qs(urllib.parse.urlparse(location).fragment)["access_token"][0]
+
+
 class WebViewTest(unittest.TestCase):
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="tolvan-e2e-web-")
@@ -104,7 +126,7 @@ class WebViewTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.root, ignore_errors=True)
 
-    def build_sites(self, game, other):
+    def build_sites(self, game, other, token):
         release = threading.Event()
         self.release = release
         redirect = {}
@@ -121,7 +143,7 @@ class WebViewTest(unittest.TestCase):
         game.routes["/dialog/oauth"] = oauth
         game.routes["/go"] = lambda q: ("text/plain", "go" if release.is_set() else "wait")
         game.routes["/back"] = lambda q: html("<script>location.href=%s;</script>" % json.dumps(
-            redirect["uri"] + "#access_token=" + TOKEN + "&expires_in=3600"))(q)
+            redirect["uri"] + "#access_token=" + token + "&expires_in=3600"))(q)
         game.routes["/frame_done"] = lambda q: ("text/plain", "ok")
         game.routes["/web_content/profile.htm"] = lambda q: ("application/json", '{"content":[]}')
         game.routes["/graph/me"] = lambda q: ("application/json", json.dumps(
@@ -144,8 +166,12 @@ class WebViewTest(unittest.TestCase):
             json.dump(values, f)
 
     def test_social_login_dialog_in_the_web_view(self):
-        with Xvfb() as x, LocalServer(self.root) as server, Site() as game, Site() as other:
-            self.build_sites(game, other)
+        with Xvfb() as x, LocalServer(self.root, "--social-id", SOCIAL_ID) as server, Site() as game, \
+                Site() as other:
+            # The page hands over a token the local server issued for this identity (its
+            # master takes no other); the test's sites play the rest of the social network.
+            token = issued_token(server)
+            self.build_sites(game, other, token)
             self.write_settings(master_address="127.0.0.1", master_port=server.master_port, web_base=game.origin)
             app = TolvanRun(x, test_mode=None, extra_env={"TOLVAN_CONFIG_DIR": self.config})
             try:
@@ -175,10 +201,10 @@ class WebViewTest(unittest.TestCase):
 
                 self.release.set()
                 app.wait_for_log(r"a call of set_uuid from another origin \(%s\) is ignored" % other.origin)
-                app.wait_for_log(r"ZBWebView\| page call set_uuid \(%d bytes\)" % len(TOKEN))
+                app.wait_for_log(r"ZBWebView\| page call set_uuid \(%d bytes\)" % len(token))
                 app.wait_for_log(r"GtkModal\| closed")
                 game.wait("/graph/me")
-                self.assertEqual(game.queries("/graph/me")[0]["access_token"], [TOKEN])
+                self.assertEqual(game.queries("/graph/me")[0]["access_token"], [token])
                 game.wait("/graph/%s/friends" % SOCIAL_ID)
                 app.wait_for_log(r"Facebook\| identity 00000%s" % SOCIAL_ID)
                 app.wait_for_log(r"GameModeLogin::Send_Login kind 0")
@@ -199,9 +225,9 @@ class WebViewTest(unittest.TestCase):
                 app.wait_for_log(r"GameNotify::Update box open", timeout=10)
 
                 log = app.log_text()
-                self.assertNotIn(TOKEN, log)
+                self.assertNotIn(token, log)
                 with open(os.path.join(self.config, "settings.json")) as f:
-                    self.assertNotIn(TOKEN, f.read())
+                    self.assertNotIn(token, f.read())
             finally:
                 app.__exit__(None, None, None)
 
