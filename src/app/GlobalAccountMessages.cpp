@@ -152,9 +152,12 @@ bool MasterLogin(const GlobalContext& ctx, Packet& p, IGameSession* session) {
       d->RequestFriendList(0, &ctx.Exchanges());
     } else {
       d->m_new_account = 1;
-      // A new account has invited nobody: the list must not keep the invitations of an
-      // account that logged out before (nor save them into this account's file).
+      // A new account has invited, reported and registered nobody: the lists must not
+      // keep those of an account that logged out before in this run (nor save them into
+      // this account's files).
       d->LoadPhoneBook();
+      d->LoadReports();
+      d->LoadRegistrations();
       if (d->AccountType() == 1) {
         ctx.Scenes().ShowScene(kSceneRegist, 0);
         // The bonus was credited with this login: its box opens once the lobby is

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -800,13 +802,19 @@ TEST_F(GlobalMessagesTest, MasterLoginVariants) {
   }
 }
 
-// The phone book belongs to the account: a new account logging in after another one
-// in the same run starts with none of the other's invitations.
-TEST_F(GlobalMessagesTest, ANewAccountStartsWithAnEmptyPhoneBook) {
+// The phone book, the reports and the tournament registrations belong to the account:
+// an account logging in after another one in the same run starts with none of the
+// other's invitations and reports, and a new one with none of its registrations.
+TEST_F(GlobalMessagesTest, AnAccountStartsWithNoneOfTheLastAccountsLists) {
   for (const int32_t returning : {0, 1}) {
     SCOPED_TRACE(returning);
     Restart();
-    data->AddPhone("0811111111", 0, false);  // invited by the account before
+    // What the account before invited, reported and registered for.
+    data->AddPhone("0811111111", 0, false);
+    data->AddReport("somebody", static_cast<int32_t>(std::time(nullptr)), false);
+    RegistrationRecord reg;
+    reg.tournament_id = 77;
+    data->m_registrations.push_back(reg);
     EnterMode(&login);
     LoginReply r(0);
     const int32_t social = 2;
@@ -814,6 +822,8 @@ TEST_F(GlobalMessagesTest, ANewAccountStartsWithAnEmptyPhoneBook) {
     r.Account().MasterPart(returning, 1);
     Dispatch(r.m);
     EXPECT_FALSE(data->PhoneCounts("0811111111"));
+    EXPECT_FALSE(data->ReportCounts("somebody"));
+    if (!returning) EXPECT_TRUE(data->m_registrations.empty());
   }
 }
 
