@@ -45,10 +45,9 @@ void UseDarkLabel(GLButton* b) {
 
 // Light labels for buttons with dark art: white (over the fonts' halo), and a muted
 // white when disabled, centred on the plate's body under its gloss band (see
-// GameScene::PlateBody).
-void UseLightLabel(GLButton* b) {
-  const GLButton::Rect body = GameScene::PlateBody(*b);
-  b->SetLabelRect(body.left, body.top, body.right, body.bottom);
+// GLButtonImage::PlateBody).
+void UseLightLabel(GLButtonImage* b) {
+  b->PutLabelOnBody();
   for (int state = 0; state < 4; ++state) {
     const float v = state == GLButton::kDisabled ? 0.7f : 1.0f;
     b->m_label_colour[state][0] = v;
@@ -205,8 +204,6 @@ std::string GameScene::ControlName(const SceneWidget& row) {
   }
   return name;
 }
-
-GLButton::Rect GameScene::PlateBody(const GLButton& button) { return GLButtonImage::PlateBody(button); }
 
 void GameScene::VisitControls(const std::function<void(const SceneWidget&, ZBEventCtrl&)>& visit) const {
   // The controls were made from the layout's control rows in order (pictures and titles

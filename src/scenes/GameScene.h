@@ -40,7 +40,6 @@
 #include "scenes/SceneList.h"
 #include "scenes/SceneRequests.h"
 #include "ui/EventCtrlGroup.h"
-#include "ui/GLButton.h"
 
 class GameLogic;
 class GLButtonImage;
@@ -69,8 +68,6 @@ class GameScene : public GameMode {
   GLInputText* InputOf(int id) const;
   SceneList* ListOf(int id) const;
   GLButtonImage* CloseButton() const { return m_close_button; }
-  // The body of a button plate under its gloss band (GLButtonImage::PlateBody).
-  static GLButton::Rect PlateBody(const GLButton& button);
   // Every control of the layout with its row, in layout order (for checks that walk
   // every scene: geometry, legibility).
   void VisitControls(const std::function<void(const SceneWidget& row, ZBEventCtrl& control)>& visit) const;

@@ -124,7 +124,7 @@ void VXScene_send_gift::DrawOverWidgets() {
   for (int i = 0; i < 4; ++i) {
     const GLButtonImage* b = ButtonOf(kAdd0 + i);
     if (!b) continue;
-    const GLButton::Rect body = PlateBody(*b);
+    const GLButton::Rect body = GLButtonImage::PlateBody(*b);
     DrawText(kStepTexts[i], (body.left + body.right) / 2.0f, (body.top + body.bottom) / 2.0f, 20,
              GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
   }
