@@ -28,10 +28,12 @@ VXMissionBars::VXMissionBars(std::vector<int> types, const Layout& layout) : m_l
 
 bool VXMissionBars::Refresh(int64_t now) {
   const GameSharedData* d = GameSharedData::Instance();
+  // The texts follow the message table too: the player may choose another language.
+  const bool relabel = !m_made || m_generation != LanguageMessagesGeneration();
   bool changed = false;
   for (Bar& bar : m_bars) {
     const GameSharedData::MissionState m = d->Mission(bar.type, now);
-    if (m_made && m.progress == bar.state.progress && m.goal == bar.state.goal) continue;
+    if (!relabel && m.progress == bar.state.progress && m.goal == bar.state.goal) continue;
     bar.state = m;
     const int32_t shown = std::min(m.progress, m.goal);
     bar.text = FormatString(LangMessage(VXSItem_mission::TextMessage(bar.type)), m.goal);
@@ -40,6 +42,7 @@ bool VXMissionBars::Refresh(int64_t now) {
     changed = true;
   }
   m_made = true;
+  m_generation = LanguageMessagesGeneration();
   return changed;
 }
 

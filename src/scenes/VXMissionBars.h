@@ -6,7 +6,8 @@
 // tournament list those of its own events (sit-and-go and scheduled games played).
 //
 // The progress is read from GameSharedData (GameSharedData::Mission) at every draw, and
-// the texts are made again only when a progress or a goal changed, not every frame.
+// the texts are made again only when a progress or a goal changed, or the player chose
+// another language, not every frame.
 //
 // Main thread only, like the scene that draws it.
 #include <cstdint>
@@ -51,4 +52,5 @@ class VXMissionBars {
   Layout m_layout;
   std::vector<Bar> m_bars;
   bool m_made = false;
+  int m_generation = 0;  // the message table's generation the texts were made at
 };

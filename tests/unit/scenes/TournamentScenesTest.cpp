@@ -563,6 +563,12 @@ TEST_F(TournamentScenesTest, EachListShowsTheProgressOfItsOwnMissions) {
     EXPECT_FLOAT_EQ(bars.Bars().back().fill, 1.0f);
     const bool daily = c.types.front() == 2;
     EXPECT_EQ(bars.Bars().front().progress, FormatString("%d / %d", daily ? 0 : 1, goals[c.types.front()]));
+    // The player chooses Korean: the texts follow at once, nothing else changed.
+    InitLanguageMessages(kLanguageEditionKorean);
+    ASSERT_TRUE(bars.Refresh(now));
+    EXPECT_EQ(bars.Bars().front().text,
+              FormatString(LangMessage(VXSItem_mission::TextMessage(c.types.front())), goals[c.types.front()]));
+    InitLanguageMessages(kLanguageEditionThai);
   }
 }
 
