@@ -3,11 +3,12 @@
 #   1. the full build: the program, the server, the art, the rendering and end-to-end
 #      tests (the layers' unit tests are built once, in the sanitizer pass),
 #   2. the unit and server tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
+#      and every fuzz target's kept corpus replayed in that build (scripts/fuzz.sh runs
+#      the targets themselves, with libFuzzer and clang),
 #   3. the framework, net and app unit tests built with ThreadSanitizer,
-#   4. the fuzz targets' corpus replays (clang, libFuzzer),
-#   5. whole rounds at the table against the program built with the sanitizers,
-#   6. the full build's suite (the asset kit's checks, rendering, end-to-end) through CTest,
-#   7. the Debian package made and checked (lintian, AppStream, the menu entry, the manual
+#   4. whole rounds at the table against the program built with the sanitizers,
+#   5. the full build's suite (the asset kit's checks, rendering, end-to-end) through CTest,
+#   6. the Debian package made and checked (lintian, AppStream, the menu entry, the manual
 #      pages); on CI (as root, CI set) or with TOLVAN_TEST_INSTALL=1 as root, also
 #      installed, played from its installed files and removed again.
 set -euo pipefail
@@ -21,13 +22,13 @@ echo "== full build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAN_UNIT_TESTS=OFF >/dev/null
 cmake --build build -j"$JOBS"
 
-echo "== sanitizer build (address, undefined): unit and server tests"
+echo "== sanitizer build (address, undefined): unit and server tests, fuzz corpus replays"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTOLVAN_SANITIZE=ON -DTOLVAN_UNIT_ONLY=ON \
       -DTOLVAN_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$JOBS"
 # The server's web test checks the banners of the kit the full build generated.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TOLVAN_KIT_DIR="$ROOT/build" \
-   ctest --output-on-failure -j"$JOBS" -L 'unit|server')
+   ctest --output-on-failure -j"$JOBS" -L 'unit|server|fuzz')
 
 echo "== thread sanitizer build: framework, net and app unit tests"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTOLVAN_TSAN=ON -DTOLVAN_UNIT_ONLY=ON \
@@ -37,15 +38,6 @@ cmake --build build-tsan -j"$JOBS" --target unit_framework unit_net unit_app
 # third-party libraries whose reports are not ours to fix.
 (cd build-tsan && TSAN_OPTIONS="suppressions=$ROOT/tests/tsan.supp second_deadlock_stack=1" \
    ctest --output-on-failure -j"$JOBS" -L unit)
-
-if ls tests/fuzz/fuzz_*.cpp >/dev/null 2>&1; then
-  echo "== fuzz targets: corpus replay"
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DTOLVAN_FUZZ=ON \
-        -DTOLVAN_UNIT_ONLY=ON -DTOLVAN_BENCH=OFF >/dev/null
-  cmake --build build-fuzz -j"$JOBS" --target fuzz_targets
-  (cd build-fuzz && ctest --output-on-failure -j"$JOBS" -L fuzz)
-fi
-
 
 # Whole rounds at the table against the program built with AddressSanitizer and
 # UndefinedBehaviorSanitizer (the art, the local server and the test build come from the
