@@ -3,10 +3,12 @@
 // data folder (never the user's home), quiet logging, and raw writes of the bytes under
 // test as a file.
 #include <dirent.h>
+#include <ftw.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "framework/Log.h"
@@ -17,6 +19,8 @@ namespace fuzz_support {
 struct FuzzFolders {
   std::string root, config, data;
 };
+
+inline int RemoveOne(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
 
 // Called once per process: points TOLVAN_CONFIG_DIR and TOLVAN_DATA_DIR at a fresh
 // temporary folder and turns logging off (a damaged file logs a warning per input).
@@ -34,6 +38,10 @@ inline const FuzzFolders& PrivateFolders(const char* name) {
     setenv("TOLVAN_DATA_DIR", f->data.c_str(), 1);
     EnsureDir(f->config);
     EnsureDir(f->data);
+    // The folder goes when the run ends normally (a corpus replay, a timed run); a
+    // crashing input leaves it for a look.
+    if (f->root != "/tmp")
+      std::atexit([] { nftw(PrivateFolders("").root.c_str(), &RemoveOne, 16, FTW_DEPTH | FTW_PHYS); });
     LogConfig cfg;
     cfg.sinks = 0;
     LogConfigure(cfg);
