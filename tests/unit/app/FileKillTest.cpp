@@ -124,7 +124,8 @@ TEST(FileKillTest, AKilledWriterLeavesTheOldOrTheNewFileAndNoTemporaryFiles) {
   ASSERT_TRUE(data.SaveRegistrations());
   ASSERT_EQ(CRegistry::WriteString("kill_text", SettingText(version).c_str()), 1);
 
-  int moved = 0;  // kills after which the files held a newer version
+  int moved = 0;        // kills after which the files held a newer version
+  int interrupted = 0;  // kills that stopped a write (its temporary file was left)
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("kill " + std::to_string(round + 1));
     const pid_t child = fork();
@@ -159,6 +160,7 @@ TEST(FileKillTest, AKilledWriterLeavesTheOldOrTheNewFileAndNoTemporaryFiles) {
     // The restarted client saves the newest version it found; the temporary files the
     // killed writer left go with that save.
     if (main_v > version) ++moved;
+    if (!TempFilesIn(folders.data).empty() || !TempFilesIn(folders.config).empty()) ++interrupted;
     version = std::max(main_v, setting_v);
     restarted.m_registrations = Registrations(version);
     ASSERT_TRUE(restarted.SaveRegistrations());
@@ -166,8 +168,9 @@ TEST(FileKillTest, AKilledWriterLeavesTheOldOrTheNewFileAndNoTemporaryFiles) {
     EXPECT_TRUE(TempFilesIn(folders.data).empty()) << TempFilesIn(folders.data)[0];
     EXPECT_TRUE(TempFilesIn(folders.config).empty()) << TempFilesIn(folders.config)[0];
   }
-  // Not a check: how many kills fell after at least one new version.
-  std::printf("%d kills, %d after a new version, last version %d\n", rounds, moved, version);
+  // Not a check: where the kills fell.
+  std::printf("%d kills: %d stopped a write, %d came after a new version; last version %d\n", rounds, interrupted,
+              moved, version);
 }
 
 }  // namespace
