@@ -13,13 +13,23 @@ namespace {
 // Every read-modify-write of the settings file happens under this lock.
 std::mutex g_settings_mutex;
 
+// Nesting deeper than the stored documents ever go is a damaged file. The reader
+// throws past its stack limit instead of failing: an uncaught throw here would stop
+// the client at every start until the file was removed by hand.
+constexpr int kMaxJsonDepth = 64;
+
 bool ParseObject(const std::string& text, Json::Value* out) {
   Json::CharReaderBuilder builder;
   builder["collectComments"] = false;
+  builder["stackLimit"] = kMaxJsonDepth;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value v;
   std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &v, &errors)) return false;
+  try {
+    if (!reader->parse(text.data(), text.data() + text.size(), &v, &errors)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
   if (!v.isObject()) return false;
   *out = std::move(v);
   return true;

@@ -1,9 +1,12 @@
 #include "framework/Paths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -93,10 +96,58 @@ bool EnsureDir(const std::string& dir) {
   return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+std::atomic<unsigned> g_temp_serial{0};
+
+// The process id in a temporary file name "<base>.tmp.<pid>.<serial>" (or the older
+// "<base>.tmp.<pid>"), or -1 when
+// `name` is not one of `base`'s temporary files.
+long TempFileOwner(const std::string& name, const std::string& base) {
+  const std::string prefix = base + ".tmp.";
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return -1;
+  size_t i = prefix.size();
+  long pid = 0;
+  size_t digits = 0;
+  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && digits < 10; ++i, ++digits)
+    pid = pid * 10 + (name[i] - '0');
+  if (digits == 0) return -1;
+  // Older versions named it "<base>.tmp.<pid>", with no serial.
+  if (i == name.size()) return pid;
+  if (name[i] != '.') return -1;
+  size_t serial_digits = 0;
+  for (++i; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) ++serial_digits;
+  if (serial_digits == 0 || i != name.size()) return -1;
+  return pid;
+}
+
+// Removes the temporary files of `base` in `folder` that a process killed while writing
+// left behind (their process no longer exists), so that crashes never pile them up.
+// A live writer's file, this process's included, is left alone.
+void RemoveStaleTempFiles(const std::string& folder, const std::string& base) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  const long self = static_cast<long>(getpid());
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    const long pid = TempFileOwner(name, base);
+    if (pid <= 0 || pid == self) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    unlink((folder + "/" + name).c_str());
+  }
+  closedir(dir);
+}
+}  // namespace
+
+std::string TempFilePrefix(const std::string& path) { return path + ".tmp."; }
+
 bool WriteFileAtomic(const std::string& path, const std::string& data) {
   size_t slash = path.rfind('/');
   if (slash != std::string::npos && !EnsureDir(path.substr(0, slash))) return false;
-  std::string tmp = path + ".tmp." + std::to_string(getpid());
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  // One name per process and write: two threads saving the same file never share one.
+  const std::string tmp =
+      TempFilePrefix(path) + std::to_string(getpid()) + "." + std::to_string(g_temp_serial.fetch_add(1));
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   const char* p = data.data();
@@ -120,12 +171,12 @@ bool WriteFileAtomic(const std::string& path, const std::string& data) {
     return false;
   }
   // Make the rename itself durable.
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
   int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     fsync(dfd);
     close(dfd);
   }
+  RemoveStaleTempFiles(folder, base);
   return true;
 }
 

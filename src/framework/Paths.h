@@ -31,7 +31,11 @@ std::string SanitizeFileName(std::string name);
 bool EnsureDir(const std::string& dir);
 
 // Replaces `path` with `data` so that a crash never leaves it half written: the data
-// goes to a temporary file in the same folder, is flushed to disk, then renamed over.
+// goes to a temporary file in the same folder ("<path>.tmp.<pid>.<serial>"), is flushed
+// to disk, then renamed over. A process killed while writing leaves its temporary file;
+// the next successful write of the same path removes those of processes that are gone.
 bool WriteFileAtomic(const std::string& path, const std::string& data);
+// The start of every temporary file name WriteFileAtomic uses for `path`.
+std::string TempFilePrefix(const std::string& path);
 // Whole file into `out`; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* out);

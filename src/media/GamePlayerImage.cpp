@@ -133,6 +133,25 @@ void GamePlayerImage::DownloadDone(void* user_data, WebDownloadRequest* request)
   self->OnDownloaded(request);
 }
 
+const char* GamePlayerImage::RefusePicture(const WebDownloadRequest& request) {
+  if (request.state != 2 || request.http_status >= 400) return "the download failed";
+  if (!request.data || request.size < kMinPictureBytes) return "too short for a picture";
+  if (request.size > kMaxPictureBytes) return "too long for a picture";
+  const auto* bytes = reinterpret_cast<const uint8_t*>(request.data);
+  if (bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) return "not a JPEG file";
+  return nullptr;
+}
+
+int GamePlayerImage::DecodePicture(const WebDownloadRequest& request, DecodedImage* out) {
+  if (!out || RefusePicture(request)) return 0;
+  if (!DecodeJpegMemory(reinterpret_cast<const uint8_t*>(request.data), static_cast<size_t>(request.size), 1, out) ||
+      out->width <= 0 || out->height <= 0) {
+    out->Reset();
+    return 0;
+  }
+  return 1;
+}
+
 void GamePlayerImage::OnDownloaded(WebDownloadRequest* request) {
   if (!request) return;
   CSGuard g(&m_lock);
@@ -142,24 +161,23 @@ void GamePlayerImage::OnDownloaded(WebDownloadRequest* request) {
   if (!e) return;  // evicted meanwhile
   e->last_use = GetTickMs();
   e->state = kFailed;
-  if (!request->data || request->size < kMinPictureBytes) {
-    Log(LOG_WARNING, "[WARNING]: GamePlayerImage::OnDownloaded| %s: no picture (%d bytes)", e->id, request->size);
+  if (const char* why = RefusePicture(*request)) {
+    Log(LOG_WARNING, "[WARNING]: GamePlayerImage::OnDownloaded| %s: no picture (%d bytes, %s)", e->id, request->size,
+        why);
+    return;
+  }
+  // Decoded before any texture is made: a refused picture costs no GL name.
+  DecodedImage image;
+  if (!DecodePicture(*request, &image)) {
+    Log(LOG_WARNING, "[WARNING]: GamePlayerImage::OnDownloaded| %s: not a picture", e->id);
     return;
   }
   GLuint name = 0;
   glGenTextures(1, &name);
   if (name == 0) return;
+  UploadImage(name, image);
   auto* picture = new GLTexture();
-  int w = 0, h = 0;
-  if (!LoadJpegTexture(reinterpret_cast<const uint8_t*>(request->data), static_cast<size_t>(request->size), name,
-                       &w, &h, 1) ||
-      w <= 0 || h <= 0) {
-    glDeleteTextures(1, &name);
-    picture->Release();
-    Log(LOG_WARNING, "[WARNING]: GamePlayerImage::OnDownloaded| %s: not a picture", e->id);
-    return;
-  }
-  picture->SetTexture(name, w, h, 1, 1);
+  picture->SetTexture(name, image.width, image.height, 1, 1);
   ZBSafeRelease(e->picture);
   e->picture = picture;
   e->state = kLoaded;

@@ -8,6 +8,7 @@
 #include "framework/ZBSingleton.h"
 
 class GLTexture;
+struct DecodedImage;
 struct WebDownloadRequest;
 
 // What DrawAvatar needs to know of a seated or listed player.
@@ -30,6 +31,8 @@ class GamePlayerImage : public ZBObject, public ZBSingleton<GamePlayerImage> {
   static constexpr size_t kEvictAtEntries = 100;
   static constexpr uint32_t kEvictAfterMs = 600000;
   static constexpr int32_t kMinPictureBytes = 1000;
+  // A larger download is not a player picture (pictures are 100 x 100).
+  static constexpr int32_t kMaxPictureBytes = 4 << 20;
   static constexpr int64_t kRecentSeconds = 592200;
 
   struct Entry {
@@ -50,6 +53,14 @@ class GamePlayerImage : public ZBObject, public ZBSingleton<GamePlayerImage> {
   void UpdateDownloads();
   // Completion of a download (main thread).
   void OnDownloaded(WebDownloadRequest* request);
+  // What a finished download must be before its bytes reach the decoder: arrived
+  // (state 2) with no error status, kMinPictureBytes to kMaxPictureBytes long, and
+  // starting as a JPEG file does. Null when it is, else why it is refused.
+  static const char* RefusePicture(const WebDownloadRequest& request);
+  // The picture of a download: refused as above, or decoded as a round-masked RGBA
+  // image within the decoder's limits. 1 with `out` filled, 0 when there is none.
+  // Needs no GL context.
+  static int DecodePicture(const WebDownloadRequest& request, DecodedImage* out);
   void DrawAvatar(const PlayerPictureRecord* record, float x, float y, float width, float height);
 
   // Base of the social network's picture addresses (scheme and host).

@@ -38,9 +38,14 @@ int32_t IntOf(const Json::Value& item, const char* key, int32_t fallback) {
   return fallback;
 }
 
+// A text member, cut to `max_bytes`. The texts are used as C texts (addresses, links,
+// the game server's host), so one ends at its first zero byte: its length is then the
+// length every user of it sees ("master_info" needs 7 characters, not 7 bytes).
 std::string TextOf(const Json::Value& item, const char* key, size_t max_bytes) {
   if (!item.isMember(key) || !item[key].isString()) return std::string();
   std::string s = item[key].asString();
+  const size_t zero = s.find('\0');
+  if (zero != std::string::npos) s.resize(zero);
   if (s.size() > max_bytes) s.resize(max_bytes);
   return s;
 }

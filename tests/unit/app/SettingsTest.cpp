@@ -164,13 +164,24 @@ TEST_F(SettingsTest, AWriteCutOffLeavesTheLastGoodContent) {
 
 TEST_F(SettingsTest, ADamagedFileWithoutBackupGivesTheDefaults) {
   EnsureDir(folders.config);
-  WriteRaw(CRegistry::FilePath(), "[1, 2");
-  auto d = Restart();
-  EXPECT_EQ(d->m_sound_on, 1);
-  EXPECT_EQ(d->m_master_server.Port(), 10088);
-  // The next write replaces the damaged file with a good one.
-  d->SetSoundOn(0);
-  EXPECT_EQ(Restart()->m_sound_on, 0);
+  const std::string damaged[] = {
+      "[1, 2",
+      // Nested deeper than the reader's stack limit: read as damaged, not thrown out of
+      // the reader (which ended the client at every start).
+      "{\"sound_on\": " + std::string(3000, '[') + std::string(3000, ']') + "}",
+      std::string(3000, '{'),
+  };
+  for (const std::string& text : damaged) {
+    SCOPED_TRACE(text.substr(0, 20));
+    WriteRaw(CRegistry::FilePath(), text);
+    remove((CRegistry::FilePath() + ".bak").c_str());
+    auto d = Restart();
+    EXPECT_EQ(d->m_sound_on, 1);
+    EXPECT_EQ(d->m_master_server.Port(), 10088);
+    // The next write replaces the damaged file with a good one.
+    d->SetSoundOn(0);
+    EXPECT_EQ(Restart()->m_sound_on, 0);
+  }
 }
 
 }  // namespace

@@ -185,6 +185,8 @@ TEST_F(SharedDataTest, DamagedOrMissingFilesGiveEmptyListsAndALogLine) {
   LogSetObserver([](uint32_t, const char* t, void* u) { static_cast<std::vector<std::string>*>(u)->push_back(t); },
                  &lines);
   EnsureDir(folders.data);
+  // Nested past the reader's stack limit (which made the reader throw).
+  const std::string deep = "{\"report\": " + std::string(3000, '[') + std::string(3000, ']') + "}";
   struct Case {
     const char* content;  // null: no file at all
     bool logged;
@@ -194,6 +196,7 @@ TEST_F(SharedDataTest, DamagedOrMissingFilesGiveEmptyListsAndALogLine) {
       {"not json at all", true},
       {"{\"report\": 5}", true},                         // wrong shape
       {"[]", true},
+      {deep.c_str(), true},
   };
   const std::string path = folders.data + "/player_th_report.json";
   for (const auto& c : cases) {

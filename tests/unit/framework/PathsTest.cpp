@@ -5,6 +5,8 @@
 #include <ftw.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -59,3 +61,39 @@ TEST_F(FindResourceDirTest, ThePackageFileStandsForTheArtFolder) {
 }
 
 }  // namespace
+
+// A writer killed between creating its temporary file and renaming it leaves that file;
+// the next successful write of the same path removes those of processes that are gone,
+// in the current and the older naming, and nothing else.
+TEST_F(FindResourceDirTest, AWriteRemovesTheTemporaryFilesOfKilledWriters) {
+  // A process id that is surely gone: a child that has exited and been waited for.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child);
+  const std::string self = std::to_string(getpid());
+  const std::string path = root + "/settings.json";
+  struct Case {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {"settings.json.tmp." + dead + ".0", true},
+      {"settings.json.tmp." + dead, true},                 // the older naming
+      {"settings.json.tmp." + self + ".7", false},         // this process may be writing it
+      {"settings.json.tmp.1.3", false},                    // a live process's
+      {"settings.json.bak.tmp." + dead + ".0", false},     // another file's
+      {"settings.json.tmp." + dead + ".x", false},         // not a temporary file name
+      {"settings.json.tmp.", false},
+      {"other.json.tmp." + dead + ".0", false},
+  };
+  for (const Case& c : cases) ASSERT_TRUE(WriteFileAtomic(root + "/" + c.name, "left"));
+  ASSERT_TRUE(WriteFileAtomic(path, "{}"));
+  for (const Case& c : cases) {
+    struct stat st {};
+    EXPECT_EQ(stat((root + "/" + c.name).c_str(), &st) != 0, c.removed) << c.name;
+  }
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(path, &text));
+  EXPECT_EQ(text, "{}");
+}

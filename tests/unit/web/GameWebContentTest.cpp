@@ -181,7 +181,9 @@ TEST_F(WebContentTest, MasterInfoMovesTheGameServerOnlyWithAnAddressOfSevenChara
   struct Case {
     const char* address;
     bool stored;
-  } cases[] = {{"1.2.3.4", true}, {"1.2.34", false}};
+  } cases[] = {{"1.2.3.4", true}, {"1.2.34", false},
+               // Nine bytes but a text of three characters: the host field would get "1.2".
+               {"1.2\\u0000.3.45", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
     host.master_host.clear();
