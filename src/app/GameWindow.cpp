@@ -3,6 +3,7 @@
 #include "app/GameAfterFrame.h"
 #include "app/GameLogic.h"
 #include "app/GameMode.h"
+#include "app/MemoryReport.h"
 #include "framework/Clock.h"
 #include "framework/CriticalSection.h"
 #include "framework/Log.h"
@@ -160,6 +161,7 @@ int GameWindow::Run(GameLogic* logic) {
     logic->m_in_frame = 0;
     // Work asked for during the frame (dialogs, logouts), now outside the frame lock.
     GameAfterFrame::Run();
+    MemoryReport::LogIfAsked();
     if (!FramePacing::WaitsForEvents(m_pacing)) {
       SleepMs(FramePacing::kFocusedNapMs);
     } else if (SDL_WaitEventTimeout(&ev, static_cast<int>(FramePacing::kIdleWaitMs))) {

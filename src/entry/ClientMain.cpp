@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/GameAfterFrame.h"
+#include "app/MemoryReport.h"
 #include "app/GameLogic.h"
 #include "app/GameWindow.h"
 #include "app/RunOptions.h"
@@ -64,6 +65,7 @@ int RunClient(const ClientEntryOptions& options) {
   const RunOptions& run = CurrentRunOptions();
   ConfigureLogging(run.debug);
   Log(LOG_TRACE, "main | start, program folder %s, pid %d", program_dir.c_str(), static_cast<int>(getpid()));
+  MemoryReport::InstallSignal();
 
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     Log(LOG_FATAL, "main | SDL_Init failed: %s", SDL_GetError());

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
@@ -294,6 +295,46 @@ int UnpackAlignmentFor(size_t row_bytes) {
   return 1;
 }
 
+namespace {
+
+// Texture name -> bytes the driver keeps for it.
+std::unordered_map<unsigned, size_t>& UploadedSizes() {
+  static std::unordered_map<unsigned, size_t> sizes;
+  return sizes;
+}
+size_t g_uploaded_bytes = 0;
+
+void RecordUpload(unsigned texture, size_t bytes) {
+  size_t& slot = UploadedSizes()[texture];
+  g_uploaded_bytes = g_uploaded_bytes - slot + bytes;
+  slot = bytes;
+}
+
+}  // namespace
+
+size_t TexelBytesFor(unsigned gl_internal_format) {
+  switch (gl_internal_format) {
+    case GL_LUMINANCE: return 1;
+    case GL_LUMINANCE_ALPHA: return 2;
+    case GL_RGB5: return 2;
+    default: return 4;  // RGB8 is kept as RGBX
+  }
+}
+
+void DeleteUploadedTexture(unsigned texture) {
+  auto& sizes = UploadedSizes();
+  auto it = sizes.find(texture);
+  if (it != sizes.end()) {
+    g_uploaded_bytes -= it->second;
+    sizes.erase(it);
+  }
+  GLuint id = texture;
+  glDeleteTextures(1, &id);
+}
+
+size_t UploadedTextureBytes() { return g_uploaded_bytes; }
+int UploadedTextureCount() { return static_cast<int>(UploadedSizes().size()); }
+
 int UploadImage(unsigned texture, const DecodedImage& image) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, UnpackAlignmentFor(image.RowBytes()));
   glEnable(GL_TEXTURE_2D);
@@ -305,6 +346,7 @@ int UploadImage(unsigned texture, const DecodedImage& image) {
   glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(image.gl_format), image.width, image.height, 0,
                image.gl_format, GL_UNSIGNED_BYTE, image.pixels);
   glDisable(GL_TEXTURE_2D);
+  RecordUpload(texture, static_cast<size_t>(image.width) * image.height * TexelBytesFor(image.gl_format));
   return 1;
 }
 

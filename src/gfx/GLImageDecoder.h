@@ -56,6 +56,15 @@ int UnpackAlignmentFor(size_t row_bytes);
 // internal format equal to the pixel format; leaves texturing off. Returns 1.
 int UploadImage(unsigned texture, const DecodedImage& image);
 
+// What the uploaded textures hold in the driver, for the memory report: every upload
+// records its texture's size (texels times the bytes a driver keeps per texel: three
+// channels are padded to four), and deleting a texture through DeleteUploadedTexture
+// forgets it. Main thread only, like every GL call.
+void DeleteUploadedTexture(unsigned texture);
+size_t UploadedTextureBytes();
+int UploadedTextureCount();
+size_t TexelBytesFor(unsigned gl_internal_format);
+
 // Decode and upload in one call: 1 on success with the image size, 0 on failure
 // (size 0 x 0; the texture is left without an image).
 int LoadPngTexture(const uint8_t* data, size_t size, unsigned texture, int* width, int* height);

@@ -56,8 +56,7 @@ GLTexture::~GLTexture() {
 
 void GLTexture::ReleaseTexture() {
   if (m_has_texture && m_texture_id != kNoTexture) {
-    GLuint id = m_texture_id;
-    glDeleteTextures(1, &id);
+    DeleteUploadedTexture(m_texture_id);
   }
   m_has_texture = 0;
   m_texture_id = kNoTexture;

@@ -154,7 +154,7 @@ void GamePlayerImage::OnDownloaded(WebDownloadRequest* request) {
   if (!LoadJpegTexture(reinterpret_cast<const uint8_t*>(request->data), static_cast<size_t>(request->size), name,
                        &w, &h, 1) ||
       w <= 0 || h <= 0) {
-    glDeleteTextures(1, &name);
+    DeleteUploadedTexture(name);
     picture->Release();
     Log(LOG_WARNING, "[WARNING]: GamePlayerImage::OnDownloaded| %s: not a picture", e->id);
     return;

@@ -94,6 +94,7 @@ void GameScene::Show(int show, int param) {
     init_processed = 0;
     view_state = kShown;
     state_time = GetTickMs();
+    m_art_pending = true;
     OnShown();
     return;
   }
@@ -318,6 +319,11 @@ int GameScene::Draw() {
   if (m_info->banner_place >= 0)
     if (GameWebContent* web = GameWebContent::InstanceIfAny()) web->Draw(m_info->banner_place);
   screen->EndTransition();
+  if (m_art_pending && !leaving) {
+    // Its pictures are loaded when first drawn: how long the player waited for them.
+    m_art_pending = false;
+    Log(LOG_TRACE, "%s::Draw| art on screen %u ms after its opening", ClassName(), GetTickMs() - state_time);
+  }
   return 1;
 }
 

@@ -224,5 +224,6 @@ class GameScene : public GameMode {
   std::vector<Decoration> m_decorations;
   std::vector<Listener> m_listeners;
   const char* m_missing_image = nullptr;
+  bool m_art_pending = false;  // shown, its first frame not drawn yet
   int m_label_generation = 0;
 };

@@ -2,13 +2,13 @@
 
 #include <GL/gl.h>
 
+#include "gfx/GLImageDecoder.h"
 #include "ui/GLButtonImage.h"
 
 void GLButtonEx::DetachImage() {
   m_effect = nullptr;
   if (m_has_texture && m_texture_id != kNoTexture) {
-    GLuint id = m_texture_id;
-    glDeleteTextures(1, &id);
+    DeleteUploadedTexture(m_texture_id);
   }
   m_has_texture = 0;
   m_texture_id = kNoTexture;
