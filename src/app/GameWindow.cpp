@@ -7,6 +7,7 @@
 #include "framework/Clock.h"
 #include "framework/CriticalSection.h"
 #include "framework/Log.h"
+#include "gfx/GLTextureCache.h"
 #include "gfx/GLWindowScreen.h"
 #include "ui/CImeBox.h"
 
@@ -161,6 +162,8 @@ int GameWindow::Run(GameLogic* logic) {
     logic->m_in_frame = 0;
     // Work asked for during the frame (dialogs, logouts), now outside the frame lock.
     GameAfterFrame::Run();
+    // Pictures not drawn for a while go back under the budget (nothing to do below it).
+    GLTextureCache::Instance().Trim(GetTickMs());
     MemoryReport::LogIfAsked();
     if (!FramePacing::WaitsForEvents(m_pacing)) {
       SleepMs(FramePacing::kFocusedNapMs);

@@ -9,6 +9,7 @@
 
 #include "framework/Log.h"
 #include "gfx/GLImageDecoder.h"
+#include "gfx/GLTextureCache.h"
 
 namespace {
 
@@ -49,6 +50,10 @@ void MemoryReport::Log() {
   const size_t heap = mi.uordblks + mi.hblkhd;
   long resident = 0, peak = 0;
   ReadStatus(&resident, &peak);
-  ::Log(LOG_TRACE, "MemoryReport | textures %zu KiB in %d, heap %zu KiB in use, resident %ld KiB, peak %ld KiB",
-        UploadedTextureBytes() / 1024, UploadedTextureCount(), heap / 1024, resident, peak);
+  const GLTextureCache& cache = GLTextureCache::Instance();
+  ::Log(LOG_TRACE,
+        "MemoryReport | textures %zu KiB in %d, heap %zu KiB in use, resident %ld KiB, peak %ld KiB; "
+        "pictures %d of %d uploaded, %d uploads",
+        UploadedTextureBytes() / 1024, UploadedTextureCount(), heap / 1024, resident, peak, cache.ResidentCount(),
+        cache.PictureCount(), cache.Uploads());
 }

@@ -4,6 +4,7 @@
 #include "entry/ClientMain.h"
 
 #include <SDL.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <memory>
@@ -45,6 +46,11 @@ void ConfigureLogging(bool debug) {
 }  // namespace
 
 int RunClient(const ClientEntryOptions& options) {
+  // Big blocks (decoded pictures, the GL driver's texture storage under software GL,
+  // the sound decoder's buffers) get their own mappings and go back to the system when
+  // freed. Left to itself malloc raises this threshold after the first big free, and the
+  // pictures decoded after it stay in the heap as freed but resident memory.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   // Before any other X call: the splash window talks to the X server from its own thread.
   SplashWindow::InitXThreads();
   CrashReporter::Install();

@@ -2,16 +2,11 @@
 
 #include <GL/gl.h>
 
-#include "gfx/GLImageDecoder.h"
 #include "ui/GLButtonImage.h"
 
 void GLButtonEx::DetachImage() {
   m_effect = nullptr;
-  if (m_has_texture && m_texture_id != kNoTexture) {
-    DeleteUploadedTexture(m_texture_id);
-  }
-  m_has_texture = 0;
-  m_texture_id = kNoTexture;
+  ReleaseTexture();
 }
 
 int GLButtonEx::LoadImage(int y, const char* name, void* from_package) {
