@@ -69,6 +69,8 @@ class GLTexture : public ZBObject, public SurfaceEntity {
   // The GL texture to bind for drawing: a file's picture is uploaded on its first use
   // (and again after the cache gave it back); 0 or kNoTexture when there is none.
   unsigned TextureId();
+  // The shared picture behind a file-backed texture (null for an adopted GL texture).
+  GLTextureCache::Picture* SharedPicture() const { return m_picture; }
   float FrameWidth() const { return m_frame_width; }
   float FrameHeight() const { return m_frame_height; }
   int FrameCount() const { return m_frame_count; }

@@ -1,13 +1,17 @@
 #include "gfx/GLTextureCache.h"
 
 #include <GL/gl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <atomic>
 #include <new>
+#include <thread>
 
 #include "framework/Log.h"
 #include "framework/ResourcePackage.h"
@@ -191,8 +195,13 @@ unsigned GLTextureCache::Resident(Picture* p, uint32_t now) {
     ok = p->format == 1 ? DecodePngMemory(bytes, size, &image) : DecodeJpegMemory(bytes, size, 0, &image);
     delete[] bytes;
   }
-  if (!ok || image.width != p->width || image.height != p->height) {
-    Log(LOG_WARNING, "GLTexture::Create ERROR code = %d (%s)", ok, p->name.c_str());
+  if (!ok) image.Reset();
+  return Upload(p, image);
+}
+
+unsigned GLTextureCache::Upload(Picture* p, const DecodedImage& image) {
+  if (!image.pixels || image.width != p->width || image.height != p->height) {
+    Log(LOG_WARNING, "GLTexture::Create ERROR code = 0 (%s)", p->name.c_str());
     p->broken = true;
     return 0;
   }
@@ -222,14 +231,64 @@ unsigned GLTextureCache::Resident(Picture* p, uint32_t now) {
   return id;
 }
 
+void GLTextureCache::Prefetch(const std::vector<Picture*>& pictures, uint32_t now) {
+  struct Work {
+    Picture* picture;
+    uint8_t* bytes;
+    size_t size;
+    DecodedImage image;
+  };
+  std::vector<std::unique_ptr<Work>> work;
+  for (Picture* p : pictures) {
+    if (!p || p->texture || p->broken) continue;
+    bool twice = false;
+    for (const auto& w : work) twice = twice || w->picture == p;
+    if (twice) continue;
+    auto w = std::make_unique<Work>();
+    w->picture = p;
+    w->bytes = nullptr;
+    w->size = 0;
+    if (ReadPicture(p->name.c_str(), p->package, &w->bytes, &w->size) <= 0) continue;
+    work.push_back(std::move(w));
+  }
+  if (work.empty()) return;
+  std::atomic<size_t> next{0};
+  auto decode = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < work.size();) {
+      Work& w = *work[i];
+      const int ok = w.picture->format == 1 ? DecodePngMemory(w.bytes, w.size, &w.image)
+                                            : DecodeJpegMemory(w.bytes, w.size, 0, &w.image);
+      if (!ok) w.image.Reset();
+      delete[] w.bytes;
+      w.bytes = nullptr;
+    }
+  };
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t extra = std::min<size_t>({cores, 4, work.size()}) - 1;
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < extra; ++i) threads.emplace_back(decode);
+  decode();
+  for (std::thread& t : threads) t.join();
+  for (const auto& w : work) {
+    w->picture->last_drawn = now;
+    Upload(w->picture, w->image);
+    w->image.Reset();  // the texture holds the pixels now
+  }
+}
+
 void GLTextureCache::Trim(uint32_t now) {
+  bool released = false;
   while (m_resident_bytes > m_budget) {
     Picture* oldest = nullptr;
     for (auto& p : m_pictures) {
       if (!p->texture || now - p->last_drawn < m_min_idle_ms) continue;
       if (!oldest || static_cast<int32_t>(p->last_drawn - oldest->last_drawn) < 0) oldest = p.get();
     }
-    if (!oldest) return;  // everything uploaded is still in use
+    if (!oldest) break;  // everything uploaded is still in use
     Unload(oldest);
+    released = true;
   }
+  // The driver's storage of the released textures goes back to the system, also the
+  // small blocks freed with it inside the heap.
+  if (released) malloc_trim(0);
 }

@@ -18,6 +18,8 @@
 // again.
 //
 // Threads: main thread only (it makes GL calls and the textures belong to it).
+struct DecodedImage;
+
 class GLTextureCache {
  public:
   struct Picture {
@@ -47,6 +49,12 @@ class GLTextureCache {
   // picture cannot be decoded); marks it drawn now.
   unsigned Resident(Picture* picture, uint32_t now);
 
+  // Makes the pictures resident before their first draw, decoding them in parallel on
+  // worker threads (at most four) and uploading them here: a scene calls it when it is
+  // shown, so its first frame finds its art ready. The files are read on the calling
+  // thread; the workers only decode.
+  void Prefetch(const std::vector<Picture*>& pictures, uint32_t now);
+
   // Gives back the GL textures of pictures not drawn for `min_idle_ms` while the
   // uploaded pictures hold more than the budget, least recently drawn first. Cheap when
   // under the budget: called after every frame.
@@ -67,12 +75,14 @@ class GLTextureCache {
   // once fits in it with room to spare (see docs/memory.md).
   static constexpr const char* kSixteenBitList = "texture16.txt";
 
-  static constexpr size_t kDefaultBudget = size_t{48} << 20;
-  static constexpr uint32_t kDefaultMinIdleMs = 10000;
+  static constexpr size_t kDefaultBudget = size_t{24} << 20;
+  static constexpr uint32_t kDefaultMinIdleMs = 3000;
 
  private:
   GLTextureCache() = default;
   void Unload(Picture* p);
+  // Uploads the decoded pixels of `p` (main thread); the GL name, or 0.
+  unsigned Upload(Picture* p, const DecodedImage& image);
   // Whether `p` is on the 16-bit list of its package or folder.
   bool SixteenBit(const Picture* p);
   // The file names on the list of a package or a folder, read once.

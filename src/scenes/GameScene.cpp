@@ -1,5 +1,6 @@
 #include "scenes/GameScene.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -95,6 +96,7 @@ void GameScene::Show(int show, int param) {
     view_state = kShown;
     state_time = GetTickMs();
     m_art_pending = true;
+    PrefetchArt();
     OnShown();
     return;
   }
@@ -244,7 +246,15 @@ void GameScene::ReleaseWidgets() {
   m_children.ReleaseAll();
   m_controls.clear();
   m_decorations.clear();
+  m_art.clear();
   m_close_button = nullptr;
+}
+
+void GameScene::PrefetchArt() {
+  std::vector<GLTextureCache::Picture*> pictures;
+  for (GLTexture* t : m_art)
+    if (t->SharedPicture()) pictures.push_back(t->SharedPicture());
+  GLTextureCache::Instance().Prefetch(pictures, GetTickMs());
 }
 
 GLTexture* GameScene::BindImage(const char* name) {
@@ -253,7 +263,10 @@ GLTexture* GameScene::BindImage(const char* name) {
     const char* slot_name = GameSharedImage::SlotName(slot);
     if (slot_name && std::strcmp(slot_name, name) == 0) {
       GLTexture* t = images->Image(slot);
-      if (t && t->HasTexture()) return t;
+      if (t && t->HasTexture()) {
+        if (std::find(m_art.begin(), m_art.end(), t) == m_art.end()) m_art.push_back(t);
+        return t;
+      }
       break;
     }
   }
