@@ -252,27 +252,33 @@ void GLTextureCache::Prefetch(const std::vector<Picture*>& pictures, uint32_t no
     work.push_back(std::move(w));
   }
   if (work.empty()) return;
-  std::atomic<size_t> next{0};
-  auto decode = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < work.size();) {
-      Work& w = *work[i];
-      const int ok = w.picture->format == 1 ? DecodePngMemory(w.bytes, w.size, &w.image)
-                                            : DecodeJpegMemory(w.bytes, w.size, 0, &w.image);
-      if (!ok) w.image.Reset();
-      delete[] w.bytes;
-      w.bytes = nullptr;
-    }
-  };
+  // In rounds of one picture a thread, each round uploaded and freed before the next:
+  // at most that many decoded copies exist at once.
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const size_t extra = std::min<size_t>({cores, 4, work.size()}) - 1;
-  std::vector<std::thread> threads;
-  for (size_t i = 0; i < extra; ++i) threads.emplace_back(decode);
-  decode();
-  for (std::thread& t : threads) t.join();
-  for (const auto& w : work) {
-    w->picture->last_drawn = now;
-    Upload(w->picture, w->image);
-    w->image.Reset();  // the texture holds the pixels now
+  const size_t per_round = std::min<size_t>(cores, 4);
+  for (size_t first = 0; first < work.size(); first += per_round) {
+    const size_t end = std::min(work.size(), first + per_round);
+    std::atomic<size_t> next{first};
+    auto decode = [&] {
+      for (size_t i; (i = next.fetch_add(1)) < end;) {
+        Work& w = *work[i];
+        const int ok = w.picture->format == 1 ? DecodePngMemory(w.bytes, w.size, &w.image)
+                                              : DecodeJpegMemory(w.bytes, w.size, 0, &w.image);
+        if (!ok) w.image.Reset();
+        delete[] w.bytes;
+        w.bytes = nullptr;
+      }
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = first + 1; i < end; ++i) threads.emplace_back(decode);
+    decode();
+    for (std::thread& t : threads) t.join();
+    for (size_t i = first; i < end; ++i) {
+      Work& w = *work[i];
+      w.picture->last_drawn = now;
+      Upload(w.picture, w.image);
+      w.image.Reset();  // the texture holds the pixels now
+    }
   }
 }
 
