@@ -64,8 +64,10 @@ int64_t FileStamp(const char* path) {
 }  // namespace
 
 GLTextureCache& GLTextureCache::Instance() {
-  static GLTextureCache cache;
-  return cache;
+  // Never destroyed: textures owned by singletons that outlive the static destructors'
+  // turn still let go of their pictures at exit.
+  static GLTextureCache* cache = new GLTextureCache();
+  return *cache;
 }
 
 int GLTextureCache::ResidentCount() const {
