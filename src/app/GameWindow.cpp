@@ -3,9 +3,11 @@
 #include "app/GameAfterFrame.h"
 #include "app/GameLogic.h"
 #include "app/GameMode.h"
+#include "app/MemoryReport.h"
 #include "framework/Clock.h"
 #include "framework/CriticalSection.h"
 #include "framework/Log.h"
+#include "gfx/GLTextureCache.h"
 #include "gfx/GLWindowScreen.h"
 #include "ui/CImeBox.h"
 
@@ -160,6 +162,9 @@ int GameWindow::Run(GameLogic* logic) {
     logic->m_in_frame = 0;
     // Work asked for during the frame (dialogs, logouts), now outside the frame lock.
     GameAfterFrame::Run();
+    // Pictures not drawn for a while go back under the budget (nothing to do below it).
+    GLTextureCache::Instance().Trim(GetTickMs());
+    MemoryReport::LogIfAsked();
     if (!FramePacing::WaitsForEvents(m_pacing)) {
       SleepMs(FramePacing::kFocusedNapMs);
     } else if (SDL_WaitEventTimeout(&ev, static_cast<int>(FramePacing::kIdleWaitMs))) {

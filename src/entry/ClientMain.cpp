@@ -4,11 +4,13 @@
 #include "entry/ClientMain.h"
 
 #include <SDL.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <memory>
 
 #include "app/GameAfterFrame.h"
+#include "app/MemoryReport.h"
 #include "app/GameLogic.h"
 #include "app/GameWindow.h"
 #include "app/RunOptions.h"
@@ -44,6 +46,11 @@ void ConfigureLogging(bool debug) {
 }  // namespace
 
 int RunClient(const ClientEntryOptions& options) {
+  // Big blocks (decoded pictures, the GL driver's texture storage under software GL,
+  // the sound decoder's buffers) get their own mappings and go back to the system when
+  // freed. Left to itself malloc raises this threshold after the first big free, and the
+  // pictures decoded after it stay in the heap as freed but resident memory.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   // Before any other X call: the splash window talks to the X server from its own thread.
   SplashWindow::InitXThreads();
   CrashReporter::Install();
@@ -64,6 +71,7 @@ int RunClient(const ClientEntryOptions& options) {
   const RunOptions& run = CurrentRunOptions();
   ConfigureLogging(run.debug);
   Log(LOG_TRACE, "main | start, program folder %s, pid %d", program_dir.c_str(), static_cast<int>(getpid()));
+  MemoryReport::InstallSignal();
 
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     Log(LOG_FATAL, "main | SDL_Init failed: %s", SDL_GetError());

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
@@ -285,6 +286,48 @@ int DecodeJpegMemory(const uint8_t* data, size_t size, int round_mask, DecodedIm
   return 1;
 }
 
+// ---- Header ------------------------------------------------------------------------
+
+int ReadImageSize(const uint8_t* data, size_t size, bool png, int* width, int* height) {
+  auto be16 = [&](size_t at) { return (data[at] << 8) | data[at + 1]; };
+  auto be32 = [&](size_t at) {
+    return (static_cast<uint32_t>(data[at]) << 24) | (data[at + 1] << 16) | (data[at + 2] << 8) | data[at + 3];
+  };
+  uint32_t w = 0, h = 0;
+  if (png) {
+    // Signature, then the IHDR chunk: length, type, width, height.
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!data || size < 24 || std::memcmp(data, kSignature, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0)
+      return 0;
+    w = be32(16);
+    h = be32(20);
+  } else {
+    // Markers after SOI up to the first start-of-frame (C0..CF but C4, C8, CC).
+    if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return 0;
+    size_t at = 2;
+    for (;;) {
+      while (at < size && data[at] == 0xFF && at + 1 < size && data[at + 1] == 0xFF) ++at;  // fill bytes
+      if (at + 4 > size || data[at] != 0xFF) return 0;
+      const int marker = data[at + 1];
+      const size_t length = static_cast<size_t>(be16(at + 2));
+      if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+        if (at + 9 > size) return 0;
+        h = static_cast<uint32_t>(be16(at + 5));
+        w = static_cast<uint32_t>(be16(at + 7));
+        break;
+      }
+      if (marker == 0xD9 || marker == 0xDA || length < 2) return 0;
+      at += 2 + length;
+    }
+  }
+  if (w == 0 || h == 0 || w > static_cast<uint32_t>(kMaxImageSide) || h > static_cast<uint32_t>(kMaxImageSide) ||
+      static_cast<int64_t>(w) * h > kMaxImagePixels)
+    return 0;
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  return 1;
+}
+
 // ---- Upload ------------------------------------------------------------------------
 
 int UnpackAlignmentFor(size_t row_bytes) {
@@ -294,7 +337,49 @@ int UnpackAlignmentFor(size_t row_bytes) {
   return 1;
 }
 
-int UploadImage(unsigned texture, const DecodedImage& image) {
+namespace {
+
+// Texture name -> bytes the driver keeps for it.
+std::unordered_map<unsigned, size_t>& UploadedSizes() {
+  static std::unordered_map<unsigned, size_t> sizes;
+  return sizes;
+}
+size_t g_uploaded_bytes = 0;
+
+void RecordUpload(unsigned texture, size_t bytes) {
+  size_t& slot = UploadedSizes()[texture];
+  g_uploaded_bytes = g_uploaded_bytes - slot + bytes;
+  slot = bytes;
+}
+
+}  // namespace
+
+size_t TexelBytesFor(unsigned gl_internal_format) {
+  switch (gl_internal_format) {
+    case GL_LUMINANCE: return 1;
+    case GL_LUMINANCE_ALPHA: return 2;
+    case GL_RGB5:
+    case kGlRgb565: return 2;
+    default: return 4;  // RGB8 is kept as RGBX
+  }
+}
+
+void DeleteUploadedTexture(unsigned texture) {
+  auto& sizes = UploadedSizes();
+  auto it = sizes.find(texture);
+  if (it != sizes.end()) {
+    g_uploaded_bytes -= it->second;
+    sizes.erase(it);
+  }
+  GLuint id = texture;
+  glDeleteTextures(1, &id);
+}
+
+size_t UploadedTextureBytes() { return g_uploaded_bytes; }
+int UploadedTextureCount() { return static_cast<int>(UploadedSizes().size()); }
+
+int UploadImage(unsigned texture, const DecodedImage& image, unsigned internal_format) {
+  const unsigned internal = internal_format ? internal_format : image.gl_format;
   glPixelStorei(GL_UNPACK_ALIGNMENT, UnpackAlignmentFor(image.RowBytes()));
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -302,9 +387,10 @@ int UploadImage(unsigned texture, const DecodedImage& image) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(image.gl_format), image.width, image.height, 0,
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), image.width, image.height, 0,
                image.gl_format, GL_UNSIGNED_BYTE, image.pixels);
   glDisable(GL_TEXTURE_2D);
+  RecordUpload(texture, static_cast<size_t>(image.width) * image.height * TexelBytesFor(internal));
   return 1;
 }
 

@@ -35,6 +35,10 @@ constexpr int64_t kMaxImagePixels = int64_t{1} << 24;
 // coefficients).
 constexpr long kMaxJpegWorkingMemory = 256L << 20;
 
+// The size in a PNG (`png`) or JPEG header without decoding the pixels: 1 with the size
+// when the header is whole and within the limits the decoders accept, else 0.
+int ReadImageSize(const uint8_t* data, size_t size, bool png, int* width, int* height);
+
 // 1 on success, 0 on failure (short data, bad signature, corrupt stream, too large).
 // tRNS becomes an alpha channel, 16-bit channels are stripped to 8, palettes expand to
 // RGB and low-depth grey to 8 bits.
@@ -53,8 +57,21 @@ void ApplyRoundMask(uint8_t* rgba, int width, int height);
 int UnpackAlignmentFor(size_t row_bytes);
 
 // Uploads the pixels as level 0 of `texture` (linear filters, repeat wrap), with the
-// internal format equal to the pixel format; leaves texturing off. Returns 1.
-int UploadImage(unsigned texture, const DecodedImage& image);
+// internal format equal to the pixel format, or `internal_format` when it is given
+// (GL_RGB565 for a picture the driver may keep at 16 bits); leaves texturing off.
+// Returns 1.
+int UploadImage(unsigned texture, const DecodedImage& image, unsigned internal_format = 0);
+// GL_RGB565 as an internal format (ARB_ES2_compatibility).
+constexpr unsigned kGlRgb565 = 0x8D62;
+
+// What the uploaded textures hold in the driver, for the memory report: every upload
+// records its texture's size (texels times the bytes a driver keeps per texel: three
+// channels are padded to four), and deleting a texture through DeleteUploadedTexture
+// forgets it. Main thread only, like every GL call.
+void DeleteUploadedTexture(unsigned texture);
+size_t UploadedTextureBytes();
+int UploadedTextureCount();
+size_t TexelBytesFor(unsigned gl_internal_format);
 
 // Decode and upload in one call: 1 on success with the image size, 0 on failure
 // (size 0 x 0; the texture is left without an image).

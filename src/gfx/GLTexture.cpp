@@ -18,29 +18,6 @@ namespace {
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
-// Reads a whole file into a new[] buffer: 1, 0 when it cannot be read, -1 when it
-// cannot be opened.
-int ReadWholeFile(const char* path, uint8_t** data, size_t* size) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return -1;
-  int ok = 0;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    long n = std::ftell(f);
-    if (n >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-      auto* buf = new (std::nothrow) uint8_t[n > 0 ? static_cast<size_t>(n) : 1];
-      if (buf && std::fread(buf, 1, static_cast<size_t>(n), f) == static_cast<size_t>(n)) {
-        *data = buf;
-        *size = static_cast<size_t>(n);
-        ok = 1;
-      } else {
-        delete[] buf;
-      }
-    }
-  }
-  std::fclose(f);
-  return ok;
-}
-
 }  // namespace
 
 GLTexture::GLTexture() { ResetBaseQuad(); }
@@ -55,9 +32,11 @@ GLTexture::~GLTexture() {
 }
 
 void GLTexture::ReleaseTexture() {
-  if (m_has_texture && m_texture_id != kNoTexture) {
-    GLuint id = m_texture_id;
-    glDeleteTextures(1, &id);
+  if (m_picture) {
+    GLTextureCache::Instance().Release(m_picture);
+    m_picture = nullptr;
+  } else if (m_has_texture && m_texture_id != kNoTexture) {
+    DeleteUploadedTexture(m_texture_id);
   }
   m_has_texture = 0;
   m_texture_id = kNoTexture;
@@ -88,44 +67,34 @@ int GLTexture::Create(const char* name, void* from_package, int columns, int row
   m_image_format = format;
   std::snprintf(m_name, sizeof m_name, "%s", name);
 
-  uint8_t* bytes = nullptr;
-  size_t size = 0;
-  if (from_package) {
-    // The package handle is the game logic's ResourcePackage.
-    int entry_size = 0;
-    bytes = static_cast<ResourcePackage*>(from_package)->GetDataFromName(name, &entry_size);
-    if (!bytes) {
-      Log(LOG_WARNING, "GLTexture::Create ERROR GetDataFromName(%s) == null", name);
-      return 0;
-    }
-    size = static_cast<size_t>(entry_size);
-  } else {
-    int r = ReadWholeFile(name, &bytes, &size);
-    if (r < 0) {
-      Log(LOG_WARNING, "GLTexture::Create unknown image = %s", name);
-      return 0;
-    }
-    if (r == 0) return 0;
-  }
-
-  GLuint id = kNoTexture;
-  glGenTextures(1, &id);
-  if (id == kNoTexture || id == 0) {
-    delete[] bytes;
+  int error = 0;
+  GLTextureCache::Picture* picture = GLTextureCache::Instance().Acquire(m_name, from_package, format, &error);
+  if (!picture) {
+    if (from_package) Log(LOG_WARNING, "GLTexture::Create ERROR GetDataFromName(%s) == null", name);
+    else if (error < 0) Log(LOG_WARNING, "GLTexture::Create unknown image = %s", name);
     return 0;
   }
-  int width = 0, height = 0;
-  int ok = format == kFormatPng ? LoadPngTexture(bytes, size, id, &width, &height)
-                                : LoadJpegTexture(bytes, size, id, &width, &height, 0);
-  if (!ok && from_package) Log(LOG_WARNING, "GLTexture::Create ERROR code = %d", ok);
-  delete[] bytes;
-  return SetTexture(id, width, height, columns, rows);
+  ReleaseTexture();
+  m_picture = picture;
+  m_has_texture = 1;
+  Layout(picture->width, picture->height, columns, rows);
+  return 1;
+}
+
+unsigned GLTexture::TextureId() {
+  if (m_picture) return GLTextureCache::Instance().Resident(m_picture, GetTickMs());
+  return m_texture_id;
 }
 
 int GLTexture::SetTexture(unsigned texture, int width, int height, int columns, int rows) {
-  if (m_texture_id != texture) ReleaseTexture();
+  if (m_picture || m_texture_id != texture) ReleaseTexture();
   m_texture_id = texture;
   m_has_texture = texture != kNoTexture ? 1 : 0;
+  Layout(width, height, columns, rows);
+  return 1;
+}
+
+void GLTexture::Layout(int width, int height, int columns, int rows) {
   m_column_major = 0;
   m_texture_width = m_region_width = static_cast<float>(width);
   m_texture_height = m_region_height = static_cast<float>(height);
@@ -143,7 +112,6 @@ int GLTexture::SetTexture(unsigned texture, int width, int height, int columns, 
   ResetBaseQuad();
   SetSize(static_cast<float>(width), static_cast<float>(height));
   if (!m_registered) m_registered = GLSurface::Instance()->RegisterEntity(this) != 0;
-  return 1;
 }
 
 void GLTexture::SetSize(float width, float height) {
@@ -204,7 +172,7 @@ void GLTexture::SetFlipAngle(float angle, float skew) {
 }
 
 void GLTexture::Draw(int frame, float x, float y, int centred) {
-  if (m_texture_id == kNoTexture) return;
+  if (!HasTexture()) return;
   if (frame == -1) {
     if (!m_animating) return;
     const uint32_t now = GetTickMs();
@@ -225,6 +193,8 @@ void GLTexture::Draw(int frame, float x, float y, int centred) {
     m_y = y;
   }
   if (m_color[3] == 0.0f) return;
+  const unsigned texture = TextureId();
+  if (texture == 0 || texture == kNoTexture) return;
 
   // Texture coordinates of the frame.
   const int columns = static_cast<int>(m_columns);
@@ -309,7 +279,7 @@ void GLTexture::ApplyDrawState(const GLScreen* screen) const {
   glEnable(GL_TEXTURE_2D);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glBindTexture(GL_TEXTURE_2D, m_texture_id);
+  glBindTexture(GL_TEXTURE_2D, const_cast<GLTexture*>(this)->TextureId());
   // A set colour tints the picture; otherwise a fading screen fades it; otherwise the
   // texels are drawn as they are.
   if (m_color[3] > 0.0f) {

@@ -4,6 +4,7 @@
 
 #include "framework/ZBObject.h"
 #include "gfx/GLSurface.h"
+#include "gfx/GLTextureCache.h"
 
 class GLScreen;
 
@@ -45,9 +46,11 @@ class GLTexture : public ZBObject, public SurfaceEntity {
     return 1;
   }
 
-  // Loads "name" (.png or .jpg/.jpeg, case-insensitive) as a columns x rows sheet.
-  // 1 on success, 0 on failure (logged). A decode failure still gives 1 with an empty
-  // 0 x 0 image.
+  // Takes "name" (.png or .jpg/.jpeg, case-insensitive) as a columns x rows sheet.
+  // 1 on success, 0 on failure (logged). A file whose header is not an image still
+  // gives 1 with an empty 0 x 0 image. The picture is shared with every other texture
+  // of the same file (GLTextureCache): here only its header is read; its pixels are
+  // decoded and uploaded at its first draw.
   int Create(const char* name, void* from_package, int columns, int rows);
   // Adopts a filled GL texture of width x height pixels. Returns 1.
   int SetTexture(unsigned texture, int width, int height, int columns, int rows);
@@ -62,7 +65,12 @@ class GLTexture : public ZBObject, public SurfaceEntity {
   // above 180 restores the flat quad.
   void SetFlipAngle(float angle, float skew);
 
-  bool HasTexture() const { return m_texture_id != kNoTexture; }
+  bool HasTexture() const { return m_picture != nullptr || m_texture_id != kNoTexture; }
+  // The GL texture to bind for drawing: a file's picture is uploaded on its first use
+  // (and again after the cache gave it back); 0 or kNoTexture when there is none.
+  unsigned TextureId();
+  // The shared picture behind a file-backed texture (null for an adopted GL texture).
+  GLTextureCache::Picture* SharedPicture() const { return m_picture; }
   float FrameWidth() const { return m_frame_width; }
   float FrameHeight() const { return m_frame_height; }
   int FrameCount() const { return m_frame_count; }
@@ -99,8 +107,13 @@ class GLTexture : public ZBObject, public SurfaceEntity {
   float m_texcoords[8] = {};
   uint8_t m_indices[6] = {0, 1, 2, 0, 2, 3};
 
+ protected:
+  // Lets go of the picture or the adopted GL texture.
+  void ReleaseTexture();
+
  private:
   void ResetBaseQuad();
-  void ReleaseTexture();
+  void Layout(int width, int height, int columns, int rows);
   bool m_registered = false;
+  GLTextureCache::Picture* m_picture = nullptr;
 };

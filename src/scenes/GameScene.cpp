@@ -1,5 +1,6 @@
 #include "scenes/GameScene.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -94,6 +95,8 @@ void GameScene::Show(int show, int param) {
     init_processed = 0;
     view_state = kShown;
     state_time = GetTickMs();
+    m_art_pending = true;
+    PrefetchArt();
     OnShown();
     return;
   }
@@ -243,7 +246,15 @@ void GameScene::ReleaseWidgets() {
   m_children.ReleaseAll();
   m_controls.clear();
   m_decorations.clear();
+  m_art.clear();
   m_close_button = nullptr;
+}
+
+void GameScene::PrefetchArt() {
+  std::vector<GLTextureCache::Picture*> pictures;
+  for (GLTexture* t : m_art)
+    if (t->SharedPicture()) pictures.push_back(t->SharedPicture());
+  GLTextureCache::Instance().Prefetch(pictures, GetTickMs());
 }
 
 GLTexture* GameScene::BindImage(const char* name) {
@@ -252,7 +263,10 @@ GLTexture* GameScene::BindImage(const char* name) {
     const char* slot_name = GameSharedImage::SlotName(slot);
     if (slot_name && std::strcmp(slot_name, name) == 0) {
       GLTexture* t = images->Image(slot);
-      if (t && t->HasTexture()) return t;
+      if (t && t->HasTexture()) {
+        if (std::find(m_art.begin(), m_art.end(), t) == m_art.end()) m_art.push_back(t);
+        return t;
+      }
       break;
     }
   }
@@ -318,6 +332,11 @@ int GameScene::Draw() {
   if (m_info->banner_place >= 0)
     if (GameWebContent* web = GameWebContent::InstanceIfAny()) web->Draw(m_info->banner_place);
   screen->EndTransition();
+  if (m_art_pending && !leaving) {
+    // Its pictures are loaded when first drawn: how long the player waited for them.
+    m_art_pending = false;
+    Log(LOG_TRACE, "%s::Draw| art on screen %u ms after its opening", ClassName(), GetTickMs() - state_time);
+  }
   return 1;
 }
 

@@ -101,6 +101,8 @@ class GameScene : public GameMode {
   // A shared image by its file name under "./raw/", or null when it is not loaded; a
   // null result during Create makes it fail. (Public for the kit's helpers.)
   GLTexture* BindImage(const char* name);
+  // Decodes the pictures BindImage gave this scene, in parallel, before its first frame.
+  void PrefetchArt();
 
   // Plays the button sound when sound effects are on.
   static void PlayClickSound();
@@ -224,5 +226,7 @@ class GameScene : public GameMode {
   std::vector<Decoration> m_decorations;
   std::vector<Listener> m_listeners;
   const char* m_missing_image = nullptr;
+  bool m_art_pending = false;  // shown, its first frame not drawn yet
+  std::vector<GLTexture*> m_art;  // the shared pictures the layout binds (not owned)
   int m_label_generation = 0;
 };

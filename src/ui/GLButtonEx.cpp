@@ -6,12 +6,7 @@
 
 void GLButtonEx::DetachImage() {
   m_effect = nullptr;
-  if (m_has_texture && m_texture_id != kNoTexture) {
-    GLuint id = m_texture_id;
-    glDeleteTextures(1, &id);
-  }
-  m_has_texture = 0;
-  m_texture_id = kNoTexture;
+  ReleaseTexture();
 }
 
 int GLButtonEx::LoadImage(int y, const char* name, void* from_package) {

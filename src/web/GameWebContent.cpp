@@ -111,7 +111,7 @@ GLTexture* WebContentHost::LoadTexture(const std::string& path) {
   if (name == 0) return nullptr;
   int w = 0, h = 0;
   if (!LoadPngTexture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), name, &w, &h)) {
-    glDeleteTextures(1, &name);
+    DeleteUploadedTexture(name);
     return nullptr;
   }
   auto* t = new GLTexture();

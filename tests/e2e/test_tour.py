@@ -17,6 +17,7 @@ meets the tournament table's status popup (22).
 import collections
 import os
 import re
+import signal
 import sqlite3
 import sys
 import time
@@ -240,6 +241,35 @@ class TourTest(LobbyTest):
                 parents.add(row.id)
         return out
 
+    def print_memory_split(self, app):
+        """Figures for tests/bench/measure_memory.py: the program's own memory report
+        (SIGUSR1), the libraries' resident share, and the slowest time from a scene's
+        opening to its art on screen."""
+        reports = r"MemoryReport \| .*"
+        before = len(re.findall(reports, app.log_text()))
+        os.kill(app.proc.pid, signal.SIGUSR1)
+        end = time.time() + 10
+        while time.time() < end and len(re.findall(reports, app.log_text())) == before:
+            time.sleep(0.05)
+        found = re.findall(reports, app.log_text())
+        if len(found) > before:
+            print(found[before])
+        libraries, lib = 0, False
+        with open("/proc/%d/smaps" % app.proc.pid) as f:
+            for line in f:
+                head = line.split()
+                if re.match(r"^[0-9a-f]+-[0-9a-f]+ ", line):
+                    lib = len(head) > 5 and re.search(r"\.so(\.|$)", head[5]) is not None
+                elif lib and head[0] == "Rss:":
+                    libraries += int(head[1])
+        print("libraries resident: %d KiB" % libraries)
+        first = {}
+        for name, ms in re.findall(r"(\w+)::Draw\| art on screen (\d+) ms after its opening", app.log_text()):
+            first.setdefault(name, int(ms))
+        if first:
+            name = max(first, key=first.get)
+            print("slowest scene art: %s %d ms (first openings of %d scenes)" % (name, first[name], len(first)))
+
     def test_every_scene_by_the_clicks_of_a_player(self):
         self.shots_taken = {}
         nickname = "Tourist"
@@ -285,6 +315,7 @@ class TourTest(LobbyTest):
                     with open("/proc/%d/status" % app.proc.pid) as f:
                         peak = re.search(r"VmHWM:\s+(\d+) kB", f.read()).group(1)
                     print("peak resident memory after every scene: %s KiB" % peak)
+                    self.print_memory_split(app)
 
         reached = set(self.shots_taken) | {0, 1}
         every = set(range(23))

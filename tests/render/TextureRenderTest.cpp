@@ -1,3 +1,4 @@
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +9,9 @@
 #include "framework/Clock.h"
 #include "framework/Log.h"
 #include "framework/ResourcePackage.h"
+#include "gfx/GLImageDecoder.h"
 #include "gfx/GLTexture.h"
+#include "gfx/GLTextureCache.h"
 #include "render/TexRenderEnv.h"
 #include "unit/gfx/ImageEncode.h"
 
@@ -233,6 +236,86 @@ TEST_F(TextureRender, TexturesRegisterWithTheSurfaceOnceAndLeaveOnDestruction) {
     EXPECT_EQ(before + 1, s->Entities().GetCount());
   }
   EXPECT_EQ(before, s->Entities().GetCount());
+}
+
+// The pictures behind the textures: one per file whatever the number of textures, its
+// pixels uploaded at the first draw, given back under the budget and loaded again.
+TEST_F(TextureRender, OnePictureForEveryTextureOfAFileUploadedAtItsFirstDraw) {
+  GLTextureCache& cache = GLTextureCache::Instance();
+  auto px = Sheet(1, 1, 64, 32, {{0, 200, 0, 255}});
+  const std::string path = WriteTemp("shared.png", testimg::EncodePng(px, 64, 32, 4));
+  const size_t bytes0 = UploadedTextureBytes();
+  const int pictures0 = cache.PictureCount();
+  {
+    GLTexture a, b;
+    ASSERT_EQ(1, a.Create(path.c_str(), nullptr, 1, 1));
+    ASSERT_EQ(1, b.Create(path.c_str(), nullptr, 1, 1));
+    EXPECT_EQ(pictures0 + 1, cache.PictureCount());
+    EXPECT_EQ(64.0f, a.FrameWidth()) << "the size comes from the header";
+    EXPECT_EQ(bytes0, UploadedTextureBytes()) << "nothing decoded before a draw";
+    a.Draw(0, 100, 100, 0);
+    b.Draw(0, 300, 100, 0);
+    EXPECT_EQ(bytes0 + 64 * 32 * 4, UploadedTextureBytes()) << "one upload for both";
+    EXPECT_EQ(a.TextureId(), b.TextureId());
+    Frame f = texrender::Read();
+    EXPECT_TRUE(Near(f.At(120, 110), 0, 200, 0));
+    EXPECT_TRUE(Near(f.At(320, 110), 0, 200, 0));
+  }
+  EXPECT_EQ(pictures0, cache.PictureCount());
+  EXPECT_EQ(bytes0, UploadedTextureBytes()) << "the last texture gone, the picture goes";
+}
+
+TEST_F(TextureRender, PicturesNotDrawnForAWhileGoBackUnderTheBudgetAndComeBackOnTheirNextDraw) {
+  GLTextureCache& cache = GLTextureCache::Instance();
+  GLTexture old_one, recent;
+  ASSERT_EQ(1, old_one.Create(WriteTemp("old.png", testimg::EncodePng(Sheet(1, 1, 40, 40, {{200, 0, 0, 255}}), 40, 40, 4))
+                                  .c_str(), nullptr, 1, 1));
+  ASSERT_EQ(1, recent.Create(WriteTemp("recent.png", testimg::EncodePng(Sheet(1, 1, 40, 40, {{0, 0, 200, 255}}), 40, 40, 4))
+                                 .c_str(), nullptr, 1, 1));
+  g_now = 50000;
+  SetTickSource(FakeTick);
+  old_one.Draw(0, 10, 10, 0);
+  g_now += 20000;
+  recent.Draw(0, 60, 10, 0);
+  cache.SetBudget(0, 10000);  // everything is over budget
+  cache.Trim(g_now);
+  const int uploads = cache.Uploads();
+  recent.Draw(0, 60, 10, 0);
+  EXPECT_EQ(uploads, cache.Uploads()) << "drawn 0 s ago: kept";
+  old_one.Draw(0, 10, 100, 0);
+  EXPECT_EQ(uploads + 1, cache.Uploads()) << "idle for 20 s: given back, loaded again";
+  cache.SetBudget(GLTextureCache::kDefaultBudget, GLTextureCache::kDefaultMinIdleMs);
+  Frame f = texrender::Read();
+  EXPECT_TRUE(Near(f.At(30, 120), 200, 0, 0));
+  EXPECT_TRUE(Near(f.At(80, 30), 0, 0, 200));
+}
+
+TEST_F(TextureRender, APictureOnTheSixteenBitListIsKeptAtTwoBytesATexel) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(WriteTemp("dummy", {})).parent_path() / "sixteen";
+  fs::create_directories(dir);
+  const auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream((dir / name).string(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  };
+  // A flat colour that 5-6-5 cannot keep exactly, and its twin that is not listed.
+  auto px = Sheet(1, 1, 32, 16, {{203, 101, 37, 255}});
+  write("listed.png", testimg::EncodePng(px, 32, 16, 4));
+  write("plain.png", testimg::EncodePng(px, 32, 16, 4));
+  const std::string list = "# name, PSNR, largest error\nlisted.png\t45.0\t3\n";
+  write(GLTextureCache::kSixteenBitList, std::vector<uint8_t>(list.begin(), list.end()));
+  GLTexture listed, plain;
+  ASSERT_EQ(1, listed.Create((dir / "listed.png").c_str(), nullptr, 1, 1));
+  ASSERT_EQ(1, plain.Create((dir / "plain.png").c_str(), nullptr, 1, 1));
+  const size_t bytes0 = UploadedTextureBytes();
+  plain.Draw(0, 10, 10, 0);
+  EXPECT_EQ(bytes0 + 32 * 16 * 4, UploadedTextureBytes());
+  listed.Draw(0, 100, 10, 0);
+  const std::string ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  if (ext.find("GL_ARB_ES2_compatibility") == std::string::npos) GTEST_SKIP() << "no 5-6-5 textures here";
+  EXPECT_EQ(bytes0 + 32 * 16 * 4 + 32 * 16 * 2, UploadedTextureBytes());
+  Frame f = texrender::Read();
+  EXPECT_TRUE(Near(f.At(20, 20), 203, 101, 37, 1));
+  EXPECT_TRUE(Near(f.At(110, 20), 203, 101, 37, 4)) << "within the rounding of 5 and 6 bits";
 }
 
 }  // namespace
