@@ -33,7 +33,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -104,6 +106,10 @@ class World {
     cfg.start_rubies = 50;
     cfg.start_chips = 5000000;  // enough for a gift of chips (1 000 000 and the fee)
     cfg.grants = {{"fuzz", 2000, 1}};
+    cfg.bots_per_table = 2;
+    // Small sit-and-go events (two places, and three with ruby units) that bots fill at
+    // once and play out within a request; a scheduled one that never starts.
+    cfg.tour_timetable = {{2, 1000, 2, 0, 0, 0, 0}, {3, 10000, 3, 3, 0, 0, 0}, {1, 1000, 16, 0, 1000000, 0, 8}};
     cfg.tour_bot_fill_ms = 0;
     cfg.tour_seat_ms = 0;
     cfg.tour_stack = 1000;
@@ -138,12 +144,15 @@ class World {
     c->peer = "127.0.0.1";
     m_->conns.insert(c);
     peers_.push_back(fds[1]);
+    peer_of_[c.get()] = fds[1];
     return c;
   }
 
   // One request as the socket hands it to the dispatcher: framed, parsed, dispatched;
   // then everything it set off runs.
   void Request(const ConnPtr& c, uint16_t id, const uint8_t* payload, size_t n) {
+    captured_.clear();
+    capture_fd_ = peer_of_[c.get()];
     Packet out(id);
     if (n) out.WriteBytes(payload, n);
     out.mark = 1;
@@ -175,8 +184,26 @@ class World {
   void Drain() {
     static uint8_t sink[65536];
     for (int fd : peers_)
-      while (::read(fd, sink, sizeof(sink)) > 0) {
+      for (ssize_t got; (got = ::read(fd, sink, sizeof(sink))) > 0;)
+        if (fd == capture_fd_ && captured_.size() < (1u << 20)) captured_.insert(captured_.end(), sink, sink + got);
+  }
+
+  // The word at `offset` of the first answer with `id` to the last request, when one came.
+  std::optional<int32_t> AnswerWord(uint16_t id, size_t offset) const {
+    for (size_t at = 0; at + kPacketHeaderSize <= captured_.size();) {
+      uint16_t length = 0, got = 0;
+      std::memcpy(&length, &captured_[at + 2], 2);
+      std::memcpy(&got, &captured_[at + 4], 2);
+      if (length < kPacketHeaderSize || at + length > captured_.size()) break;
+      if (got == id) {
+        int32_t word = 0;
+        if (kPacketHeaderSize + offset + 4 > length) return std::nullopt;
+        std::memcpy(&word, &captured_[at + kPacketHeaderSize + offset], 4);
+        return word;
       }
+      at += length;
+    }
+    return std::nullopt;
   }
 
   tsrv::Server::Impl& m() { return *m_; }
@@ -193,6 +220,9 @@ class World {
   tsrv::Server::Impl* m_ = nullptr;
   std::vector<uint16_t> routed_;
   std::vector<int> peers_;
+  std::map<const tsrv::Connection*, int> peer_of_;
+  int capture_fd_ = -1;
+  std::vector<uint8_t> captured_;  // what the last request's connection was sent
   sqlite3* db_ = nullptr;
 };
 
@@ -243,6 +273,45 @@ Mark MarkNow(sqlite3* db) {
   return Mark{Scalar(db, "SELECT COALESCE(MAX(rowid), 0) FROM ledger"),
               Scalar(db, "SELECT COALESCE(MAX(rowid), 0) FROM round_seats"),
               Scalar(db, "SELECT COALESCE(MAX(id), 0) FROM gifts")};
+}
+
+// Requests whose answer leads with an ok word (175: after its sub-command), refused
+// with 0: a refusal changes nothing, so the requester gets no ledger row in that step
+// beyond what goes on without it (a round settled, the missions it paid, a tournament's
+// places and refunds).
+bool Refused(const World& w, uint16_t id) {
+  switch (id) {
+    case VX_PROTOCOL_SERVICE:
+      return w.AnswerWord(id, 4) == 0;
+    case VX_PROTOCOL_GIFT_SEND:
+    case VX_PROTOCOL_GIFT_ACCEPT:
+    case VX_PROTOCOL_TOURNAMENT_REGIST:
+    case VX_PROTOCOL_TOURNAMENT_CANCEL:
+    case VX_PROTOCOL_MINI_GAME_ROUND:
+    case VX_PROTOCOL_MINI_GAME_SHOT:
+    case VX_PROTOCOL_TABLE_REPORT:
+    case VX_PROTOCOL_TABLE_ITEMS:
+    case VX_PROTOCOL_CARD_CHANGE:
+      return w.AnswerWord(id, 0) == 0;
+    default:
+      return false;
+  }
+}
+
+void CheckRefusal(sqlite3* db, const Mark& before, const std::set<int64_t>& requesters, uint16_t id) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT account, reason FROM ledger WHERE rowid > ? AND reason NOT LIKE 'mission %' "
+                         "AND reason NOT LIKE 'tournament prize %' AND reason NOT LIKE 'tournament refund %'",
+                         -1, &st, nullptr) != SQLITE_OK)
+    Finding("the ledger cannot be read");
+  sqlite3_bind_int64(st, 1, before.ledger);
+  while (sqlite3_step(st) == SQLITE_ROW)
+    if (requesters.count(sqlite3_column_int64(st, 0)))
+      Finding("request " + std::to_string(id) + " was refused but wrote \"" +
+              reinterpret_cast<const char*>(sqlite3_column_text(st, 1)) + "\" for account " +
+              std::to_string(sqlite3_column_int64(st, 0)));
+  sqlite3_finalize(st);
 }
 
 void CheckOthers(sqlite3* db, const Mark& before, const std::set<int64_t>& requesters, uint16_t id) {
@@ -593,6 +662,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w.Request(keep, id, payload.data(), payload.size());
     if (keep->logged_in) requesters.insert(keep->account);
     CheckOthers(db, before, requesters, id);
+    if (Refused(w, id)) CheckRefusal(db, before, requesters, id);
   }
   const tsrv::MoneyAudit audit = w.m().store.Audit();
   if (std::getenv("FUZZ_SERVER_SHOW")) ShowLedger(db);
