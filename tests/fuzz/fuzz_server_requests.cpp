@@ -14,8 +14,10 @@
 //   u8 id        below 0xF0: the dispatch table's id number id % rows; else a u16 id follows
 //   u16 length   of the payload (cut at the end of the input)
 //   u8 patches   (low 2 bits: how many), each u8 what, u16 offset: writes into the payload
-//                player (what >> 1) % 3's account id text (what & 1 = 0, 30 bytes) or user
-//                number (what & 1 = 1, int32), so that requests naming players can be made
+//                player (what >> 1) % 3's account id text (what & 1 = 0, 30 bytes), user
+//                number (what & 1 = 1, int32) or, with what & 0x80, the value of the online
+//                reward's prompt it was sent last (int32), so that requests naming players
+//                and answering prompts can be made
 //   payload
 // The server's timers: bots, results and the tournaments' fills and deals run at once
 // (their delays are 0); a player's turn limit and the scheduled events never come, so a
@@ -106,6 +108,7 @@ class World {
     cfg.start_rubies = 50;
     cfg.start_chips = 5000000;  // enough for a gift of chips (1 000 000 and the fee)
     cfg.grants = {{"fuzz", 2000, 1}};
+    cfg.online_reward_ms = 0;  // the prompt comes at once; its value is a patch (below)
     cfg.bots_per_table = 2;
     // Small sit-and-go events (two places, and three with ruby units) that bots fill at
     // once and play out within a request; a scheduled one that never starts.
@@ -516,7 +519,9 @@ void WriteSeeds(const char* dir) {
         .Step(2, M, VX_PROTOCOL_SERVICE, Service(VX_SERVICE_COUPON, "ruby05"))
         .Step(1, M, VX_PROTOCOL_SERVICE, Service(VX_SERVICE_COUPON, "WELCOME2PLAY"))
         .Step(1, M, VX_PROTOCOL_SERVICE, Service(VX_SERVICE_COUPON, "OLDONE"))
-        .Step(0, M, VX_PROTOCOL_SERVICE, Service(VX_SERVICE_LIKE, "x"), {{IdText(1), 4}});
+        .Step(0, M, VX_PROTOCOL_SERVICE, Service(VX_SERVICE_LIKE, "x"), {{IdText(1), 4}})
+        .Step(1, M, VX_PROTOCOL_SERVICE, Service(VX_SERVICE_PROMPT_ANSWER, nullptr, 0), {{0x80 | Number(1), 4}})
+        .Step(1, M, VX_PROTOCOL_SERVICE, Service(VX_SERVICE_PROMPT_ANSWER, nullptr, 0), {{0x80 | Number(1), 4}});
     seeds.emplace_back("coupons", s);
   }
   {
@@ -641,8 +646,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     in.p += payload.size();
     in.n -= payload.size();
     for (int k = 0; k < np; ++k) {
-      const int who = (patch[k].what >> 1) % kPlayers;
-      if (patch[k].what & 1) {
+      const int who = ((patch[k].what & 0x7F) >> 1) % kPlayers;
+      if (patch[k].what & 0x80) {
+        auto it = w.m().prompts.find(w.ids_[who]);
+        const int32_t value = it == w.m().prompts.end() ? 0 : it->second.value;
+        if (patch[k].at + 4u <= payload.size()) std::memcpy(&payload[patch[k].at], &value, 4);
+      } else if (patch[k].what & 1) {
         const int32_t number = static_cast<int32_t>(w.ids_[who]);
         if (patch[k].at + 4u <= payload.size()) std::memcpy(&payload[patch[k].at], &number, 4);
       } else if (patch[k].at + 30u <= payload.size()) {
