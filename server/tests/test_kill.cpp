@@ -9,9 +9,7 @@
 // TOLVAN_KILLS sets the number of kills (10 by default; 50 for the long run by hand),
 // TOLVAN_KILL_SEED the random moments (1 by default).
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sqlite3.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,28 +42,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A free loopback port (the same ones serve every restart).
-int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof(a);
-  int port = -1;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-    port = ntohs(a.sin_port);
-  ::close(fd);
-  return port;
-}
-
 int64_t Count(const std::string& db, const std::string& sql) { return QueryNumber(db, sql); }
 
 // One player's side of the session. Every call may fail half-way (the server is killed
-// under it); the next cycle starts again from the login.
+// under it); the next cycle starts again from the login. The master's port is the one of
+// the server's latest start (each start takes free ports; the game, tournament and
+// gateway addresses come from the master's answers).
 class Player {
  public:
-  Player(std::string device, int master, std::string ca) : device_(std::move(device)), master_(master), ca_(std::move(ca)) {}
+  Player(std::string device, const std::atomic<int>* master, std::string ca)
+      : device_(std::move(device)), master_(master), ca_(std::move(ca)) {}
 
   MasterAccount who;
 
@@ -73,7 +59,7 @@ class Player {
   // test card not known to be taken, and a gift to `friend_id` (rubies; chips now and then).
   void Lobby(const std::string& friend_id, size_t* card, int cycle) {
     ProtocolClient c;
-    if (!LoginOnMaster(c, master_, device_.c_str(), &who)) return;
+    if (!LoginOnMaster(c, *master_, device_.c_str(), &who)) return;
     for (const char* code : {"TOLVAN", "RUBY05", "WELCOME2PLAY", "SOLO01"}) {
       Packet p(VX_PROTOCOL_SERVICE);
       p.WriteInt32(VX_SERVICE_COUPON);
@@ -101,9 +87,9 @@ class Player {
   // A friend request (a service exchange on a connection of its own).
   bool AskFriend(const MasterAccount& other) {
     ProtocolClient c;
-    if (!LoginOnMaster(c, master_, device_.c_str(), &who)) return false;
+    if (!LoginOnMaster(c, *master_, device_.c_str(), &who)) return false;
     ProtocolClient service;
-    if (!service.Connect(master_)) return false;
+    if (!service.Connect(*master_)) return false;
     Packet p(VX_PROTOCOL_FRIEND_REQUEST);
     p.WriteFixedText(who.account_id.c_str(), 30);
     p.WriteInt32(who.user_number);
@@ -117,7 +103,7 @@ class Player {
   void Round() {
     ProtocolClient game;
     MasterAccount w;
-    if (!EnterThroughMaster(master_, device_, game, &w) || !EnterRoomPlain(game, 100)) return;
+    if (!EnterThroughMaster(*master_, device_, game, &w) || !EnterRoomPlain(game, 100)) return;
     Packet start(VX_PROTOCOL_GAME_READY);
     start.WriteInt32(0);
     if (!game.Send(start) || !game.RecvId(VX_PROTOCOL_GAME_TURN, 5000)) return;
@@ -131,7 +117,7 @@ class Player {
   // player's seat by the server), paying its places.
   void Tournament() {
     TourPlayer t;
-    if (!t.Enter(master_, device_)) return;
+    if (!t.Enter(*master_, device_)) return;
     for (const auto& rec : t.List())
       if (rec.Kind() >= 2 && rec.Status() == 4) {
         t.Ask(VX_PROTOCOL_TOURNAMENT_REGIST, rec.TournamentId());
@@ -142,7 +128,7 @@ class Player {
 
  private:
   std::string device_;
-  int master_;
+  const std::atomic<int>* master_;
   std::string ca_;
 };
 
@@ -153,10 +139,6 @@ class KillTest : public ::testing::Test {
     ca_ = db_ + ".ca.pem";
     base_ = tsrv::TlsCertificates::BaseForDatabase(db_);
     RemoveCerts();
-    master_ = FreePort();
-    game_ = FreePort();
-    tour_ = FreePort();
-    https_ = FreePort();
   }
   void TearDown() override {
     server_->Stop();
@@ -169,15 +151,19 @@ class KillTest : public ::testing::Test {
 
   bool Start() {
     const std::vector<std::string> args = {
-        "--db", db_, "--master-port", std::to_string(master_), "--game-port", std::to_string(game_),
-        "--tour-port", std::to_string(tour_), "--no-http", "--https-port", std::to_string(https_), "--ca-out", ca_,
+        "--db", db_, "--master-port", "0", "--game-port", "0", "--tour-port", "0", "--no-http", "--https-port", "0",
+        "--ca-out", ca_,
         "--log-level", "1", "--start-chips", "3000000", "--start-rubies", "20", "--grant", "launch:5000:2",
         "--bot-think-ms", "0", "--result-ms", "0", "--ranking-ms", "0", "--stock-cards", "8",
         "--tour-sng", "1000,2,3", "--tour-bot-fill-ms", "0", "--tour-seat-ms", "0", "--tour-stack", "1000",
         "--tour-level-rounds", "1"};
     server_ = std::make_unique<ServerProcess>();
     if (!server_->Start(args)) return false;
-    return !server_->WaitLine("tolvan-server: master", 20000).empty();
+    const std::string line = server_->WaitLine("tolvan-server: master", 20000);
+    int port = 0;
+    if (std::sscanf(line.c_str(), "tolvan-server: master 127.0.0.1:%d", &port) != 1) return false;
+    master_ = port;
+    return true;
   }
 
   // The money rules and the once-paid rewards, on the database as the last run left it.
@@ -197,7 +183,7 @@ class KillTest : public ::testing::Test {
   }
 
   std::string db_, ca_, base_;
-  int master_ = 0, game_ = 0, tour_ = 0, https_ = 0;
+  std::atomic<int> master_{0};
   std::unique_ptr<ServerProcess> server_ = std::make_unique<ServerProcess>();
 };
 
@@ -209,7 +195,7 @@ TEST_F(KillTest, MoneyHoldsAndNothingIsPaidTwiceAcrossKillsAtRandomMoments) {
   const auto began = std::chrono::steady_clock::now();
 
   ASSERT_TRUE(Start()) << server_->output();
-  Player a("kill-a", master_, ca_), b("kill-b", master_, ca_);
+  Player a("kill-a", &master_, ca_), b("kill-b", &master_, ca_);
   // Both log in once (their accounts exist), then ask each other: friends.
   ProtocolClient la, lb;
   ASSERT_TRUE(LoginOnMaster(la, master_, "kill-a", &a.who));
