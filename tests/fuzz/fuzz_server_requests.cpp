@@ -137,6 +137,7 @@ class World {
     for (auto& c : service_) c.reset();
     server_.reset();
     for (int fd : peers_) ::close(fd);
+    for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((DbPath() + suffix).c_str());
   }
   sqlite3* db() { return db_; }
 
