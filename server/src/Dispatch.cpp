@@ -95,6 +95,12 @@ const Route* FindRoute(uint16_t id) {
 
 }  // namespace
 
+std::vector<uint16_t> Server::Impl::RoutedIds() {
+  std::vector<uint16_t> ids;
+  for (const Route& r : kRoutes) ids.push_back(r.id);
+  return ids;
+}
+
 void Server::Impl::Dispatch(const ConnPtr& c, Packet& p) {
   if (p.id <= kLastSocketMessage) return;
   const Role role = c->role();

@@ -188,6 +188,9 @@ class Server {
   bool WaitForRounds(uint64_t rounds, int timeout_ms) const;
 
   struct Impl;
+  // The server's insides, for tests and the fuzz target that drive the handlers in the
+  // process (on the thread that runs the event loop, with Run not running elsewhere).
+  Impl& impl_for_tests() { return *impl_; }
 
  private:
   std::unique_ptr<Impl> impl_;

@@ -129,6 +129,8 @@ struct Server::Impl {
   void Accept(int role);
   void SweepIdle();
   void Dispatch(const ConnPtr& c, Packet& p);
+  // The ids of the dispatch table, in its order.
+  static std::vector<uint16_t> RoutedIds();
   void OnClosed(Connection* c);
 
   // Every handler of the dispatch table has this form.

@@ -100,6 +100,19 @@ struct GiftRow {
 };
 enum class FriendAsk { kRefused, kAsked, kFriends };
 
+// The money rules over the whole database (Store::Audit, StoreAudit.cpp), with the totals
+// they were checked on. Chips: created (starting balances, rewards, chip packs, penalty
+// shoots) = held + the house's take (table items, reports, prices, gift fees, tournament
+// fees less refunds and prizes); rubies the same (top-ups and prizes created, prices and
+// fees the house's).
+struct MoneyAudit {
+  std::vector<std::string> problems;  // empty: every rule holds
+  int64_t created_chips = 0, held_chips = 0, house_chips = 0;
+  int64_t created_rubies = 0, held_rubies = 0, house_rubies = 0;
+  bool ok() const { return problems.empty(); }
+  std::string Text() const;  // the problems, a line each
+};
+
 class Store {
  public:
   Store() = default;
@@ -323,6 +336,14 @@ class Store {
   int64_t LedgerRubies();
   int64_t RoundCount();
   bool IntegrityOk();
+  // Checks the money rules over the whole database, in one read transaction (a server
+  // may write meanwhile): every account's chips are its ledger rows plus its settled
+  // rounds, its rubies and counted items its ledger rows; every row's reason is known and
+  // moves money only the way that reason may; every round is zero-sum; the chips and
+  // rubies created equal what the accounts hold plus the house's take; nothing is below
+  // zero; a mission, coupon, grant, online reward, top-up, tournament refund and prize is
+  // paid once, with its record.
+  MoneyAudit Audit();
 
  private:
   std::optional<Account> LoadWhere(const char* where, const std::string& text, int64_t num,
