@@ -6,8 +6,9 @@
 //               (kSetting*), bit 2 a variant of it (the lobby: on the tournament
 //               server; the table without a seat: watching a full table; the table with
 //               a seat: a round under way), bits 3-7 ignored
-//   then records, each a tag byte (its low 3 bits the kind, the rest ignored) and the
-//   kind's fields; a record cut short by the input's end is dropped:
+//   then records, each a tag byte (its low 4 bits the kind, the rest ignored; a kind
+//   without a meaning is skipped) and the kind's fields; a record cut short by the
+//   input's end ends the input:
 //     kRecordPacket   id (u16 LE), payload length (u16 LE), payload: a packet as it
 //                     comes off the socket (deciphered). It answers a request of its id
 //                     that waits for one (an asynchronous request, a one-shot exchange
@@ -16,17 +17,23 @@
 //                     next packet record of its id
 //     kRecordShow     scene id (mod 23), page: shows the scene and lets it open
 //     kRecordClick    scene id (mod 23), control (index into its layout's controls,
-//                     mod their number), row: a click on the control (for a list: on
-//                     its row of that index)
+//                     mod their number), row: a click on the control's centre; on a
+//                     list (its rows laid out first, as drawing does), on the centre
+//                     of its row of index bits 0-2, at the point bits 3-7 say across
+//                     the row (32 steps)
 //     kRecordTap      x, y (each x 5, x 3 into the 1280 x 720 design space): a press and
 //                     release through the game logic's pointer routing
-//     kRecordTick     n: n x 40 ms pass, in frames of 40 ms (modes, scenes, mini-game
+//     kRecordTick     n: n x 100 ms pass, in frames of 100 ms (modes, scenes, mini-game
 //                     and the work handed to the next frame run)
 //     kRecordText     scene id, input (index among its text inputs), length, bytes:
 //                     the text typed into that input
 //     kRecordMiniGame action: a click on one of the mini-game's buttons
 //     kRecordAnswer   flags: bit 0 a waiting question box is confirmed (else declined),
 //                     bit 1 the waiting service exchanges fail (no answer)
+//     kRecordLobby    button (mod 14): the lobby's button of that index is pressed
+//                     (top chips, top rubies, help, settings, shop, gifts and mail,
+//                     friends, coupon, free chips, tournaments, sit-and-go, point
+//                     game, normal game, ranking), when the lobby is the current mode
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -50,6 +57,7 @@ enum RecordKind : uint8_t {
   kRecordText = 5,
   kRecordMiniGame = 6,
   kRecordAnswer = 7,
+  kRecordLobby = 8,
 };
 
 // One input made of a setting and one packet record (the server's recorder writes these).

@@ -58,6 +58,9 @@ inline constexpr RequestReply kRequestReplies[] = {
     {VX_PROTOCOL_PROFILE, "VXScene_profile_player"},
     {VX_PROTOCOL_MAIL_LIST, "VXScene_friend"},
     {VX_PROTOCOL_MAIL_READ, "VXScene_sms_view"},
+    {VX_PROTOCOL_MAIL_DELETE, "VXScene_friend"},
+    {VX_PROTOCOL_FRIEND_ACCEPT, "VXScene_friend"},
+    {VX_PROTOCOL_FRIEND_DELETE, "VXScene_friend"},
     {VX_PROTOCOL_GIFT_LIST, "VXScene_friend"},
     {VX_PROTOCOL_FRIEND_LIST, "VXScene_friend"},
     {VX_PROTOCOL_FRIEND_REQUEST, "VXScene_profile_player, VXScene_sms_view"},
@@ -159,6 +162,12 @@ class FuzzSession : public FakeSession {
     if (!m_source->TakeReply(p.id, &reply)) return 0;
     reply.read_pos = 0;
     Reached::Get().ids.insert(p.id);
+    return 1;
+  }
+  // A connection made tells the owner, which makes this the current session.
+  int Connect(const char* host, int port, bool wait) override {
+    if (!FakeSession::Connect(host, port, wait)) return 0;
+    if (GameLogic* owner = GameLogic::InstanceIfAny()) owner->OnSessionConnect(this);
     return 1;
   }
   int SendNoWait(Packet&) override {

@@ -5,6 +5,7 @@
 // ClientMessageInput.h. After every record the shared data's and the screens'
 // invariants are checked; a broken one aborts.
 //
+// TOLVAN_FUZZ_LOG=1: the client's log on the console.
 // TOLVAN_FUZZ_REACHED=FILE: at exit, FILE gets the ids that reached a handler against
 // the ids the client handles (replay a corpus with -runs=0 to see what it reaches).
 #include <ftw.h>
@@ -51,7 +52,7 @@ namespace {
 
 using testing_support::g_fake_now;
 
-constexpr uint32_t kFrameMs = 40;
+constexpr uint32_t kFrameMs = 100;
 
 struct Record {
   uint8_t kind;
@@ -67,7 +68,7 @@ std::vector<Record> Parse(const uint8_t* data, size_t size) {
   size_t at = 0;
   auto need = [&](size_t n) { return at + n <= size; };
   while (at < size && out.size() < 64) {
-    const uint8_t kind = data[at++] & 7;
+    const uint8_t kind = data[at++] & 15;
     size_t fields = 0;
     switch (kind) {
       case kRecordPacket:
@@ -84,6 +85,8 @@ std::vector<Record> Parse(const uint8_t* data, size_t size) {
         break;
       case kRecordMiniGame: fields = 1; break;
       case kRecordAnswer: fields = 1; break;
+      case kRecordLobby: fields = 1; break;
+      default: continue;
     }
     if (!need(fields)) return out;
     Record r{kind, data + at, fields};
@@ -220,7 +223,7 @@ class World : public ReplySource {
                                               : m_logic->PlayMode();
     if (mode >= kSettingTableNoSeat) GameModePlay::Instance()->BuildAnimations();
     m_logic->ChangeMode(first, 0, mode >= kSettingTableNoSeat ? -1 : 0);
-    Tick(10);  // past the mode's start
+    Tick(4);  // past the mode's start
     if (mode == kSettingTableNoSeat && variant) SeatTable(false, false);
     if (mode == kSettingTableSeated) SeatTable(true, variant);
   }
@@ -278,12 +281,13 @@ class World : public ReplySource {
       }
       case kRecordShow:
         GameScene_manager::Get_Instance()->ShowScene(b[0] % kSceneCount, static_cast<int8_t>(b[1]) % 8);
-        Tick(8);  // the fade-in and the opening request
+        Tick(3);  // the fade-in and the opening request
         return;
       case kRecordClick:
         Click(b[0] % kSceneCount, b[1], b[2]);
         return;
       case kRecordTap: {
+        LayOutLists();
         const int x = b[0] * 5, y = b[1] * 3;
         g_fake_now += 600;  // past a button's click interval
         m_logic->OnPointerDown(0, x, y);
@@ -302,6 +306,9 @@ class World : public ReplySource {
       case kRecordAnswer:
         if (b[0] & 2) m_exchanges.FailAll();
         m_notices.Answer((b[0] & 1) != 0);
+        return;
+      case kRecordLobby:
+        Lobby(b[0]);
         return;
     }
   }
@@ -333,22 +340,44 @@ class World : public ReplySource {
     }
   }
 
+  // A list lays its rows out where it draws them: the lists of the shown scenes are
+  // drawn (with no drawing surface nothing reaches the screen) before a tap, as a frame
+  // would have drawn them.
+  static void LayOutLists() {
+    GameScene_manager* m = GameScene_manager::InstanceIfAny();
+    if (!m) return;
+    for (GameScene* s : m->m_scenes) {
+      if (!s || !s->IsShow()) continue;
+      s->VisitControls([](const SceneWidget& w, ZBEventCtrl& c) {
+        if (w.kind == SceneWidgetKind::kList) c.Draw();
+      });
+    }
+  }
+
   void Click(int scene_id, int index, int row) {
     GameScene* s = GameScene_manager::Get_Instance()->Scene(scene_id);
     if (!s || !s->IsShow()) return;
+    LayOutLists();
     std::vector<std::pair<const SceneWidget*, ZBEventCtrl*>> controls;
     s->VisitControls([&](const SceneWidget& w, ZBEventCtrl& c) { controls.push_back({&w, &c}); });
     if (controls.empty()) return;
     auto [w, c] = controls[static_cast<size_t>(index) % controls.size()];
     int x = (c->m_left + c->m_right) / 2, y = (c->m_top + c->m_bottom) / 2;
     if (w->kind == SceneWidgetKind::kList) {
-      // A row near the list's start: rows are tens of units high.
-      const int vertical = w->limit;
-      const int offset = 20 + (row % 8) * 70;
-      if (vertical)
-        y = c->m_top + offset;
-      else
-        x = c->m_left + offset;
+      // One of the first rows (bits 0-2), at a point across it (bits 3-7, 32 steps: a
+      // row has its own buttons); a row that is not there: the list's start.
+      auto* list = static_cast<SceneList*>(c);
+      const ZBEventCtrl* r = list->Row(row & 7);
+      const int across = (row >> 3) * 2 + 1;  // of 64
+      const int l = r ? r->m_left : c->m_left, t = r ? r->m_top : c->m_top;
+      const int rr = r ? r->m_right : c->m_right, b = r ? r->m_bottom : c->m_bottom;
+      if (w->limit) {
+        y = r ? (t + b) / 2 : t + 20;
+        x = l + (rr - l) * across / 64;
+      } else {
+        x = r ? (l + rr) / 2 : l + 20;
+        y = t + (b - t) * across / 64;
+      }
     }
     g_fake_now += 600;
     s->OnTouchDown(0, x, y);
@@ -367,6 +396,19 @@ class World : public ReplySource {
     inputs[static_cast<size_t>(index) % inputs.size()]->SetText(typed.c_str());
   }
 
+  void Lobby(uint8_t index) {
+    GameModeLobby* lobby = GameModeLobby::Instance();
+    if (m_logic->CurrentMode() != lobby) return;
+    GLButtonImage* buttons[] = {&lobby->btn_top_chips, &lobby->btn_top_rubies, &lobby->btn_help,
+                                &lobby->btn_settings,  &lobby->btn_shop,       &lobby->btn_gift_msg,
+                                &lobby->btn_friends,   &lobby->btn_coupon,     &lobby->btn_free,
+                                &lobby->btn_mtt,       &lobby->btn_sng,        &lobby->btn_point,
+                                &lobby->btn_normal,    &lobby->btn_ranking};
+    g_fake_now += 600;
+    lobby->OnEvent(buttons[index % 14]);
+    Tick(3);
+  }
+
   void MiniGame(uint8_t action) {
     GameSubPlay* g = GameSubPlay::Instance();
     GLButton* buttons[] = {&g->m_entry_button,    &g->m_start_button, &g->m_left_button, &g->m_right_button,
@@ -376,7 +418,7 @@ class World : public ReplySource {
     g_fake_now += 600;
     g->OnTouchDown(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
     g->OnTouchUp(0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    Tick(8);
+    Tick(3);
   }
 
   // ---------------------------------------------------------------- invariants
@@ -492,10 +534,14 @@ void AtExit() {
 }  // namespace
 }  // namespace fuzz_client
 
+// Undefined behaviour (a signed overflow, a bad shift) is a finding like a crash.
+extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The sessions' callbacks and the modes log; keep the run quiet and fast.
+  // The sessions' callbacks and the modes log; the run stays quiet and fast unless
+  // TOLVAN_FUZZ_LOG is set (to follow one input).
   LogConfig c;
-  c.sinks = 0;
+  if (!std::getenv("TOLVAN_FUZZ_LOG")) c.sinks = 0;
   LogConfigure(c);
   fuzz_client::g_world = new fuzz_client::World();
   // Made before the exit handler is registered, so it is destroyed after it runs.
