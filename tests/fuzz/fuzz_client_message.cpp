@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -459,6 +460,10 @@ class World : public ReplySource {
     Terminated(d->m_social_token, sizeof(d->m_social_token), "social token");
     Terminated(d->m_profile_target.account_id, sizeof(d->m_profile_target.account_id), "profile target id");
     Within(d->m_profile_target.other_count, 0, 3, "profile target's other seats");
+    const VXShopCatalogue& shop = d->m_catalogue;
+    for (const auto& prices : shop.cards) Within(prices.count, 0, VXShopCatalogue::kMaxCardPrices, "card price count");
+    Within(shop.item_count, 0, static_cast<long long>(std::size(shop.items)), "shop item count");
+    Within(shop.chip_pack_count, 0, VXShopCatalogue::kMaxChipPacks, "chip pack count");
     if (d->m_day_bonus_pending.rubies < 0 || d->m_day_bonus_pending.chips < 0 || d->m_day_bonus_pending.item_count < 0)
       Broken("day bonus reward", d->m_day_bonus_pending.chips);
 
@@ -478,6 +483,10 @@ class World : public ReplySource {
     const GameModePlay* play = GameModePlay::Instance();
     Within(play->my_seat, -1, GameModePlay::kSeats - 1, "own seat");
     CheckDeck(play->pile, "pile");
+    CheckDeck(play->selection, "selection");
+    Within(play->attach_target_count, 0, static_cast<long long>(std::size(play->attach_targets)), "attach targets");
+    Terminated(play->alert_text, sizeof(play->alert_text), "table alert text");
+    for (const auto& line : play->chat_text) Terminated(line, sizeof(line), "table chat text");
     for (const GameVXPlayer* p : play->players) {
       if (!p) continue;
       CheckDeck(p->hand, "hand");
