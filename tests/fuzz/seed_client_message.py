@@ -9,9 +9,15 @@ servers). Each is one input of the target: the client's state, then one packet r
 Of each message id a few packets of different sizes are kept, and each is written in
 every client state (title screen, lobby, table without and with a seat, each with its
 variant) and after each scene was opened, so that a reply finds the request that waits
-for it. OUT_DIR is then merged into the corpus by the caller:
+for it; scenarios walk to the requests that leave on a click (gifts, rooms, tournaments,
+the shop, the mini-game). OUT_DIR is then merged with the corpus into a small one:
 
-    fuzz_client_message -merge=1 tests/fuzz/corpus/fuzz_client_message OUT_DIR
+    fuzz_client_message -set_cover_merge=1 NEW tests/fuzz/corpus/fuzz_client_message OUT_DIR
+
+The ids that reached a handler (TOLVAN_FUZZ_REACHED=FILE, replaying NEW with -runs=0)
+must stay all of them: ids whose handlers share their code (187 and 191) add no
+coverage of their own, so the corpus keeps one input of each by name (reply-187,
+reply-191), as it keeps the reproducers of past findings.
 """
 import argparse
 import hashlib
