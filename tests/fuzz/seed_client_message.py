@@ -12,12 +12,15 @@ variant) and after each scene was opened, so that a reply finds the request that
 for it; scenarios walk to the requests that leave on a click (gifts, rooms, tournaments,
 the shop, the mini-game). OUT_DIR is then merged with the corpus into a small one:
 
-    fuzz_client_message -set_cover_merge=1 NEW tests/fuzz/corpus/fuzz_client_message OUT_DIR
+    fuzz_client_message -set_cover_merge=1 -use_counters=0 NEW tests/fuzz/corpus/fuzz_client_message OUT_DIR
+
+(-use_counters=0: an input is kept for an edge it covers, not for how often it runs
+one, which keeps the corpus to a few hundred inputs that CI replays.)
 
 The ids that reached a handler (TOLVAN_FUZZ_REACHED=FILE, replaying NEW with -runs=0)
-must stay all of them: ids whose handlers share their code (187 and 191) add no
-coverage of their own, so the corpus keeps one input of each by name (reply-187,
-reply-191), as it keeps the reproducers of past findings.
+must stay all of them: ids whose handlers share their code (160, 187 and 191) add no
+coverage of their own, so the corpus keeps one input of each by name (reply-160,
+reply-187, reply-191), as it keeps the reproducers of past findings.
 """
 import argparse
 import hashlib
