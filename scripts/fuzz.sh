@@ -56,9 +56,14 @@ for t in "${targets[@]}"; do
   corpus="$ROOT/tests/fuzz/corpus/$t"
   mkdir -p "$corpus" "$WORK/$t" "$FINDINGS/$t"
   echo "== $t: $SECONDS_EACH s"
+  # A target's own options (tests/fuzz/<target>.options, one a line), e.g. a schedule.
+  options=()
+  if [[ -f tests/fuzz/$t.options ]]; then
+    mapfile -t options < "tests/fuzz/$t.options"
+  fi
   status=0
   # The first folder receives the new inputs; the kept corpus is only read.
-  nice -n "$NICE" "$bin" -max_total_time="$SECONDS_EACH" -print_final_stats=1 \
+  nice -n "$NICE" "$bin" -max_total_time="$SECONDS_EACH" -print_final_stats=1 "${options[@]}" \
       -artifact_prefix="$FINDINGS/$t/" "$WORK/$t" "$corpus" >"$LOGS/$t.log" 2>&1 || status=$?
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$LOGS/$t.log" | tail -1)
   cov=$(grep -o 'cov: [0-9]*' "$LOGS/$t.log" | tail -1 | cut -d' ' -f2)

@@ -1,6 +1,11 @@
 #include "Connection.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ServerImpl.h"
 
@@ -72,9 +77,39 @@ void Connection::Consume() {
   }
 }
 
+void Connection::RecordPacket(const Packet& p) const {
+  // One file a packet, as the client's message fuzzer reads its input: the client's
+  // state (0 title screen, 1 lobby, 2 at a table without a seat, 3 seated), one packet
+  // record (kind 0, id and payload length as 16-bit little-endian), the payload.
+  static std::atomic<uint64_t> serial{0};
+  uint8_t state = 1;
+  if (role_ == Role::kMaster)
+    state = logged_in && p.id != VX_PROTOCOL_LOGIN ? 1 : 0;
+  else if (table)
+    state = seat >= 0 ? 3 : 2;
+  const size_t n = p.PayloadLength();
+  const uint8_t head[6] = {state,
+                           0,
+                           static_cast<uint8_t>(p.id & 0xFF),
+                           static_cast<uint8_t>(p.id >> 8),
+                           static_cast<uint8_t>(n & 0xFF),
+                           static_cast<uint8_t>(n >> 8)};
+  const std::string path = srv_->cfg.record_packets_dir + "/" + std::to_string(::getpid()) + "-" +
+                           std::to_string(serial.fetch_add(1)) + "-" + std::to_string(p.id) + ".pkt";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    Log(LOG_WARNING, "[WARNING]: tolvan-server | packet not recorded: %s cannot be written", path.c_str());
+    return;
+  }
+  std::fwrite(head, 1, sizeof(head), f);
+  std::fwrite(p.payload, 1, n, f);
+  std::fclose(f);
+}
+
 void Connection::Send(Packet& p) {
   if (!open_) return;
   p.mark = 0;
+  if (!srv_->cfg.record_packets_dir.empty()) RecordPacket(p);
   if (srv_->cfg.encipher) p.Encipher(kSessionKey, std::strlen(kSessionKey));
   std::vector<uint8_t> bytes(p.length);
   if (p.SerializeTo(bytes.data(), bytes.size()) == 0) return;

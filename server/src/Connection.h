@@ -62,6 +62,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
  private:
   void ReadMore();
   void Consume();
+  // Writes `p` to the recording folder (ServerConfig::record_packets_dir).
+  void RecordPacket(const Packet& p) const;
   void WriteNext();
 
   Server::Impl* srv_;

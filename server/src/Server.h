@@ -75,6 +75,9 @@ struct ServerConfig {
   int64_t bot_table_stake = 100;
   int64_t start_chips = 100000;
   bool encipher = true;      // server payloads enciphered with the session key
+  // Not empty: every packet sent is also written, unenciphered, as one file in this
+  // folder (the input of the client's message fuzzer; Connection::RecordPacket).
+  std::string record_packets_dir;
   uint64_t seed = 0;         // 0: random
   int idle_seconds = 180;    // connections silent this long are closed
   int log_level = 3;         // 0 quiet, 1 errors, 2 warnings, 3 trace

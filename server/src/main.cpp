@@ -53,6 +53,8 @@ const char kUsage[] =
     "  --start-chips N       balance of a new account (default 100000)\n"
     "  --start-rubies N      rubies of a new account (default 0)\n"
     "  --plain               send payloads unenciphered\n"
+    "  --record-packets DIR  also write every packet sent, unenciphered, as one file in\n"
+    "                        DIR (the seeds of the client's message fuzzer)\n"
     "  --seed N              shuffle seed (default random)\n"
     "  --deal LIST           deal from this pack order: card codes 0 to 51 separated by\n"
     "                        commas, dealt one card a seat in seat order, then the open\n"
@@ -402,6 +404,8 @@ int main(int argc, char** argv) {
       cfg.start_chips = num(0, 1000000000000LL);
     } else if (a == "--plain") {
       cfg.encipher = false;
+    } else if (a == "--record-packets") {
+      cfg.record_packets_dir = text("a folder");
     } else if (a == "--seed") {
       cfg.seed = static_cast<uint64_t>(num(0, INT64_MAX));
     } else if (a == "--log-level") {

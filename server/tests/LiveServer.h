@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -56,5 +57,7 @@ inline tsrv::ServerConfig QuickConfig(const char* db) {
   cfg.auto_start_ms = 0;
   cfg.log_level = 1;
   cfg.seed = 12345;
+  // Seeding the client's message fuzzer: the packets of every session test recorded.
+  if (const char* dir = std::getenv("TOLVAN_RECORD_PACKETS")) cfg.record_packets_dir = dir;
   return cfg;
 }

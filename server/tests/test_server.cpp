@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <random>
 #include <thread>
 
@@ -484,4 +486,46 @@ TEST(ServerSession, RoomCountsFollowTheSeatedPlayers) {
     found += room.stake == 500;
   }
   EXPECT_EQ(found, 1);
+}
+
+// With a recording folder every packet the server sends is also written there, one file
+// each, unenciphered: the client's state, a packet record (kind 0, id, payload length)
+// and the payload, which is what the client's message fuzzer reads.
+TEST(ServerSession, RecordsEveryPacketItSendsAsAFuzzerInput) {
+  const auto dir = std::filesystem::temp_directory_path() / ("tolvan_srv_record_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  auto cfg = QuickConfig("record");
+  cfg.record_packets_dir = dir.string();
+  {
+    LiveServer live(cfg);
+    ProtocolClient game;
+    std::string account;
+    int number = 0;
+    int64_t chips = 0;
+    ASSERT_TRUE(EnterThroughMaster(live.master(), "device-record", game, &account, &number, &chips));
+    TablePlayer tp(game);
+    tp.account_id = account;
+    ASSERT_TRUE(tp.EnterRoom(100));
+  }
+  std::map<int, std::set<int>> states_of;  // id -> the client states written with it
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::FILE* f = std::fopen(entry.path().c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> bytes(70000);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+    ASSERT_GE(bytes.size(), 6u) << entry.path();
+    EXPECT_EQ(bytes[1], 0) << "a packet record";
+    const int id = bytes[2] | (bytes[3] << 8);
+    const size_t length = bytes[4] | (bytes[5] << 8);
+    EXPECT_EQ(bytes.size(), 6 + length) << entry.path();
+    EXPECT_NE(entry.path().filename().string().find("-" + std::to_string(id) + ".pkt"), std::string::npos);
+    states_of[id].insert(bytes[0]);
+  }
+  // The master's login reply reaches a client on its title screen; the table's
+  // information a seated one.
+  EXPECT_EQ(states_of[VX_PROTOCOL_LOGIN].count(0), 1u);
+  EXPECT_EQ(states_of[VX_PROTOCOL_TABLE_INFO], std::set<int>{3});
+  std::filesystem::remove_all(dir);
 }

@@ -118,7 +118,7 @@ bool MasterLogin(const GlobalContext& ctx, Packet& p, IGameSession* session) {
     p.ReadBytes(d->m_day_bonus.raw, d->m_day_bonus.kSize);
     p.ReadBytes(d->m_service_server.raw, sizeof(d->m_service_server.raw));
     p.ReadBytes(d->m_profile, sizeof(d->m_profile));
-    const int32_t unread = Int32(p, 0);
+    const int32_t unread = Count(p, 0);
     const int32_t bonus_count = Int32(p, 0);
     const int32_t k = BoundedCount(p, bonus_count, kBonusRecordSize);
     d->m_bonus_count = k < kMaxBonusRecords ? k : kMaxBonusRecords;

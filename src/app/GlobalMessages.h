@@ -9,6 +9,7 @@
 // leaves its default in place, blocks are taken only when they arrived whole, and every
 // count is limited by the bytes actually present, so a short or hostile packet never
 // reads, sizes or copies past a buffer.
+#include <climits>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -92,6 +93,17 @@ inline int64_t Int64(Packet& p, int64_t fallback = 0) {
   int64_t v = fallback;
   p.ReadInt64(&v);
   return v;
+}
+// A count the server sends (unread mail, gifts, requests): one below 0 reads as 0, so
+// no badge or popup ever shows a negative number.
+inline int32_t Count(Packet& p, int32_t fallback = 0) {
+  const int32_t v = Int32(p, fallback);
+  return v < 0 ? 0 : v;
+}
+// One more of a count, held at the largest int32 (a server that pushes without end
+// cannot wrap it).
+inline void Increment(int32_t& count) {
+  if (count < INT32_MAX) ++count;
 }
 // Skips `n` bytes (as far as they are present).
 inline void Skip(Packet& p, size_t n) {

@@ -1,6 +1,9 @@
 // Global notices: the notice count, server messages, tournament notices and results,
 // the tournament registrations and the bonuses.
 
+#include <algorithm>
+#include <climits>
+
 #include "app/GameLogic.h"
 #include "app/GameSharedData.h"
 #include "app/GlobalMessages.h"
@@ -20,11 +23,11 @@ constexpr int32_t kTournamentSeating = 5;
 
 GlobalOutcome OnNoticeCount(const GlobalContext& ctx, Packet& p) {
   Skip(p, 4);
-  const uint32_t a = static_cast<uint32_t>(Int32(p));
-  const uint32_t b = static_cast<uint32_t>(Int32(p));
-  ctx.data->m_notice_count = static_cast<int32_t>(a + b);
-  ctx.data->m_notice_parts[0] = static_cast<int32_t>(a);
-  ctx.data->m_notice_parts[1] = static_cast<int32_t>(b);
+  const int32_t a = Count(p);
+  const int32_t b = Count(p);
+  ctx.data->m_notice_count = static_cast<int32_t>(std::min<int64_t>(int64_t{a} + b, INT32_MAX));
+  ctx.data->m_notice_parts[0] = a;
+  ctx.data->m_notice_parts[1] = b;
   return Consumed();
 }
 

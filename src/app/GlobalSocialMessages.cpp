@@ -24,7 +24,7 @@ constexpr int32_t kGiftItemEntries = 23;
 void MailNotice(const GlobalContext& ctx, Packet& p, bool outside_play) {
   Skip(p, 8);
   const std::string sender = Text(p, kNicknameSize);
-  ++ctx.data->m_unread_mail;
+  Increment(ctx.data->m_unread_mail);
   ctx.data->m_mail_list_time = 0;
   ctx.Screen().RequestAttention("new message");
   if (outside_play)
@@ -36,7 +36,7 @@ void MailNotice(const GlobalContext& ctx, Packet& p, bool outside_play) {
 void GiftNotice(const GlobalContext& ctx, Packet& p) {
   VXType_gift gift;
   p.ReadBytes(gift.raw, gift.kSize);
-  ++ctx.data->m_unread_gifts;
+  Increment(ctx.data->m_unread_gifts);
   ctx.data->m_gift_list_time = 0;
   const std::string sender = gift.SenderName();
   std::string text;
@@ -61,7 +61,7 @@ void FriendNotice(const GlobalContext& ctx, Packet& p, bool outside_play) {
     d->AddFriend(0, account_id.c_str(), nickname.c_str(), 1);
     format = LangMessage(118);
   } else {
-    ++d->m_friend_requests;
+    Increment(d->m_friend_requests);
     d->m_request_list_time = 0;
     format = LangMessage(117);
     ctx.Screen().RequestAttention("friend request");
@@ -111,9 +111,9 @@ GlobalOutcome OnDeleted(const GlobalContext&, Packet&) { return Consumed(); }
 GlobalOutcome OnServiceState(const GlobalContext& ctx, Packet& p) {
   GameSharedData* d = ctx.data;
   Skip(p, 4);
-  d->m_unread_mail = Int32(p, d->m_unread_mail);
-  d->m_unread_gifts = Int32(p, d->m_unread_gifts);
-  d->m_friend_requests = Int32(p, d->m_friend_requests);
+  d->m_unread_mail = Count(p, d->m_unread_mail);
+  d->m_unread_gifts = Count(p, d->m_unread_gifts);
+  d->m_friend_requests = Count(p, d->m_friend_requests);
   return Consumed();
 }
 

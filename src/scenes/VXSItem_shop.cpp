@@ -1,5 +1,7 @@
 #include "scenes/VXSItem_shop.h"
 
+#include <cstdint>
+
 #include "app/LanguageMessages.h"
 #include "framework/StringUtil.h"
 #include "gfx/GLFont.h"
@@ -125,7 +127,11 @@ int CheckBalances(const VXShopOffer& offer, int64_t chips, int32_t rubies) {
 
 std::string BonusMultiplier(int64_t base, int64_t bonus) {
   if (base <= 0 || bonus <= 0) return std::string();
-  const int64_t m = (base + bonus) * 100 / base;
+  // In 128 bits: amounts from the server's catalogue near the int64 limit must not
+  // overflow the sum or the product. A multiplier past int64 is not shown.
+  const __int128 wide = (static_cast<__int128>(base) + bonus) * 100 / base;
+  if (wide > INT64_MAX) return std::string();
+  const int64_t m = static_cast<int64_t>(wide);
   if (m % 100 == 0) return FormatString("x %lld", static_cast<long long>(m / 100));
   return FormatString("x %lld.%02lld", static_cast<long long>(m / 100), static_cast<long long>(m % 100));
 }

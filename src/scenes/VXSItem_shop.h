@@ -47,7 +47,8 @@ std::vector<VXShopOffer> OffersOfPage(const VXShopCatalogue& catalogue, int page
 int CheckBalances(const VXShopOffer& offer, int64_t chips, int32_t rubies);
 
 // The bonus multiplier "x 1.15" of `bonus` on `base` (floor((base + bonus) * 100 / base),
-// "x 2" when a whole number); empty when there is no bonus.
+// "x 2" when a whole number); empty when there is no bonus, or when the multiplier
+// does not fit an int64 (a catalogue near the int64 limit).
 std::string BonusMultiplier(int64_t base, int64_t bonus);
 
 // The name of an offer: a pack's chips, an item's language message.

@@ -64,6 +64,9 @@ class LocalServer:
         # servers of tests run side by side never meet on the default port.
         if "--http-port" not in self.options and "--no-http" not in self.options:
             self.options += ["--http-port", "0"]
+        # Seeding the client's message fuzzer: every packet the server sends recorded.
+        if os.environ.get("TOLVAN_RECORD_PACKETS"):
+            self.options += ["--record-packets", os.environ["TOLVAN_RECORD_PACKETS"]]
         self.err_path = os.path.join(root, "server.err")
         self.proc = None
         self.master_port = None

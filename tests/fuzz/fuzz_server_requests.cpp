@@ -23,9 +23,9 @@
 // (their delays are 0); a player's turn limit and the scheduled events never come, so a
 // sequence is deterministic (the shuffles are seeded).
 //
-// Run it with -entropic=0: a run reaches some 80 000 features, and the entropic schedule's
-// bookkeeping of them costs several times the run. FUZZ_SERVER_SHOW=1 prints the server's
-// trace and the ledger an input left.
+// It runs with -entropic=0 (fuzz_server_requests.options): a run reaches some 80 000
+// features, and the entropic schedule's bookkeeping of them costs several times the run.
+// FUZZ_SERVER_SHOW=1 prints the server's trace and the ledger an input left.
 // FUZZ_SERVER_WRITE_CORPUS=dir writes the seed sequences (logins, purchases, gifts,
 // coupons, the mini-game, missions from rounds, tournaments, table moves) into dir.
 #include <fcntl.h>

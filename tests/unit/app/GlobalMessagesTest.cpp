@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -149,6 +150,18 @@ TEST_F(GlobalMessagesTest, StoresAndCounters) {
          EXPECT_EQ(t.data->m_notice_parts[0], 3);
          EXPECT_EQ(t.data->m_notice_parts[1], 4);
        }},
+      // A count below 0 means nothing to show, and the sum of two counts never wraps.
+      {"139 negative counts", [] { return std::move(Msg(139).I32(9).I32(-704577536).I32(4)); },
+       [](GlobalMessagesTest& t) {
+         EXPECT_EQ(t.data->m_notice_count, 4);
+         EXPECT_EQ(t.data->m_notice_parts[0], 0);
+         EXPECT_EQ(t.data->m_notice_parts[1], 4);
+       }},
+      {"139 counts at the limit", [] { return std::move(Msg(139).I32(9).I32(INT32_MAX).I32(INT32_MAX)); },
+       [](GlobalMessagesTest& t) {
+         EXPECT_EQ(t.data->m_notice_count, INT32_MAX);
+         EXPECT_EQ(t.data->m_notice_parts[0], INT32_MAX);
+       }},
       {"143 account refresh", [&] { return std::move(Msg(143).Bytes(refreshed.raw, 492)); },
        [](GlobalMessagesTest& t) { EXPECT_STREQ(t.sessions[0]->Info().Host(), "10.1.1.1"); }},
       {"176 character", [] { return std::move(Msg(176).I32(1).I32(33)); },
@@ -165,6 +178,12 @@ TEST_F(GlobalMessagesTest, StoresAndCounters) {
          EXPECT_EQ(t.data->m_unread_mail, 2);
          EXPECT_EQ(t.data->m_unread_gifts, 3);
          EXPECT_EQ(t.data->m_friend_requests, 4);
+       }},
+      {"181 negative counts", [] { return std::move(Msg(181).I32(99).I32(-1).I32(INT32_MIN).I32(-5)); },
+       [](GlobalMessagesTest& t) {
+         EXPECT_EQ(t.data->m_unread_mail, 0);
+         EXPECT_EQ(t.data->m_unread_gifts, 0);
+         EXPECT_EQ(t.data->m_friend_requests, 0);
        }},
       {"185 mail sent", [] { return std::move(Msg(185).I32(1)); },
        [](GlobalMessagesTest& t) {
@@ -377,6 +396,15 @@ TEST_F(GlobalMessagesTest, SocialNotices) {
   EXPECT_EQ(data->m_gift_list_time, 0u);
   EXPECT_EQ(data->m_request_list_time, 0u);
   EXPECT_NE(data->FindFriend(0, "acc2"), nullptr);
+  // Counts the server set to the largest int32 stay there with one more notice.
+  data->m_unread_mail = data->m_unread_gifts = data->m_friend_requests = INT32_MAX;
+  Msg mail = std::move(Msg(180).I32(0).I32(0).I32(0).Text("sender", 50));
+  Dispatch(mail);
+  Dispatch(gm);
+  Dispatch(fr);
+  EXPECT_EQ(data->m_unread_mail, INT32_MAX);
+  EXPECT_EQ(data->m_unread_gifts, INT32_MAX);
+  EXPECT_EQ(data->m_friend_requests, INT32_MAX);
 }
 
 // Replies that scenes read have no global handler: a scene listening for the id gets

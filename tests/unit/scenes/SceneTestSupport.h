@@ -23,6 +23,7 @@
 #include "unit/app/GameLogicFixture.h"
 #include "unit/app/GlobalFakes.h"
 #include "unit/app/TempFolders.h"
+#include "unit/scenes/SceneImages.h"
 
 namespace scene_test {
 
@@ -72,23 +73,6 @@ class ReplySession : public FakeSession {
   void* reply_user_data = nullptr;
   SessionReplyCallback reply_callback = nullptr;
 };
-
-// Marks a shared image as loaded (or not) by its file name. A loaded image has frames
-// of 100 x 60 units, so a button made from it covers (x, y)-(x + 100, y + 60).
-inline void SetImageLoaded(const char* name, bool loaded) {
-  GameSharedImage* images = GameSharedImage::Instance();
-  for (int slot = 0; slot < GameSharedImage::kSlotCount; ++slot) {
-    if (std::strcmp(GameSharedImage::SlotName(slot), name) != 0) continue;
-    GLTexture* t = images->Image(slot);
-    t->m_texture_id = loaded ? 7u : GLTexture::kNoTexture;
-    t->m_frame_width = 100.0f;
-    t->m_frame_height = 60.0f;
-  }
-}
-inline void SetAllImagesLoaded(bool loaded) {
-  for (int slot = 0; slot < GameSharedImage::kSlotCount; ++slot)
-    SetImageLoaded(GameSharedImage::SlotName(slot), loaded);
-}
 
 // Everything a scene test needs around the scenes.
 class SceneFixture : public ::testing::Test {

@@ -1,6 +1,7 @@
 // The shop scenes: which offers each page lists from the catalogue, the balance rule a
 // buy tap passes (64-bit chips), the bonus multiplier, the top-up form's checks and the
 // gateway's reason codes as messages, and the purchase popup's one pending request.
+#include <climits>
 #include <thread>
 
 #include "app/GameAfterFrame.h"
@@ -87,7 +88,10 @@ TEST(ShopOffers, BonusMultiplier) {
     int64_t base, bonus;
     const char* text;
   } cases[] = {{100, 15, "x 1.15"}, {100, 3, "x 1.03"}, {100, 100, "x 2"}, {100, 0, ""},
-               {0, 10, ""},         {300000, 15000, "x 1.05"}, {3000000000LL, 3000000000LL, "x 2"}};
+               {0, 10, ""},         {300000, 15000, "x 1.05"}, {3000000000LL, 3000000000LL, "x 2"},
+               // Catalogue amounts near the int64 limit: no overflow, exact where it fits.
+               {INT64_MAX, INT64_MAX, "x 2"}, {INT64_MAX / 2, INT64_MAX / 4, "x 1.49"},
+               {1, 7311004656803512320LL, ""}, {1, INT64_MAX, ""}};
   for (const Case& k : cases) EXPECT_EQ(BonusMultiplier(k.base, k.bonus), k.text) << k.base << "+" << k.bonus;
   EXPECT_EQ(VXSItem_shop_mol::IconFrame(100), 0);
   EXPECT_EQ(VXSItem_shop_mol::IconFrame(101), 1);
