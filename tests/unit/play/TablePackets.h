@@ -61,11 +61,9 @@ inline VXType_table_status Status(int state, int host, int turn_seat, int turn_s
   return s;
 }
 
-inline Packet TableInfo(int mode, const VXType_table_status& status, std::vector<SeatSpec> seats,
-                        std::initializer_list<int> pile = {}) {
-  VXMsg_table_info msg;
-  msg.mode = mode;
-  msg.status = status;
+// The pile and the seats' entries, as the table info and the game start both carry them.
+template <class TableMsg>
+void FillPileAndSeats(TableMsg& msg, std::vector<SeatSpec> seats, std::initializer_list<int> pile) {
   for (int code : pile) {
     auto* c = new VXType_card();
     c->code = code;
@@ -76,6 +74,14 @@ inline Packet TableInfo(int mode, const VXType_table_status& status, std::vector
     msg.entries[i].seat = seats[i].seat;
     msg.entries[i].player = std::move(seats[i].player);
   }
+}
+
+inline Packet TableInfo(int mode, const VXType_table_status& status, std::vector<SeatSpec> seats,
+                        std::initializer_list<int> pile = {}) {
+  VXMsg_table_info msg;
+  msg.mode = mode;
+  msg.status = status;
+  FillPileAndSeats(msg, std::move(seats), pile);
   Packet p;
   Build_Packet(msg, p);
   return p;
@@ -84,16 +90,7 @@ inline Packet TableInfo(int mode, const VXType_table_status& status, std::vector
 inline Packet GameStart(const VXType_table_status& status, std::vector<SeatSpec> seats, std::initializer_list<int> pile) {
   VXMsg_game_start msg;
   msg.status = status;
-  for (int code : pile) {
-    auto* c = new VXType_card();
-    c->code = code;
-    msg.pile.Add_Card(c);
-  }
-  msg.entry_count = static_cast<int32_t>(seats.size());
-  for (size_t i = 0; i < seats.size() && i < 4; ++i) {
-    msg.entries[i].seat = seats[i].seat;
-    msg.entries[i].player = std::move(seats[i].player);
-  }
+  FillPileAndSeats(msg, std::move(seats), pile);
   Packet p;
   Build_Packet(msg, p);
   return p;
