@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -10,49 +11,32 @@
 #include <cstring>
 #include <algorithm>
 #include <atomic>
-#include <new>
+#include <string>
 #include <thread>
 
 #include "framework/Log.h"
+#include "framework/Paths.h"
 #include "framework/ResourcePackage.h"
 #include "gfx/GLImageDecoder.h"
 
 namespace {
 
-// Reads a whole file into a new[] buffer: 1, 0 when it cannot be read, -1 when it
-// cannot be opened.
-int ReadWholeFile(const char* path, uint8_t** data, size_t* size) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return -1;
-  int ok = 0;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    long n = std::ftell(f);
-    if (n >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-      auto* buf = new (std::nothrow) uint8_t[n > 0 ? static_cast<size_t>(n) : 1];
-      if (buf && std::fread(buf, 1, static_cast<size_t>(n), f) == static_cast<size_t>(n)) {
-        *data = buf;
-        *size = static_cast<size_t>(n);
-        ok = 1;
-      } else {
-        delete[] buf;
-      }
-    }
-  }
-  std::fclose(f);
-  return ok;
-}
-
-// The picture's bytes from its package or its file (new[]); 1, 0 or -1 as above.
-int ReadPicture(const char* name, void* package, uint8_t** data, size_t* size) {
+// The picture's bytes from its package or its file: 1, 0 when it cannot be read, -1 when
+// it cannot be opened (the caller's log tells the two apart).
+int ReadPicture(const char* name, void* package, std::string* bytes) {
   if (package) {
     int entry_size = 0;
-    *data = static_cast<ResourcePackage*>(package)->GetDataFromName(name, &entry_size);
-    if (!*data) return 0;
-    *size = static_cast<size_t>(entry_size);
+    uint8_t* data = static_cast<ResourcePackage*>(package)->GetDataFromName(name, &entry_size);
+    if (!data) return 0;
+    bytes->assign(reinterpret_cast<const char*>(data), static_cast<size_t>(entry_size));
+    delete[] data;
     return 1;
   }
-  return ReadWholeFile(name, data, size);
+  if (ReadWholeFile(name, bytes)) return 1;
+  return access(name, R_OK) == 0 ? 0 : -1;
 }
+
+const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 int64_t FileStamp(const char* path) {
   struct stat st {};
@@ -96,9 +80,8 @@ GLTextureCache::Picture* GLTextureCache::Acquire(const char* name, void* package
   }
   // A new picture: its bytes are read once here for the header (the size every caller
   // lays out with), and again when it is first drawn.
-  uint8_t* bytes = nullptr;
-  size_t size = 0;
-  const int r = ReadPicture(path.c_str(), package, &bytes, &size);
+  std::string bytes;
+  const int r = ReadPicture(path.c_str(), package, &bytes);
   if (r <= 0) {
     if (error) *error = r;
     return nullptr;
@@ -110,11 +93,10 @@ GLTextureCache::Picture* GLTextureCache::Acquire(const char* name, void* package
   p->format = format;
   p->file_stamp = stamp;
   p->refs = 1;
-  if (!ReadImageSize(bytes, size, format == 1, &p->width, &p->height)) {
+  if (!ReadImageSize(Bytes(bytes), bytes.size(), format == 1, &p->width, &p->height)) {
     p->width = p->height = 0;
     p->broken = true;
   }
-  delete[] bytes;
   p->sixteen = SixteenBit(p.get());  // read here: the working folder is the one of the name
   m_pictures.push_back(std::move(p));
   return m_pictures.back().get();
@@ -147,12 +129,9 @@ const std::vector<std::string>& GLTextureCache::SixteenBitList(void* package, co
   for (const auto& l : m_sixteen)
     if (l.first == key) return l.second;
   std::vector<std::string> names;
-  uint8_t* bytes = nullptr;
-  size_t size = 0;
+  std::string text;
   const std::string path = package ? std::string("./raw/") + kSixteenBitList : folder + "/" + kSixteenBitList;
-  if (ReadPicture(path.c_str(), package, &bytes, &size) > 0) {
-    const std::string text(reinterpret_cast<const char*>(bytes), size);
-    delete[] bytes;
+  if (ReadPicture(path.c_str(), package, &text) > 0) {
     size_t at = 0;
     while (at < text.size()) {
       size_t end = text.find('\n', at);
@@ -189,13 +168,12 @@ bool GLTextureCache::SixteenBit(const Picture* p) {
 unsigned GLTextureCache::Resident(Picture* p, uint32_t now) {
   p->last_drawn = now;
   if (p->texture || p->broken) return p->texture;
-  uint8_t* bytes = nullptr;
-  size_t size = 0;
+  std::string bytes;
   DecodedImage image;
-  int ok = ReadPicture(p->name.c_str(), p->package, &bytes, &size) > 0;
+  int ok = ReadPicture(p->name.c_str(), p->package, &bytes) > 0;
   if (ok) {
-    ok = p->format == 1 ? DecodePngMemory(bytes, size, &image) : DecodeJpegMemory(bytes, size, 0, &image);
-    delete[] bytes;
+    ok = p->format == 1 ? DecodePngMemory(Bytes(bytes), bytes.size(), &image)
+                        : DecodeJpegMemory(Bytes(bytes), bytes.size(), 0, &image);
   }
   if (!ok) image.Reset();
   return Upload(p, image);
@@ -236,8 +214,7 @@ unsigned GLTextureCache::Upload(Picture* p, const DecodedImage& image) {
 void GLTextureCache::Prefetch(const std::vector<Picture*>& pictures, uint32_t now) {
   struct Work {
     Picture* picture;
-    uint8_t* bytes;
-    size_t size;
+    std::string bytes;
     DecodedImage image;
   };
   std::vector<std::unique_ptr<Work>> work;
@@ -248,9 +225,7 @@ void GLTextureCache::Prefetch(const std::vector<Picture*>& pictures, uint32_t no
     if (twice) continue;
     auto w = std::make_unique<Work>();
     w->picture = p;
-    w->bytes = nullptr;
-    w->size = 0;
-    if (ReadPicture(p->name.c_str(), p->package, &w->bytes, &w->size) <= 0) continue;
+    if (ReadPicture(p->name.c_str(), p->package, &w->bytes) <= 0) continue;
     work.push_back(std::move(w));
   }
   if (work.empty()) return;
@@ -264,11 +239,10 @@ void GLTextureCache::Prefetch(const std::vector<Picture*>& pictures, uint32_t no
     auto decode = [&] {
       for (size_t i; (i = next.fetch_add(1)) < end;) {
         Work& w = *work[i];
-        const int ok = w.picture->format == 1 ? DecodePngMemory(w.bytes, w.size, &w.image)
-                                              : DecodeJpegMemory(w.bytes, w.size, 0, &w.image);
+        const int ok = w.picture->format == 1 ? DecodePngMemory(Bytes(w.bytes), w.bytes.size(), &w.image)
+                                              : DecodeJpegMemory(Bytes(w.bytes), w.bytes.size(), 0, &w.image);
         if (!ok) w.image.Reset();
-        delete[] w.bytes;
-        w.bytes = nullptr;
+        std::string().swap(w.bytes);  // freed at once: the file's bytes are not needed again
       }
     };
     std::vector<std::thread> threads;
