@@ -1,73 +1,97 @@
 #include "Bot.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 namespace tsrv {
 
 namespace {
 
-int Points(const std::vector<int>& v) {
-  int p = 0;
-  for (int c : v) p += CardPoints(c);
-  return p;
-}
+// Cards as bits of the pack (bit `code`): a hand or a pool looked at without copying it.
+using CardBits = uint64_t;
 
-bool Better(const std::vector<int>& a, const std::vector<int>& b) {
-  if (a.size() != b.size()) return a.size() > b.size();
-  return Points(a) > Points(b);
-}
-
-// Best run through `must` (or any run when must is -1) and best set, from `cards`.
-std::vector<int> BestMeldWith(const std::vector<int>& cards, int must, int* kind) {
-  bool have[kDeckSize] = {};
+CardBits BitsOf(const std::vector<int>& cards) {
+  CardBits b = 0;
   for (int c : cards)
-    if (IsCard(c)) have[c] = true;
-  std::vector<int> best;
-  int best_kind = 0;
+    if (IsCard(c)) b |= CardBits{1} << c;
+  return b;
+}
+
+// A meld being chosen, on the stack.
+struct MeldPick {
+  int cards[13];
+  int n = 0;
+  int points = 0;
+  int kind = 0;
+  bool Better(const MeldPick& o) const { return n != o.n ? n > o.n : points > o.points; }
+  std::vector<int> Codes() const { return std::vector<int>(cards, cards + n); }
+};
+
+// Best run through `must` (or any run when must is -1) and best set, from `have`:
+// largest, then most points; n 0 when there is none.
+MeldPick BestMeldIn(CardBits have, int must) {
+  MeldPick best, cur;
+  auto has = [&](int code) { return (have >> code & 1u) != 0; };
   // Sets.
   for (int r = 0; r < 13; ++r) {
     if (must >= 0 && Rank(must) != r) continue;
-    std::vector<int> s;
+    cur.n = 0;
+    cur.points = 0;
+    cur.kind = kKindSet;
     for (int su = 0; su < 4; ++su)
-      if (have[su * 13 + r]) s.push_back(su * 13 + r);
-    if (s.size() >= 3 && (best.empty() || Better(s, best))) {
-      best = s;
-      best_kind = kKindSet;
-    }
+      if (has(su * 13 + r)) {
+        cur.cards[cur.n++] = su * 13 + r;
+        cur.points += CardPoints(su * 13 + r);
+      }
+    if (cur.n >= 3 && (best.n == 0 || cur.Better(best))) best = cur;
   }
   // Runs: maximal stretches of one suit.
   for (int su = 0; su < 4; ++su) {
     if (must >= 0 && Suit(must) != su) continue;
     int r = 0;
     while (r < 13) {
-      if (!have[su * 13 + r]) {
+      if (!has(su * 13 + r)) {
         ++r;
         continue;
       }
       int start = r;
-      while (r < 13 && have[su * 13 + r]) ++r;
+      while (r < 13 && has(su * 13 + r)) ++r;
       if (r - start < 3) continue;
-      std::vector<int> run;
-      for (int k = start; k < r; ++k) run.push_back(su * 13 + k);
-      if (must >= 0 && std::find(run.begin(), run.end(), must) == run.end()) continue;
-      if (best.empty() || Better(run, best)) {
-        best = run;
-        best_kind = kKindRun;
+      if (must >= 0 && (Rank(must) < start || Rank(must) >= r)) continue;
+      cur.n = 0;
+      cur.points = 0;
+      cur.kind = kKindRun;
+      for (int k = start; k < r; ++k) {
+        cur.cards[cur.n++] = su * 13 + k;
+        cur.points += CardPoints(su * 13 + k);
       }
+      if (best.n == 0 || cur.Better(best)) best = cur;
     }
   }
-  if (kind) *kind = best_kind;
   return best;
 }
 
+std::vector<int> BestMeldWith(const std::vector<int>& cards, int must, int* kind) {
+  const MeldPick m = BestMeldIn(BitsOf(cards), must);
+  if (kind) *kind = m.n ? m.kind : 0;
+  return m.Codes();
+}
+
+// Whether `code` can be attached to a meld on the table (the first it fits, by seat and
+// meld), checked in place.
 bool FitsTable(const Game& g, int code, int* tseat, int* tindex) {
+  int all[14];
   for (int s = 0; s < kMaxSeats; ++s) {
     if (!(g.seats_mask() & (1u << s))) continue;
     const auto& melds = g.seat(s).melds;
     for (size_t i = 0; i < melds.size(); ++i) {
-      std::vector<int> all = melds[i].Codes();
-      all.push_back(code);
-      if (IsValidMeld(all, melds[i].kind)) {
+      const auto& cards = melds[i].cards;
+      if (cards.size() >= 13) continue;
+      size_t n = 0;
+      for (const auto& c : cards) all[n++] = c.code;
+      all[n++] = code;
+      if (IsValidMeld(all, n, melds[i].kind)) {
         if (tseat) *tseat = s;
         if (tindex) *tindex = static_cast<int>(i);
         return true;
@@ -80,42 +104,44 @@ bool FitsTable(const Game& g, int code, int* tseat, int* tindex) {
 // Whether the whole hand can go down this turn, leaving exactly one card to throw, using
 // melds from the hand and attachments to the table. Fills the first step when it can.
 bool CanGoOut(const Game& g, int seat, BotMove* first) {
-  std::vector<int> hand = g.seat(seat).hand;
-  std::vector<BotMove> steps;
+  // The hand as bits: taken apart without copying it.
+  CardBits hand = BitsOf(g.seat(seat).hand);
+  auto count = [&] { return __builtin_popcountll(hand); };
+  bool have_first = false;
   for (;;) {
-    int kind = 0;
-    std::vector<int> m = BestMeldWith(hand, -1, &kind);
-    if (m.empty() || m.size() >= hand.size()) break;
-    BotMove mv;
-    mv.action = BotMove::kDown;
-    mv.cards = m;
-    mv.kind = kind;
-    mv.knock_flag = true;
-    steps.push_back(mv);
-    for (int c : m) hand.erase(std::find(hand.begin(), hand.end(), c));
+    const MeldPick m = BestMeldIn(hand, -1);
+    if (m.n == 0 || m.n >= count()) break;
+    if (!have_first) {
+      first->action = BotMove::kDown;
+      first->cards = m.Codes();
+      first->kind = m.kind;
+      first->knock_flag = true;
+      have_first = true;
+    }
+    for (int i = 0; i < m.n; ++i) hand &= ~(CardBits{1} << m.cards[i]);
   }
   bool progress = true;
-  while (progress && hand.size() > 1) {
+  while (progress && count() > 1) {
     progress = false;
-    for (int c : hand) {
+    for (int c : g.seat(seat).hand) {  // in the hand's order
+      if (!IsCard(c) || !(hand >> c & 1u)) continue;
       int ts, ti;
       if (FitsTable(g, c, &ts, &ti)) {
-        BotMove mv;
-        mv.action = BotMove::kAttach;
-        mv.cards = {c};
-        mv.target_seat = ts;
-        mv.meld_index = ti;
-        mv.knock_flag = true;
-        steps.push_back(mv);
-        hand.erase(std::find(hand.begin(), hand.end(), c));
+        if (!have_first) {
+          first->action = BotMove::kAttach;
+          first->cards = {c};
+          first->target_seat = ts;
+          first->meld_index = ti;
+          first->knock_flag = true;
+          have_first = true;
+        }
+        hand &= ~(CardBits{1} << c);
         progress = true;
         break;
       }
     }
   }
-  if (hand.size() != 1 || steps.empty()) return false;
-  *first = steps.front();
-  return true;
+  return count() == 1 && have_first;
 }
 
 }  // namespace
@@ -144,22 +170,22 @@ namespace {
 BotMove ChooseNormal(const Game& g, int seat) {
   BotMove mv;
   const SeatPlay& p = g.seat(seat);
+  const CardBits hand_bits = BitsOf(p.hand);
   if (!g.HasActed(seat)) {
     // A pile card that makes a meld with the hand right away, nearest the top first.
     const auto& pile = g.pile();
     for (int i = static_cast<int>(pile.size()) - 1; i >= 0; --i) {
       int taken = static_cast<int>(pile.size()) - i;
       if (taken > 6) break;  // do not swallow a long pile
-      std::vector<int> pool = p.hand;
-      pool.push_back(pile[i].code);
-      int kind = 0;
-      std::vector<int> m = BestMeldWith(pool, pile[i].code, &kind);
-      if (m.empty()) continue;
-      int left = static_cast<int>(p.hand.size()) + taken - static_cast<int>(m.size());
+      const int code = pile[i].code;
+      if (!IsCard(code)) continue;
+      const MeldPick m = BestMeldIn(hand_bits | CardBits{1} << code, code);
+      if (m.n == 0) continue;
+      int left = static_cast<int>(p.hand.size()) + taken - m.n;
       if (left < 1) continue;
       mv.action = BotMove::kDown;
-      mv.cards = m;
-      mv.kind = kind;
+      mv.cards = m.Codes();
+      mv.kind = m.kind;
       return mv;
     }
     if (g.stock_left() > 0) {
@@ -172,12 +198,11 @@ BotMove ChooseNormal(const Game& g, int seat) {
       BotMove out;
       if (CanGoOut(g, seat, &out)) return out;
     } else {
-      int kind = 0;
-      std::vector<int> m = BestMeldWith(p.hand, -1, &kind);
-      if (!m.empty() && m.size() < p.hand.size()) {
+      const MeldPick m = BestMeldIn(hand_bits, -1);
+      if (m.n > 0 && static_cast<size_t>(m.n) < p.hand.size()) {
         mv.action = BotMove::kDown;
-        mv.cards = m;
-        mv.kind = kind;
+        mv.cards = m.Codes();
+        mv.kind = m.kind;
         return mv;
       }
       if (p.hand.size() > 1) {

@@ -22,24 +22,31 @@ int MissionValueFor(int code) {
   return 75;
 }
 
-bool IsValidMeld(const std::vector<int>& codes, int kind) {
-  if (codes.size() < 3 || codes.size() > 13) return false;
-  std::set<int> seen;
-  for (int c : codes) {
-    if (!IsCard(c) || !seen.insert(c).second) return false;
+bool IsValidMeld(const std::vector<int>& codes, int kind) { return IsValidMeld(codes.data(), codes.size(), kind); }
+
+bool IsValidMeld(const int* codes, size_t n, int kind) {
+  if (n < 3 || n > 13) return false;
+  // Distinct cards, as bits of the pack.
+  uint64_t seen = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!IsCard(codes[i]) || (seen >> codes[i] & 1u)) return false;
+    seen |= uint64_t{1} << codes[i];
   }
   if (kind == kKindSet) {
-    for (int c : codes)
-      if (Rank(c) != Rank(codes[0])) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (Rank(codes[i]) != Rank(codes[0])) return false;
     return true;
   }
   if (kind == kKindRun) {
-    std::vector<int> s(codes);
-    std::sort(s.begin(), s.end(), [](int a, int b) { return Rank(a) < Rank(b); });
-    for (size_t i = 1; i < s.size(); ++i) {
-      if (Suit(s[i]) != Suit(s[0]) || Rank(s[i]) != Rank(s[i - 1]) + 1) return false;
+    // One suit, and the ranks (distinct, as the cards are) fill the span from the lowest
+    // to the highest: consecutive, with no wrap from the ace to the two.
+    int low = 13, high = -1;
+    for (size_t i = 0; i < n; ++i) {
+      if (Suit(codes[i]) != Suit(codes[0])) return false;
+      low = std::min(low, Rank(codes[i]));
+      high = std::max(high, Rank(codes[i]));
     }
-    return true;
+    return static_cast<size_t>(high - low + 1) == n;
   }
   return false;
 }

@@ -2,6 +2,7 @@
 // The server's judge of a round: deal, turns, moves and their checks, round end and
 // scoring. Pure logic without I/O so that tests, bots and the table share one referee.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -31,6 +32,8 @@ enum MeldKind { kKindRun = 2, kKindSet = 3 };
 // one suit (no wrap from the ace to the two), a set is three or more cards of one rank.
 // Codes must be distinct cards.
 bool IsValidMeld(const std::vector<int>& codes, int kind);
+// The same check on `n` codes in place (no copy, nothing allocated).
+bool IsValidMeld(const int* codes, size_t n, int kind);
 
 struct TableCard {
   int code = -1;
