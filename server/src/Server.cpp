@@ -76,8 +76,13 @@ Server::~Server() {
   if (impl_->web) impl_->web->Stop();
   impl_->StopShop();
   Stop();
+  // The bot tables' loops end first; then the writer writes what is queued (its results
+  // are posted to loops that no longer run, and dropped with them).
+  if (impl_->loops) impl_->loops->Join();
+  impl_->writer.Stop();
   if (impl_->tours) impl_->tours->Stop();
   for (auto& [no, t] : impl_->tables) t->Shutdown();
+  for (auto& t : impl_->bot_tables) t->Shutdown();
 }
 
 bool Server::Start(std::string* error) {
@@ -85,6 +90,7 @@ bool Server::Start(std::string* error) {
   m.store.SetStartRubies(m.cfg.start_rubies);
   m.store.SetShootRules(m.cfg.shoot_tickets, m.cfg.clock_offset_days);
   if (!m.store.Open(m.cfg.db_path, m.cfg.start_chips, error)) return false;
+  if (!m.writer.Start(m.cfg.db_path, m.cfg.start_chips, error)) return false;
   int want[3] = {m.cfg.master_port, m.cfg.game_port, m.cfg.tour_port};
   try {
     auto addr = asio::ip::make_address(m.cfg.bind);
@@ -123,15 +129,23 @@ bool Server::Start(std::string* error) {
     std::lock_guard<std::mutex> lk(m.stats_mu);
     m.stats.bot_table_rounds.assign(static_cast<size_t>(std::max(0, m.cfg.bot_tables)), 0);
   }
+  // Shared out over the table loops, each table on one loop for good.
+  if (m.cfg.bot_tables > 0) m.loops = std::make_unique<TableLoops>(m.cfg.table_loops, m.rng());
   for (int i = 0; i < m.cfg.bot_tables; ++i) {
-    auto t = m.NewTable(m.cfg.bot_table_stake, 0, true);
+    const size_t loop = static_cast<size_t>(i) % m.loops->size();
+    auto t = std::make_shared<Table>(&m, m.loops->io(loop), m.loops->rng(loop), m.next_table++,
+                                     m.cfg.bot_table_stake, 0, true);
+    m.TraceF("table %lld created: stake %lld, normal game, bots only", static_cast<long long>(t->no()),
+             static_cast<long long>(m.cfg.bot_table_stake));
     t->bot_index = static_cast<size_t>(i);
     for (int s = 0; s < kMaxSeats; ++s) {
       auto b = m.store.Bot(m.NextBot());
       if (b) t->SeatBot(s, *b);
     }
-    asio::post(m.io, [t] { t->StartRound(); });
+    asio::post(m.loops->io(loop), [t] { t->StartRound(); });
+    m.bot_tables.push_back(std::move(t));
   }
+  if (m.loops) m.loops->Start();
   return true;
 }
 
@@ -140,7 +154,10 @@ void Server::Run() {
   impl_->io.run();
 }
 
-void Server::Stop() { impl_->io.stop(); }
+void Server::Stop() {
+  impl_->io.stop();
+  if (impl_->loops) impl_->loops->Stop();
+}
 
 void Server::AddGrants(std::vector<ServerConfig::Grant> grants, std::function<void(int)> done) {
   Impl* m = impl_.get();
@@ -167,7 +184,10 @@ std::string Server::ca_file() const { return impl_->certs ? impl_->certs->ca_fil
 
 ServerStats Server::Stats() const {
   std::lock_guard<std::mutex> lk(impl_->stats_mu);
-  return impl_->stats;
+  ServerStats st = impl_->stats;
+  st.turns = impl_->turns.load(std::memory_order_relaxed);
+  st.moves = impl_->moves.load(std::memory_order_relaxed);
+  return st;
 }
 
 bool Server::WaitForRounds(uint64_t rounds, int timeout_ms) const {

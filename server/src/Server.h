@@ -1,7 +1,8 @@
 #pragma once
 // The local server: a master role (entry, logins, game-server addresses) and one or two
-// game roles (rooms, tables, rounds with bots) on loopback TCP ports, all driven by one
-// Asio event loop; state in SQLite. Beside them a web side on its own port and threads
+// game roles (rooms, tables, rounds with bots) on loopback TCP ports, driven by one main
+// Asio event loop (the bot-only tables on loops of their own, one per core; the rounds'
+// results written by one writer thread); state in SQLite. Beside them a web side on its own port and threads
 // (banner document, local pages, player pictures).
 #include <atomic>
 #include <condition_variable>
@@ -72,6 +73,7 @@ struct ServerConfig {
   int card_change_items = 0; // card-change items every player holds at least, on entering
   int seat_grace_ms = 60000; // how long a dropped player's seat is held
   int bot_tables = 0;        // tables of bots only, started at launch
+  int table_loops = 0;       // event loops (threads) the bot-only tables share; 0: one per core
   int64_t bot_table_stake = 100;
   int64_t start_chips = 100000;
   bool encipher = true;      // server payloads enciphered with the session key

@@ -1,6 +1,10 @@
 #pragma once
 // The state the parts of the server share, and the handlers of each role. Everything
-// here belongs to the event loop's thread, except the statistics (under stats_mu).
+// here belongs to the main event loop's thread, except: the statistics (under stats_mu,
+// the turn and move counters atomic), `cfg` (read by every loop, changed only on the
+// main loop in fields the tables never read), the round writer (Submit from any loop),
+// and the bot-only tables on `loops`, each of which belongs to its own loop's thread
+// (the main thread only creates them before the loops start and shuts them down after).
 //
 // Where the handlers live:
 //   Dispatch.cpp            the table from message id to handler, and what a role may ask
@@ -18,6 +22,7 @@
 //   TournamentHandlers.cpp  tournament requests, handed to the events (Tournaments.cpp)
 #include <asio.hpp>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdint>
@@ -31,8 +36,10 @@
 #include <vector>
 
 #include "Connection.h"
+#include "RoundWriter.h"
 #include "Server.h"
 #include "Store.h"
+#include "TableLoops.h"
 #include "WebServer.h"
 #include "net/messages/VXGlobalMessages.h"
 
@@ -64,7 +71,13 @@ struct Server::Impl {
   std::mt19937_64 rng;
   std::set<ConnPtr> conns;
   std::map<int64_t, std::weak_ptr<Connection>> online[3];  // account -> connection per role
-  std::map<int64_t, std::shared_ptr<Table>> tables;
+  std::map<int64_t, std::shared_ptr<Table>> tables;  // on the main loop
+  // The loops of the bot-only tables, and those tables (not in `tables`: no handler of
+  // the main loop ever reaches them).
+  std::unique_ptr<TableLoops> loops;
+  std::vector<std::shared_ptr<Table>> bot_tables;
+  // Settles the rounds of every table off the loops (the tournaments' rounds excepted).
+  RoundWriter writer;
   int64_t next_table = 1;
   int next_bot = 1;
   asio::steady_timer sweep;
@@ -104,6 +117,7 @@ struct Server::Impl {
   mutable std::mutex stats_mu;
   mutable std::condition_variable stats_cv;
   ServerStats stats;
+  std::atomic<uint64_t> turns{0}, moves{0};  // ServerStats::turns and moves, from every loop
 
   void Trace(const char* what, int64_t a = 0) {
     if (cfg.log_level >= 3) Log(LOG_TRACE, "[DEBUG]: tolvan-server | %s %lld", what,

@@ -73,6 +73,7 @@ CREATE TABLE IF NOT EXISTS ledger(
 Store::~Store() { Close(); }
 
 void Store::Close() {
+  round_st_.reset();
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
 }
@@ -313,59 +314,6 @@ std::vector<Account> Store::TopPlayers(const char* column, int limit) {
   if (!st) return out;
   st.Int(1, limit);
   return AccountsOf(*this, st);
-}
-
-bool Store::Settle(int64_t table, int64_t stake, const std::vector<SeatSettlement>& seats) {
-  if (!db_) return false;
-  int64_t sum = 0;
-  for (const auto& s : seats) sum += s.delta;
-  if (sum != 0) {
-    Log(LOG_WARNING, "[WARNING]: Store::Settle | deltas sum to %lld, refused",
-        static_cast<long long>(sum));
-    return false;
-  }
-  if (!Exec("BEGIN IMMEDIATE")) return false;
-  bool ok = true;
-  int64_t round = 0;
-  {
-    Stmt st(db_, "INSERT INTO rounds(table_no, stake, finished) VALUES(?, ?, strftime('%s','now'))");
-    ok = static_cast<bool>(st);
-    if (ok) {
-      st.Int(1, table);
-      st.Int(2, stake);
-      ok = st.Step() == SQLITE_DONE;
-      round = sqlite3_last_insert_rowid(db_);
-    }
-  }
-  for (const auto& s : seats) {
-    if (!ok) break;
-    Stmt up(db_,
-            "UPDATE accounts SET chips = chips + ?, games = games + 1, wins = wins + ?, "
-            "streak = CASE WHEN ? THEN streak + 1 ELSE 0 END, dark_knocks = dark_knocks + ?, "
-            "dark_colour_knocks = dark_colour_knocks + ? WHERE id = ?");
-    Stmt rs(db_, "INSERT INTO round_seats(round, account, delta, points, won) VALUES(?,?,?,?,?)");
-    ok = up && rs;
-    if (!ok) break;
-    up.Int(1, s.delta);
-    up.Int(2, s.won ? 1 : 0);
-    up.Int(3, s.won ? 1 : 0);
-    up.Int(4, s.dark_knock ? 1 : 0);
-    up.Int(5, s.dark_colour_knock ? 1 : 0);
-    up.Int(6, s.account);
-    ok = up.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
-    if (!ok) break;
-    rs.Int(1, round);
-    rs.Int(2, s.account);
-    rs.Int(3, s.delta);
-    rs.Int(4, s.points);
-    rs.Int(5, s.won ? 1 : 0);
-    ok = rs.Step() == SQLITE_DONE;
-  }
-  if (ok && Exec("COMMIT")) return true;
-  Exec("ROLLBACK");
-  Log(LOG_WARNING, "[WARNING]: Store::Settle | settlement of table %lld rolled back",
-      static_cast<long long>(table));
-  return false;
 }
 
 std::optional<int64_t> Store::Charge(int64_t id, int64_t amount, const char* reason) {

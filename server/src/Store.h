@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -150,6 +151,28 @@ class Store {
   // One round's settlement in a single transaction: balances, win counters and streaks,
   // and the round record. Refused (nothing written) when the deltas do not sum to zero.
   bool Settle(int64_t table, int64_t stake, const std::vector<SeatSettlement>& seats);
+
+  // Group commits (RoundWriter, StoreRounds.cpp). One write transaction holds many units
+  // of work, each in a savepoint of its own: a unit that fails is rolled back alone and
+  // changes nothing, the others stand, and all of them are durable at CommitGroup.
+  bool BeginGroup();   // BEGIN IMMEDIATE
+  bool CommitGroup();  // COMMIT; on failure everything since BeginGroup is rolled back
+  bool BeginUnit();    // SAVEPOINT
+  void EndUnit(bool keep);  // RELEASE, or ROLLBACK TO and RELEASE
+  // Inside an open transaction: the balance of `id` (nothing when there is no account).
+  std::optional<int64_t> ChipsIn(int64_t id);
+  // What a settlement left in an account's row.
+  struct SettledRow {
+    int64_t chips = 0;
+    int streak = 0, games = 0, wins = 0, dark_knocks = 0, dark_colour_knocks = 0;
+  };
+  // Settle's writes inside an open transaction (prepared once for the connection); false
+  // when anything failed, and the caller rolls the unit back. `after` gets each seat's row.
+  bool SettleIn(int64_t table, int64_t stake, const std::vector<SeatSettlement>& seats,
+                std::vector<SettledRow>* after);
+  // PayMissions inside an open transaction: false when a write failed (the caller rolls
+  // back), else `*paid` holds the missions paid now.
+  bool PayMissionsIn(int64_t id, const std::vector<MissionDue>& due, std::vector<MissionDue>* paid);
 
   // Takes `amount` chips (a purchase at the table) from the account, with a ledger entry
   // so that the chips still add up: the new balance, or nothing (unchanged) when the
@@ -388,6 +411,14 @@ class Store {
   // `character`, inside an open transaction and without its ledger row: the one rule of
   // character days, for grants, purchases and gifts.
   bool AddCharacterDays(int64_t id, int character, int64_t days, int64_t now);
+
+  // The settlement's statements, prepared once (StoreRounds.cpp); finalised before the
+  // connection closes.
+  struct RoundStatements;
+  struct RoundStatementsFree {
+    void operator()(RoundStatements* r) const;
+  };
+  std::unique_ptr<RoundStatements, RoundStatementsFree> round_st_;
 
   sqlite3* db_ = nullptr;
   int64_t start_chips_ = 0;

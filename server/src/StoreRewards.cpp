@@ -165,28 +165,29 @@ std::optional<Store::DayBonusClaim> Store::ClaimDayBonus(int64_t id, int64_t tod
 std::vector<MissionDue> Store::PayMissions(int64_t id, const std::vector<MissionDue>& due) {
   std::vector<MissionDue> paid;
   if (!db_ || due.empty() || !Exec("BEGIN IMMEDIATE")) return paid;
-  bool ok = true;
-  for (const MissionDue& m : due) {
-    Stmt claim(db_,
-               "INSERT OR IGNORE INTO mission_claims(account, type, paid) VALUES(?, ?, strftime('%s','now'))");
-    ok = static_cast<bool>(claim);
-    if (!ok) break;
-    claim.Int(1, id);
-    claim.Int(2, m.type);
-    ok = claim.Step() == SQLITE_DONE;
-    if (!ok) break;
-    if (sqlite3_changes(db_) == 0) continue;  // paid before
-    ok = Credit(id, m.reward, "mission " + std::to_string(m.type));
-    if (!ok) break;
-    paid.push_back(m);
-  }
-  if (!ok || !Exec("COMMIT")) {
+  if (!PayMissionsIn(id, due, &paid) || !Exec("COMMIT")) {
     Exec("ROLLBACK");
     Log(LOG_WARNING, "[WARNING]: Store::PayMissions | payment of account %lld rolled back",
         static_cast<long long>(id));
     return {};
   }
   return paid;
+}
+
+bool Store::PayMissionsIn(int64_t id, const std::vector<MissionDue>& due, std::vector<MissionDue>* paid) {
+  paid->clear();
+  for (const MissionDue& m : due) {
+    Stmt claim(db_,
+               "INSERT OR IGNORE INTO mission_claims(account, type, paid) VALUES(?, ?, strftime('%s','now'))");
+    if (!claim) return false;
+    claim.Int(1, id);
+    claim.Int(2, m.type);
+    if (claim.Step() != SQLITE_DONE) return false;
+    if (sqlite3_changes(db_) == 0) continue;  // paid before
+    if (!Credit(id, m.reward, "mission " + std::to_string(m.type))) return false;
+    paid->push_back(m);
+  }
+  return true;
 }
 
 uint32_t Store::PaidMissions(int64_t id) {

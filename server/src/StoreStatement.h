@@ -28,6 +28,11 @@ class StoreStatement {
   void Int(int i, int64_t v) { sqlite3_bind_int64(st_, i, v); }
   void Null(int i) { sqlite3_bind_null(st_, i); }
   int Step() { return sqlite3_step(st_); }
+  // Ready to run again with new bindings (a statement kept prepared).
+  void Reset() {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+  }
   int64_t Column64(int i) { return sqlite3_column_int64(st_, i); }
   std::string ColumnText(int i) {
     const unsigned char* t = sqlite3_column_text(st_, i);

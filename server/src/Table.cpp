@@ -13,8 +13,12 @@
 namespace tsrv {
 
 Table::Table(Server::Impl* srv, int64_t no, int64_t stake, int game_type, bool bots_only)
-    : srv_(srv), no_(no), stake_(stake), game_type_(game_type), bots_only_(bots_only),
-      timer_(srv->io), turn_timer_(srv->io), seat_timer_(srv->io) {
+    : Table(srv, srv->io, srv->rng, no, stake, game_type, bots_only) {}
+
+Table::Table(Server::Impl* srv, asio::io_context& io, std::mt19937_64& rng, int64_t no, int64_t stake,
+             int game_type, bool bots_only)
+    : srv_(srv), io_(io), rng_(rng), no_(no), stake_(stake), game_type_(game_type), bots_only_(bots_only),
+      timer_(io), turn_timer_(io), seat_timer_(io) {
   // The table's address: 0, the table number and the table key (the number again).
   room_.Put(0, 0);
   room_.SetTableNumber(static_cast<int32_t>(no));
@@ -152,7 +156,7 @@ void Table::SendTableInfo(const ConnPtr& c, int mode) {
 void Table::Later(int ms, void (Table::*fn)()) {
   std::weak_ptr<Table> w = shared_from_this();
   if (ms <= 0) {
-    asio::post(srv_->io, [w, fn] {
+    asio::post(io_, [w, fn] {
       if (auto t = w.lock())
         if (!t->closed_) (t.get()->*fn)();
     });
@@ -243,7 +247,7 @@ void Table::EndRound() {
   ++turn_token_;
   SetState(3);
   // Every hand is shown before the result.
-  {
+  if (HasViewers()) {
     VXMsg_table_info shown;
     shown.mode = 2;
     shown.status.stock_taken = game_.stock_used();
@@ -259,16 +263,31 @@ void Table::EndRound() {
 
   RoundScore sc = game_.Score();
   last_score_ = sc;
-  uint32_t mask = game_.seats_mask();
-  std::array<int64_t, 4> bal{};
-  for (int s = 0; s < kMaxSeats; ++s) {
-    if (!(mask & (1u << s))) continue;
-    // Balances as stored (a tournament's stacks at its tables), so a settlement never
-    // drives anyone below zero.
-    auto fresh = srv_->store.FindById(seats_[s].account.id);
-    if (fresh) seats_[s].account = *fresh;
-    bal[s] = tour_id_ > 0 ? srv_->TourStack(tour_id_, seats_[s].account.id) : seats_[s].account.chips;
+  const uint32_t mask = game_.seats_mask();
+  if (tour_id_ == 0) {
+    // The round writer settles the round off this loop; the result follows its commit.
+    RoundToSettle r;
+    r.table = no_;
+    r.stake = stake_;
+    r.mask = mask;
+    r.score = sc;
+    for (int s = 0; s < kMaxSeats; ++s) {
+      if (!(mask & (1u << s))) continue;
+      r.accounts[s] = seats_[s].account.id;
+      r.players[s] = !seats_[s].account.is_bot;
+    }
+    std::weak_ptr<Table> w = shared_from_this();
+    srv_->writer.Submit(r, io_.get_executor(), [w](SettledRound& done) {
+      if (auto t = w.lock())
+        if (!t->closed_) t->FinishRound(done);
+    });
+    return;
   }
+  // A tournament's round moves its stacks (the balances are not touched), at once.
+  SettledRound r;
+  std::array<int64_t, 4> bal{};
+  for (int s = 0; s < kMaxSeats; ++s)
+    if (mask & (1u << s)) bal[s] = srv_->TourStack(tour_id_, seats_[s].account.id);
   std::array<int64_t, 4> delta = SettleChips(sc, mask, stake_, bal);
   std::vector<SeatSettlement> rows;
   for (int s = 0; s < kMaxSeats; ++s) {
@@ -277,16 +296,25 @@ void Table::EndRound() {
     rows.push_back(SeatSettlement{seats_[s].account.id, delta[s], sc.total[s], s == sc.winner, dark,
                                   s == sc.winner && sc.end_kind == 3});
   }
-  // A tournament's round moves its stacks; the balances are not touched.
-  bool settled = tour_id_ > 0 ? srv_->TourSettle(tour_id_, rows) : srv_->store.Settle(no_, stake_, rows);
-  if (!settled) {
-    srv_->Count(&ServerStats::settle_failures);
-    delta = {};
-  }
-  // Missions this round completed are paid now, so that the account update carries them.
-  std::array<std::vector<MissionDue>, kMaxSeats> paid;
-  for (int s = 0; s < kMaxSeats && settled && tour_id_ == 0; ++s)
-    if ((mask & (1u << s)) && !seats_[s].account.is_bot) paid[s] = srv_->PayMissions(seats_[s].account.id);
+  r.settled = srv_->TourSettle(tour_id_, rows);
+  if (r.settled) r.delta = delta;
+  for (int s = 0; s < kMaxSeats; ++s)
+    if (mask & (1u << s)) r.account[s] = srv_->store.FindById(seats_[s].account.id);
+  FinishRound(r);
+}
+
+void Table::FinishRound(SettledRound& r) {
+  if (state() != 3) return;
+  const RoundScore& sc = last_score_;
+  const uint32_t mask = game_.seats_mask();
+  const bool settled = r.settled;
+  if (!settled) srv_->Count(&ServerStats::settle_failures);
+  const std::array<int64_t, 4>& delta = r.delta;  // all 0 when not settled
+  for (int s = 0; s < kMaxSeats; ++s)
+    for (const MissionDue& m : r.paid[s])
+      srv_->TraceF("mission %d paid to account %lld: %lld chips, %d rubies", m.type,
+                   static_cast<long long>(seats_[s].account.id), static_cast<long long>(m.reward.chips),
+                   m.reward.rubies);
   if (srv_->cfg.log_level >= 3) {
     std::string line;
     for (int s = 0; s < kMaxSeats; ++s) {
@@ -306,40 +334,54 @@ void Table::EndRound() {
     slot.plus = sc.plus[s];
     slot.minus = sc.minus[s];
     slot.settlement = delta[s];
-    if (auto fresh = srv_->store.FindById(slot.account.id)) slot.account = *fresh;
+    if (r.account[s]) {
+      slot.account = std::move(*r.account[s]);
+    } else if (settled) {
+      // A bot: the columns the settlement changed.
+      const Store::SettledRow& row = r.row[s];
+      slot.account.chips = row.chips;
+      slot.account.streak = row.streak;
+      slot.account.games = row.games;
+      slot.account.wins = row.wins;
+      slot.account.dark_knocks = row.dark_knocks;
+      slot.account.dark_colour_knocks = row.dark_colour_knocks;
+    }
     if (game_type_ != 0) {
       slot.points += sc.total[s];
       if (slot.points >= kPointTarget) target_reached = true;
     }
   }
-  // Ranks: by round total, the winner first.
-  std::vector<int> order;
-  for (int s = 0; s < kMaxSeats; ++s)
-    if (mask & (1u << s)) order.push_back(s);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    if ((a == sc.winner) != (b == sc.winner)) return a == sc.winner;
-    return sc.total[a] > sc.total[b];
-  });
-  VXMsg_game_result result;
-  // The result header: the table number and the end kind (the client skips these bytes).
-  const int32_t table_no = static_cast<int32_t>(no_), end_kind = sc.end_kind;
-  std::memcpy(result.header, &table_no, 4);
-  std::memcpy(result.header + 4, &end_kind, 4);
-  result.winner_seat = sc.winner;
-  for (int s = 0; s < kMaxSeats; ++s) {
-    result.settlement[s] = delta[s];
-    result.kept[s] = sc.total[s];
-    result.plus_points[s] = sc.plus[s];
-    result.minus_points[s] = sc.minus[s];
+  if (HasViewers()) {
+    // Ranks: by round total, the winner first.
+    std::array<int, kMaxSeats> order{};
+    size_t n = 0;
+    for (int s = 0; s < kMaxSeats; ++s)
+      if (mask & (1u << s)) order[n++] = s;
+    std::stable_sort(order.begin(), order.begin() + n, [&](int a, int b) {
+      if ((a == sc.winner) != (b == sc.winner)) return a == sc.winner;
+      return sc.total[a] > sc.total[b];
+    });
+    VXMsg_game_result result;
+    // The result header: the table number and the end kind (the client skips these bytes).
+    const int32_t table_no = static_cast<int32_t>(no_), end_kind = sc.end_kind;
+    std::memcpy(result.header, &table_no, 4);
+    std::memcpy(result.header + 4, &end_kind, 4);
+    result.winner_seat = sc.winner;
+    for (int s = 0; s < kMaxSeats; ++s) {
+      result.settlement[s] = delta[s];
+      result.kept[s] = sc.total[s];
+      result.plus_points[s] = sc.plus[s];
+      result.minus_points[s] = sc.minus[s];
+    }
+    for (size_t k = 0; k < n; ++k)
+      result.rows[result.row_count++] = {static_cast<int32_t>(k), order[k], seats_[order[k]].account.streak};
+    EachViewer([&](int, const ConnPtr& c) {
+      SendRecord(c, result);
+      // The new balance for the lobby.
+      SendAccountBlock(c, kMsgAccountUpdate, seats_[c->seat].account);
+      srv_->SendMissionNotices(c, r.paid[c->seat], seats_[c->seat].account);
+    });
   }
-  for (size_t r = 0; r < order.size(); ++r)
-    result.rows[result.row_count++] = {static_cast<int32_t>(r), order[r], seats_[order[r]].account.streak};
-  EachViewer([&](int, const ConnPtr& c) {
-    SendRecord(c, result);
-    // The new balance for the lobby.
-    SendAccountBlock(c, kMsgAccountUpdate, seats_[c->seat].account);
-    srv_->SendMissionNotices(c, paid[c->seat], seats_[c->seat].account);
-  });
   if (target_reached)
     for (auto& s : seats_) s.points = 0;
   first_seat_ = sc.winner >= 0 ? sc.winner : game_.NextSeat(first_seat_);
@@ -612,7 +654,7 @@ void Table::DealRound(uint32_t mask) {
   } else {
     pack.resize(kDeckSize);
     for (int i = 0; i < kDeckSize; ++i) pack[i] = i;
-    std::shuffle(pack.begin(), pack.end(), srv_->rng);
+    std::shuffle(pack.begin(), pack.end(), rng_);
   }
   // Complete a short pack with the cards it lacks, in ascending order.
   std::vector<bool> have(kDeckSize, false);
@@ -635,7 +677,7 @@ void Table::DealRound(uint32_t mask) {
         }
     } else {
       do {
-        mission = static_cast<int>(srv_->rng() % kDeckSize);
+        mission = static_cast<int>(rng_() % kDeckSize);
       } while (mission == kSpecialClub2 || mission == kSpecialSpadeQ);
     }
   }

@@ -1,18 +1,24 @@
 #pragma once
 // One table of a game server: its seats (players and bots), the round in play, the turns
 // the server plays (bots, players out of time or gone), and the settlement of each round.
-// Runs on the server's event loop; timers hold the table weakly.
+// A table belongs to one event loop (`io`): its timers, its bots' turns and the results
+// of its rounds (from the round writer) all run there, so its state needs no lock. Every
+// method is called on that loop's thread only. A table of players and a tournament's
+// table run on the server's main loop beside their connections; a bot-only table may run
+// on a loop of its own (TableLoops). Timers hold the table weakly.
 #include <asio.hpp>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "Bot.h"
 #include "Connection.h"
+#include "RoundWriter.h"
 #include "Rules.h"
 #include "Store.h"
 #include "Wire.h"
@@ -37,7 +43,11 @@ struct SeatSlot {
 
 class Table : public std::enable_shared_from_this<Table> {
  public:
+  // A table on the server's main loop, dealing with the server's random numbers.
   Table(Server::Impl* srv, int64_t no, int64_t stake, int game_type, bool bots_only);
+  // A table on loop `io`, dealing with `rng` (both that loop's alone).
+  Table(Server::Impl* srv, asio::io_context& io, std::mt19937_64& rng, int64_t no, int64_t stake,
+        int game_type, bool bots_only);
 
   int64_t no() const { return no_; }
   int64_t stake() const { return stake_; }
@@ -132,6 +142,13 @@ class Table : public std::enable_shared_from_this<Table> {
   // the user number only in the viewer's own block.
   std::unique_ptr<GameVXPlayer> Player(int s, int viewer, bool reveal) const;
   void FillPlayer(GameVXPlayer& out, int s, int viewer, bool reveal) const;
+  // True when a player's connection watches the table (a bot-only table has none, and
+  // builds no messages).
+  bool HasViewers() const {
+    for (const auto& s : seats_)
+      if (s.kind == SeatSlot::kHuman && !s.conn.expired()) return true;
+    return false;
+  }
   template <class F>
   void EachViewer(F f) {
     for (int v = 0; v < kMaxSeats; ++v) {
@@ -146,6 +163,9 @@ class Table : public std::enable_shared_from_this<Table> {
   bool Apply(int seat, const BotMove& mv, bool from_player);
   void SendRefusal(const ConnPtr& c, int action);
   void EndRound();
+  // The round's result, once the round writer committed it (or a tournament settled it):
+  // the seats' new balances, the result and the accounts to the players.
+  void FinishRound(SettledRound& r);
   void AfterResult();
   void BackToWaiting();
   void ArmAutoStart();
@@ -159,6 +179,8 @@ class Table : public std::enable_shared_from_this<Table> {
   void TraceRefusal(int seat, int action, const char* why);
 
   Server::Impl* srv_;
+  asio::io_context& io_;
+  std::mt19937_64& rng_;
   int64_t no_;
   int64_t stake_;
   int32_t tour_id_ = 0;

@@ -17,13 +17,15 @@ namespace tsrv {
 void Table::BeginTurnNotice() {
   turn_started_ = Clock::now();
   ++turn_token_;
-  srv_->Count(&ServerStats::turns);
-  int s = game_.turn_seat();
-  VXMsg_game_turn m;
-  m.status = Status(0);
-  m.seat = SeatView(s);
-  m.player_status = seats_[s].account.streak;
-  EachViewer([&](int, const ConnPtr& c) { SendRecord(c, m); });
+  srv_->turns.fetch_add(1, std::memory_order_relaxed);
+  if (HasViewers()) {
+    int s = game_.turn_seat();
+    VXMsg_game_turn m;
+    m.status = Status(0);
+    m.seat = SeatView(s);
+    m.player_status = seats_[s].account.streak;
+    EachViewer([&](int, const ConnPtr& c) { SendRecord(c, m); });
+  }
   ScheduleTurn();
 }
 
@@ -34,7 +36,7 @@ void Table::ScheduleTurn() {
   bool server_plays = seats_[s].kind != SeatSlot::kHuman || seats_[s].autoplay;
   int ms = server_plays ? srv_->cfg.bot_think_ms : srv_->cfg.turn_seconds * 1000;
   if (server_plays && ms <= 0) {
-    asio::post(srv_->io, [w, s, token] {
+    asio::post(io_, [w, s, token] {
       if (auto t = w.lock()) t->RunServerTurn(s, token);
     });
     return;
@@ -140,10 +142,12 @@ bool Table::Apply(int seat, const BotMove& mv, bool from_player) {
     TraceRefusal(seat, mv.action, MoveErrorName(err));
     return false;
   }
-  srv_->Count(&ServerStats::moves);
+  srv_->moves.fetch_add(1, std::memory_order_relaxed);
   TraceMove(seat, mv, o, !from_player);
+  const bool watched = HasViewers();
   switch (mv.action) {
     case BotMove::kDraw: {
+      if (!watched) return true;
       VXMsg_player_action_event e;
       e.action = VX_ACTION_DRAW;
       e.ok = 1;
@@ -156,6 +160,7 @@ bool Table::Apply(int seat, const BotMove& mv, bool from_player) {
       return true;
     }
     case BotMove::kDown: {
+      if (!watched) return true;
       const Meld& m = game_.seat(seat).melds[o.down.meld_index];
       VXMsg_player_action_event e;
       e.action = VX_ACTION_DOWN;
@@ -175,6 +180,7 @@ bool Table::Apply(int seat, const BotMove& mv, bool from_player) {
       return true;
     }
     case BotMove::kAttach: {
+      if (!watched) return true;
       std::vector<TableCard> cards;
       const SeatPlay& sp = game_.seat(seat);
       for (int c : mv.cards) cards.push_back(TableCard{c, seat, sp.turn_id});
@@ -195,18 +201,20 @@ bool Table::Apply(int seat, const BotMove& mv, bool from_player) {
       turn_timer_.cancel();
       ++turn_token_;
       const ThrowOutcome& t = o.thrown;
-      VXMsg_player_action_event e;
-      e.action = VX_ACTION_THROW;
-      e.ok = 1;
-      e.seat = seat;
-      e.card = MakeCard(mv.cards[0], seat, 0, turn_mark);
-      e.event = -1;
-      e.round_end = t.round_end ? 1 : 0;
-      e.end_kind = t.end_kind;
-      e.event_a = t.event_a;
-      e.event_b = t.event_b;
-      e.feeder_seat = t.feeder;
-      EachViewer([&](int, const ConnPtr& c) { SendRecord(c, e); });
+      if (watched) {
+        VXMsg_player_action_event e;
+        e.action = VX_ACTION_THROW;
+        e.ok = 1;
+        e.seat = seat;
+        e.card = MakeCard(mv.cards[0], seat, 0, turn_mark);
+        e.event = -1;
+        e.round_end = t.round_end ? 1 : 0;
+        e.end_kind = t.end_kind;
+        e.event_a = t.event_a;
+        e.event_b = t.event_b;
+        e.feeder_seat = t.feeder;
+        EachViewer([&](int, const ConnPtr& c) { SendRecord(c, e); });
+      }
       if (t.round_end)
         EndRound();
       else

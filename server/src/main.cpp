@@ -50,6 +50,8 @@ const char kUsage[] =
     "  --card-change-items N every player entering a table holds at least N\n"
     "                        card-change items (default 0)\n"
     "  --bot-tables N        tables of bots only, started at launch (default 0)\n"
+    "  --table-loops N       threads the bot-only tables are shared over\n"
+    "                        (default 0: one per core)\n"
     "  --start-chips N       balance of a new account (default 100000)\n"
     "  --start-rubies N      rubies of a new account (default 0)\n"
     "  --plain               send payloads unenciphered\n"
@@ -400,6 +402,8 @@ int main(int argc, char** argv) {
       cfg.deals.push_back(pack);
     } else if (a == "--bot-tables") {
       cfg.bot_tables = static_cast<int>(num(0, 100000));
+    } else if (a == "--table-loops") {
+      cfg.table_loops = static_cast<int>(num(0, 64));
     } else if (a == "--start-chips") {
       cfg.start_chips = num(0, 1000000000000LL);
     } else if (a == "--plain") {

@@ -8,6 +8,10 @@
 //
 // TOLVAN_KILLS sets the number of kills (10 by default; 50 for the long run by hand),
 // TOLVAN_KILL_SEED the random moments (1 by default).
+//
+// A second case kills the server while it plays many bot-only tables (TOLVAN_KILL_TABLES,
+// 100 by default; 2000 for the run by hand) beside one player's table: every round whose
+// result the player saw is in the database after the restart, and the money rules hold.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -35,6 +39,7 @@
 #include "TlsCertificates.h"
 #include "TourSession.h"
 #include "net/messages/VXGlobalMessages.h"
+#include "net/messages/VXPlayerAction.h"
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXTableMessages.h"
 
@@ -266,6 +271,114 @@ TEST_F(KillTest, MoneyHoldsAndNothingIsPaidTwiceAcrossKillsAtRandomMoments) {
   EXPECT_GT(gifts, 0);
   EXPECT_GT(rounds, 0);
   EXPECT_GT(prizes, 0);
+}
+
+// Plays the seat with the simplest legal turn (draw and throw the drawn card; "end" in
+// the last turn) and counts the round results received, until the connection ends.
+void PlayAndCountResults(ProtocolClient& game, const std::string& account, std::atomic<int>* results) {
+  int my_seat = -1;
+  auto send = [&](const VXMsg_player_action_request& req) {
+    Packet p;
+    Build_Packet(req, p);
+    return game.Send(p);
+  };
+  auto answer = [&](int* card) {
+    for (;;) {
+      auto p = game.Recv(10000);
+      if (!p) return -1;
+      if (p->id == VXMsg_game_result::kId) ++*results;
+      if (p->id != VX_PROTOCOL_GAME_PLAYER_ACTION) continue;
+      VXMsg_player_action_event e;
+      if (!e.Read(*p)) return -1;
+      if (e.ok && e.seat != my_seat && e.action != VX_ACTION_END) continue;
+      if (card) *card = e.card.code;
+      return static_cast<int>(e.ok);
+    }
+  };
+  Packet start(VX_PROTOCOL_GAME_READY);
+  start.WriteInt32(0);
+  if (!game.Send(start)) return;
+  for (;;) {
+    auto p = game.Recv(10000);
+    if (!p) return;
+    if (p->id == VXMsg_game_result::kId) {
+      ++*results;
+    } else if (p->id == VXMsg_game_start::kId) {
+      VXMsg_game_start m;
+      if (!m.Read(*p)) return;
+      for (int i = 0; i < m.entry_count; ++i)
+        if (m.entries[i].player && account == m.entries[i].player->AccountId()) my_seat = m.entries[i].seat;
+    } else if (p->id == VXMsg_game_turn::kId) {
+      VXMsg_game_turn m;
+      if (!m.Read(*p) || m.status.turn.TurnSeat() != my_seat) continue;
+      VXMsg_player_action_request draw;
+      draw.action = VX_ACTION_DRAW;
+      int card = -1;
+      if (!send(draw)) return;
+      const int drawn = answer(&card);
+      if (drawn < 0) return;
+      VXMsg_player_action_request next;
+      if (drawn == 1) {
+        next.action = VX_ACTION_THROW;
+        next.card.code = card;
+        next.card.in_hand = 1;
+      } else {
+        next.action = VX_ACTION_END;  // the last turn: nothing to draw
+      }
+      if (!send(next) || answer(nullptr) < 0) return;
+    } else if (p->id == VX_PROTOCOL_GAME_RESULT_CLOSE) {
+      if (!game.Send(start)) return;  // the host starts the next round
+    }
+  }
+}
+
+TEST_F(KillTest, NoSettledRoundIsLostWhenKilledUnderManyBotTables) {
+  const char* env = std::getenv("TOLVAN_KILL_TABLES");
+  const int tables = env ? std::max(1, std::atoi(env)) : 100;
+  const char* kills_env = std::getenv("TOLVAN_KILLS");
+  const int kills = std::clamp(kills_env ? std::atoi(kills_env) : 3, 1, 10);
+  std::mt19937 rng(7);
+  // At many tables the bots' pace of the benchmark (a turn every 100 ms), at few a
+  // quicker one, so that the writer always has rounds queued when the kill comes.
+  const std::string think = tables >= 1000 ? "100" : "5";
+  int64_t seen_total = 0;
+  int number = 0;
+  for (int k = 0; k < kills; ++k) {
+    SCOPED_TRACE("kill " + std::to_string(k + 1));
+    server_ = std::make_unique<ServerProcess>();
+    ASSERT_TRUE(server_->Start({"--db", db_, "--master-port", "0", "--game-port", "0", "--no-http", "--log-level",
+                                "1", "--bot-tables", std::to_string(tables), "--bot-think-ms", think,
+                                "--result-ms", "0", "--ranking-ms", "0", "--auto-start-ms", "0"}));
+    const std::string line = server_->WaitLine("tolvan-server: master", 120000);
+    int port = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "tolvan-server: master 127.0.0.1:%d", &port), 1) << server_->output();
+    const int64_t rounds_before = Count(db_, "SELECT COUNT(*) FROM rounds");
+    ProtocolClient game;
+    std::string account;
+    int64_t chips = 0;
+    ASSERT_TRUE(EnterThroughMaster(port, "kill-load", game, &account, &number, &chips));
+    ASSERT_TRUE(EnterRoomPlain(game, 100));
+    std::atomic<int> results{0};
+    std::thread play([&] { PlayAndCountResults(game, account, &results); });
+    // Kill once the player saw a few results, at a random moment after that.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (results < 2 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 700)(rng)));
+    server_->Signal(SIGKILL);
+    play.join();  // the connection ends with the process
+    server_->Stop();
+    const int seen = results;
+    ASSERT_GE(seen, 2) << "the player's rounds did not finish";
+    seen_total += seen;
+    // Every result the player received was written before it was sent.
+    const int64_t stored = Count(db_, "SELECT COUNT(*) FROM round_seats WHERE account = " + std::to_string(number));
+    EXPECT_GE(stored, seen_total) << "a round the player saw settled is not in the database";
+    EXPECT_GT(Count(db_, "SELECT COUNT(*) FROM rounds"), rounds_before) << "the bot tables settled nothing";
+    Check("after kill " + std::to_string(k + 1));
+    if (HasFatalFailure()) return;
+    seen_total = stored;  // rounds written but not yet sent count from here on
+  }
 }
 
 }  // namespace
