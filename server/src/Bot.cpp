@@ -113,7 +113,7 @@ bool CanGoOut(const Game& g, int seat, BotMove* first) {
     if (m.n == 0 || m.n >= count()) break;
     if (!have_first) {
       first->action = BotMove::kDown;
-      first->cards = m.Codes();
+      first->cards.assign(m.cards, m.cards + m.n);
       first->kind = m.kind;
       first->knock_flag = true;
       have_first = true;
@@ -129,7 +129,7 @@ bool CanGoOut(const Game& g, int seat, BotMove* first) {
       if (FitsTable(g, c, &ts, &ti)) {
         if (!have_first) {
           first->action = BotMove::kAttach;
-          first->cards = {c};
+          first->cards.assign(1, c);
           first->target_seat = ts;
           first->meld_index = ti;
           first->knock_flag = true;
@@ -167,8 +167,18 @@ int CardUsefulness(const std::vector<int>& hand, int code) {
 
 namespace {
 
-BotMove ChooseNormal(const Game& g, int seat) {
-  BotMove mv;
+// Starts `mv` afresh, keeping its card list's storage for the next move.
+void Clear(BotMove& mv) {
+  mv.action = BotMove::kDraw;
+  mv.cards.clear();
+  mv.kind = 0;
+  mv.target_seat = -1;
+  mv.meld_index = -1;
+  mv.knock_flag = false;
+}
+
+void ChooseNormal(const Game& g, int seat, BotMove& mv) {
+  Clear(mv);
   const SeatPlay& p = g.seat(seat);
   const CardBits hand_bits = BitsOf(p.hand);
   if (!g.HasActed(seat)) {
@@ -184,36 +194,36 @@ BotMove ChooseNormal(const Game& g, int seat) {
       int left = static_cast<int>(p.hand.size()) + taken - m.n;
       if (left < 1) continue;
       mv.action = BotMove::kDown;
-      mv.cards = m.Codes();
+      mv.cards.assign(m.cards, m.cards + m.n);
       mv.kind = m.kind;
-      return mv;
+      return;
     }
     if (g.stock_left() > 0) {
       mv.action = BotMove::kDraw;
-      return mv;
+      return;
     }
   }
   if (g.HasActed(seat)) {
     if (p.melds.empty()) {
-      BotMove out;
-      if (CanGoOut(g, seat, &out)) return out;
+      if (CanGoOut(g, seat, &mv)) return;
+      Clear(mv);
     } else {
       const MeldPick m = BestMeldIn(hand_bits, -1);
       if (m.n > 0 && static_cast<size_t>(m.n) < p.hand.size()) {
         mv.action = BotMove::kDown;
-        mv.cards = m.Codes();
+        mv.cards.assign(m.cards, m.cards + m.n);
         mv.kind = m.kind;
-        return mv;
+        return;
       }
       if (p.hand.size() > 1) {
         for (int c : p.hand) {
           int ts, ti;
           if (FitsTable(g, c, &ts, &ti)) {
             mv.action = BotMove::kAttach;
-            mv.cards = {c};
+            mv.cards.assign(1, c);
             mv.target_seat = ts;
             mv.meld_index = ti;
-            return mv;
+            return;
           }
         }
       }
@@ -232,33 +242,43 @@ BotMove ChooseNormal(const Game& g, int seat) {
     }
   }
   mv.action = BotMove::kThrow;
-  mv.cards = {best};
-  return mv;
+  mv.cards.assign(1, best);
 }
 
 }  // namespace
 
 BotMove ChooseMove(const Game& g, int seat) {
-  if (g.forced_seat() != seat) return ChooseNormal(g, seat);
-  // The last turn: play the usual moves on a copy; when they end with the last card
-  // thrown, make the first of them, else end the round.
-  BotMove end;
-  end.action = BotMove::kEnd;
+  BotMove mv;
+  ChooseMove(g, seat, &mv);
+  return mv;
+}
+
+void ChooseMove(const Game& g, int seat, BotMove* out) {
+  if (g.forced_seat() != seat) {
+    ChooseNormal(g, seat, *out);
+    return;
+  }
+  // The last turn (rare: once a round at most): play the usual moves on a copy; when they
+  // end with the last card thrown, make the first of them, else end the round.
+  Clear(*out);
+  out->action = BotMove::kEnd;
   Game sim = g;
-  BotMove first;
+  BotMove first, mv;
   bool have_first = false;
   for (int step = 0; step < 64 && sim.running(); ++step) {
-    BotMove mv = ChooseNormal(sim, seat);
-    if (mv.action == BotMove::kDraw) return end;  // cannot happen: the stock is empty
-    if (mv.action == BotMove::kThrow && sim.seat(seat).hand.size() != 1) return end;
-    if (sim.Apply(seat, mv, nullptr) != MoveError::kNone) return end;
+    ChooseNormal(sim, seat, mv);
+    if (mv.action == BotMove::kDraw) return;  // cannot happen: the stock is empty
+    if (mv.action == BotMove::kThrow && sim.seat(seat).hand.size() != 1) return;
+    if (sim.Apply(seat, mv, nullptr) != MoveError::kNone) return;
     if (!have_first) {
       first = mv;
       have_first = true;
     }
-    if (mv.action == BotMove::kThrow) return first;
+    if (mv.action == BotMove::kThrow) {
+      *out = first;
+      return;
+    }
   }
-  return end;
 }
 
 }  // namespace tsrv

@@ -14,6 +14,8 @@ using BotMove = Move;
 // least useful card. In the last turn (the stock ran out) it goes out when the hand and
 // the pile allow it, else ends. Always returns a legal move while the round runs.
 BotMove ChooseMove(const Game& game, int seat);
+// The same into `out`, whose card list keeps its storage from move to move.
+void ChooseMove(const Game& game, int seat, BotMove* out);
 
 // How useful a hand card is to keep (higher: keep it).
 int CardUsefulness(const std::vector<int>& hand, int code);

@@ -129,7 +129,17 @@ void Game::Start(uint32_t seats_mask, int first, std::mt19937_64& rng) {
 void Game::StartWithPack(uint32_t seats_mask, int first, const std::vector<int>& order,
                          int mission_card) {
   mask_ = seats_mask & 0xF;
-  seats_ = {};
+  // Every seat afresh, its hand and meld list keeping their storage from round to round.
+  for (SeatPlay& sp : seats_) {
+    std::vector<int> hand = std::move(sp.hand);
+    std::vector<Meld> melds = std::move(sp.melds);
+    hand.clear();
+    melds.clear();
+    sp = SeatPlay{};
+    hand.reserve(kDeckSize / 2);
+    sp.hand = std::move(hand);
+    sp.melds = std::move(melds);
+  }
   pile_.clear();
   stock_.clear();
   finished_ = false;
@@ -279,8 +289,18 @@ MoveError Game::Draw(int seat, int* card) {
 }
 
 static bool Distinct(const std::vector<int>& codes) {
-  std::set<int> s(codes.begin(), codes.end());
-  return s.size() == codes.size();
+  uint64_t seen = 0;  // cards as bits of the pack; other codes compared one by one
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const int c = codes[i];
+    if (IsCard(c)) {
+      if (seen >> c & 1u) return false;
+      seen |= uint64_t{1} << c;
+    } else {
+      for (size_t j = 0; j < i; ++j)
+        if (codes[j] == c) return false;
+    }
+  }
+  return true;
 }
 
 void Game::MarkSpecials(int seat, const std::vector<int>& codes, int pile_from,

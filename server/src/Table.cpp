@@ -659,6 +659,7 @@ void Table::DealRound(uint32_t mask) {
   // Complete a short pack with the cards it lacks, in ascending order.
   std::vector<bool> have(kDeckSize, false);
   std::vector<int> full;
+  full.reserve(kDeckSize);
   for (int c : pack)
     if (IsCard(c) && !have[c]) {
       have[c] = true;

@@ -201,6 +201,7 @@ class Table : public std::enable_shared_from_this<Table> {
   Clock::time_point wait_started_ = Clock::now();  // the start countdown of a waiting table
   int rounds_dealt_ = 0;
   RoundScore last_score_{};
+  BotMove bot_move_;  // the server's next move, its card list reused from move to move
   std::set<int64_t> kicked_;  // accounts kicked from this table: they never sit here again
 };
 

@@ -52,7 +52,8 @@ void Table::RunServerTurn(int seat, uint64_t token) {
   if (closed_ || state() != 2 || token != turn_token_ || game_.turn_seat() != seat) return;
   // Whatever the player already did in this turn stands; the server finishes the turn.
   for (int step = 0; step < 64; ++step) {
-    BotMove mv = ChooseMove(game_, seat);
+    BotMove& mv = bot_move_;
+    ChooseMove(game_, seat, &mv);
     bool throws = mv.action == BotMove::kThrow || mv.action == BotMove::kEnd;
     if (!Apply(seat, mv, false)) {
       srv_->Count(&ServerStats::refused);
