@@ -379,6 +379,9 @@ TEST_F(KillTest, NoSettledRoundIsLostWhenKilledUnderManyBotTables) {
     if (HasFatalFailure()) return;
     seen_total = stored;  // rounds written but not yet sent count from here on
   }
+  std::printf("kill test under load: %d bot tables, %d kills; %lld rounds stored, %lld of them the player's\n", tables,
+              kills, static_cast<long long>(Count(db_, "SELECT COUNT(*) FROM rounds")),
+              static_cast<long long>(seen_total));
 }
 
 }  // namespace
