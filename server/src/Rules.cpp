@@ -397,12 +397,16 @@ MoveError Game::Down(int seat, const std::vector<int>& codes, int kind, bool kno
   Meld m;
   m.kind = kind;
   m.turn_mark = p.turn_id;
-  std::vector<int> ordered(codes);
-  if (kind == kKindRun)
-    std::sort(ordered.begin(), ordered.end(), [](int a, int b) { return Rank(a) < Rank(b); });
-  for (int c : ordered) {
-    RemoveFromHand(seat, c);
-    m.cards.push_back(TableCard{c, seat, p.turn_id});
+  int ordered[13];  // at most 13 codes (checked above)
+  const size_t n = codes.size();
+  std::copy(codes.begin(), codes.end(), ordered);
+  if (kind == kKindRun)  // a few cards: in rank order by insertion
+    for (size_t i = 1; i < n; ++i)
+      for (size_t j = i; j > 0 && Rank(ordered[j]) < Rank(ordered[j - 1]); --j) std::swap(ordered[j], ordered[j - 1]);
+  m.cards.reserve(13);  // room for every card later attached
+  for (size_t i = 0; i < n; ++i) {
+    RemoveFromHand(seat, ordered[i]);
+    m.cards.push_back(TableCard{ordered[i], seat, p.turn_id});
   }
   p.melds.push_back(std::move(m));
   out->meld_index = static_cast<int>(p.melds.size()) - 1;
@@ -435,9 +439,12 @@ MoveError Game::Attach(int seat, int target_seat, int meld_index, const std::vec
   if (p.melds.empty() && !dark) return MoveError::kNoMelds;
   if (!acted && !dark) return MoveError::kMustActFirst;
   Meld& m = t.melds[meld_index];
-  std::vector<int> all = m.Codes();
-  all.insert(all.end(), codes.begin(), codes.end());
-  if (!IsValidMeld(all, m.kind)) return MoveError::kDoesNotFit;
+  if (m.cards.size() + codes.size() > 13) return MoveError::kDoesNotFit;
+  int all[13];
+  size_t n = 0;
+  for (const auto& c : m.cards) all[n++] = c.code;
+  for (int c : codes) all[n++] = c;
+  if (!IsValidMeld(all, n, m.kind)) return MoveError::kDoesNotFit;
   if (static_cast<int>(p.hand.size()) - static_cast<int>(codes.size()) < 1)
     return MoveError::kMustKeepCard;
 
