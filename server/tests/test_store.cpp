@@ -11,7 +11,10 @@
 #include <filesystem>
 #include <string>
 
+#include <sqlite3.h>
+
 #include "ProtocolClient.h"
+#include "RoundWriter.h"
 #include "Store.h"
 #include "TablePlayer.h"
 
@@ -70,6 +73,88 @@ TEST(Store, SettlementsAreAllOrNothing) {
   EXPECT_EQ(st.FindById(a->id)->streak, 1);
   EXPECT_EQ(st.RoundCount(), 1);
   EXPECT_EQ(st.TotalChips(), st.LedgerTotal());
+}
+
+// The round writer: rounds queued from a loop are settled off it (the balances read in the
+// same transaction), a round that cannot be written changes nothing while the others of
+// its commit stand, and each result reaches its loop only once another connection can read
+// the round: it was committed before it was handed back.
+TEST(Store, RoundWriterHandsBackOnlyCommittedRoundsAndAFailedRoundAlone) {
+  const std::string db = FreshDb("writer");
+  tsrv::Store st;
+  ASSERT_TRUE(st.Open(db, 1000, nullptr));
+  auto a = st.Bot(1), b = st.Bot(2), c = st.Bot(3);
+  auto player = st.LoginDevice("device-writer", "Nok");
+  ASSERT_TRUE(a && b && c && player);
+  tsrv::RoundWriter writer;
+  ASSERT_TRUE(writer.Start(db, 1000, nullptr));
+
+  // Seat 0 wins each round by 100 points over seat 1 (two players: 100 chips at stake 50).
+  auto round = [&](int64_t table, int64_t winner, int64_t loser, bool winner_is_player) {
+    tsrv::RoundToSettle r;
+    r.table = table;
+    r.stake = 50;
+    r.mask = 0x3;
+    r.score.total = {100, 0, 0, 0};
+    r.score.winner = 0;
+    r.accounts = {winner, loser, 0, 0};
+    r.players = {winner_is_player, false, false, false};
+    return r;
+  };
+  // A bot table's round, a round naming an account that does not exist, then ten rounds
+  // the player wins: its missions (10 rounds played, 5 won, 5 won in a row) are paid on
+  // the way, each once, in the commit of the round that completed it.
+  std::vector<tsrv::RoundToSettle> rounds = {round(1, a->id, b->id, false), round(2, c->id, 999999, false)};
+  for (int k = 0; k < 10; ++k) rounds.push_back(round(3 + k, player->id, c->id, true));
+  const size_t n = rounds.size();
+  asio::io_context loop;
+  std::vector<tsrv::SettledRound> got(n);
+  std::vector<int64_t> visible(n, -1);
+  size_t done = 0;
+  for (size_t i = 0; i < n; ++i)
+    writer.Submit(rounds[i], loop.get_executor(), [&, i](tsrv::SettledRound& r) {
+      got[i] = r;
+      // A connection of its own sees the round's record already.
+      sqlite3* h = nullptr;
+      if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        const std::string sql = "SELECT COUNT(*) FROM rounds WHERE table_no = " + std::to_string(rounds[i].table);
+        if (sqlite3_prepare_v2(h, sql.c_str(), -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+          visible[i] = sqlite3_column_int64(q, 0);
+        sqlite3_finalize(q);
+      }
+      sqlite3_close(h);
+      ++done;
+    });
+  auto work = asio::make_work_guard(loop);
+  while (done < n && loop.run_one_for(std::chrono::seconds(10))) {
+  }
+  ASSERT_EQ(done, n) << "the writer handed back only " << done << " rounds";
+  writer.Stop();
+
+  EXPECT_TRUE(got[0].settled);
+  EXPECT_EQ(got[0].delta[0], 100);
+  EXPECT_EQ(got[0].delta[1], -100);
+  EXPECT_EQ(got[0].row[0].chips, 1100);
+  EXPECT_EQ(got[0].row[0].streak, 1);
+  EXPECT_FALSE(got[0].account[0]) << "a bot's whole account is not read back";
+  EXPECT_FALSE(got[1].settled);
+  EXPECT_EQ(got[1].delta[0], 0);
+  size_t missions = 0;
+  for (size_t i = 2; i < n; ++i) {
+    EXPECT_TRUE(got[i].settled) << i;
+    ASSERT_TRUE(got[i].account[0]) << "a player's account comes back whole";
+    EXPECT_EQ(got[i].account[0]->games, static_cast<int>(i) - 1);
+    missions += got[i].paid[0].size();
+  }
+  for (size_t i = 0; i < n; ++i) EXPECT_EQ(visible[i], i == 1 ? 0 : 1) << "round " << i;
+  EXPECT_EQ(missions, 3u);
+  // Ten rounds won at 100 chips, and the three missions' 5 000 + 10 000 + 15 000.
+  EXPECT_EQ(got[n - 1].account[0]->chips, 1000 + 1000 + 30000);
+  EXPECT_EQ(st.FindById(c->id)->chips, 0) << "c paid the ten rounds and nothing else";
+  EXPECT_EQ(st.RoundCount(), 11);
+  EXPECT_EQ(st.TotalChips(), st.LedgerTotal());
+  EXPECT_TRUE(st.Audit().ok()) << st.Audit().Text();
 }
 
 // The real server binary, killed with SIGKILL while bot tables settle rounds and a player
