@@ -51,21 +51,6 @@ VXType_day_bonus Server::Impl::ClaimDayBonus(Account* a) {
   return rec;
 }
 
-std::vector<MissionDue> Server::Impl::PayMissions(int64_t account) {
-  auto a = store.FindById(account);
-  if (!a || a->is_bot) return {};
-  const std::vector<MissionDue> due = MissionsDue(*a);
-  if (due.empty()) return {};
-  std::vector<MissionDue> paid = store.PayMissions(account, due);
-  for (const MissionDue& m : paid)
-    TraceF("mission %d paid to account %lld: %lld chips, %d rubies", m.type, static_cast<long long>(account),
-           static_cast<long long>(m.reward.chips), m.reward.rubies);
-  if (paid.size() != due.size())
-    TraceF("missions of account %lld: %zu due, %zu paid", static_cast<long long>(account), due.size(),
-           paid.size());
-  return paid;
-}
-
 void Server::Impl::SendMissionNotices(const ConnPtr& c, const std::vector<MissionDue>& paid,
                                       const Account& after) {
   for (const MissionDue& m : paid) {

@@ -260,8 +260,6 @@ struct Server::Impl {
   // Credits the day bonus of a master login (once a server day); `a` gets the new
   // balances. The record the login reply carries.
   VXType_day_bonus ClaimDayBonus(Account* a);
-  // Pays the missions `account` has completed and was not paid for.
-  std::vector<MissionDue> PayMissions(int64_t account);
   // The mission notices (203) of `paid`, each with the account block after them.
   void SendMissionNotices(const ConnPtr& c, const std::vector<MissionDue>& paid, const Account& after);
   void OnCoupon(const ConnPtr& c, int32_t sub, Packet& p);  // 175/14
