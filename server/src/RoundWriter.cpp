@@ -53,8 +53,14 @@ void RoundWriter::Loop() {
     // for all of them.
     results.assign(jobs.size(), SettledRound{});
     if (store_.BeginGroup()) {
-      for (size_t i = 0; i < jobs.size(); ++i) SettleOne(jobs[i].round, &results[i]);
-      if (!store_.CommitGroup()) {
+      broken_ = false;
+      for (size_t i = 0; i < jobs.size() && !broken_; ++i) SettleOne(jobs[i].round, &results[i]);
+      if (broken_) {
+        // A unit could not be undone: nothing of the group may stay.
+        store_.RollbackGroup();
+        Log(LOG_WARNING, "[WARNING]: RoundWriter | a group of %zu rounds was rolled back", jobs.size());
+        results.assign(jobs.size(), SettledRound{});
+      } else if (!store_.CommitGroup()) {
         Log(LOG_WARNING, "[WARNING]: RoundWriter | a group of %zu rounds was rolled back", jobs.size());
         results.assign(jobs.size(), SettledRound{});
       }
@@ -99,7 +105,10 @@ void RoundWriter::SettleOne(const RoundToSettle& r, SettledRound* out) {
     }
     ok = store_.SettleIn(r.table, r.stake, rows, &after) && after.size() == rows.size();
   }
-  store_.EndUnit(ok);
+  if (!store_.EndUnit(ok)) {
+    broken_ = true;
+    return;
+  }
   if (!ok) {
     Log(LOG_WARNING, "[WARNING]: Store::Settle | settlement of table %lld rolled back",
         static_cast<long long>(r.table));
@@ -119,7 +128,10 @@ void RoundWriter::SettleOne(const RoundToSettle& r, SettledRound* out) {
       const std::vector<MissionDue> due = MissionsDue(*a);
       if (!due.empty() && store_.BeginUnit()) {
         const bool paid = store_.PayMissionsIn(a->id, due, &out->paid[s]);
-        store_.EndUnit(paid);
+        if (!store_.EndUnit(paid)) {
+          broken_ = true;
+          return;
+        }
         if (!paid) {
           out->paid[s].clear();
           Log(LOG_WARNING, "[WARNING]: Store::PayMissions | payment of account %lld rolled back",

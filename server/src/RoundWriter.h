@@ -78,6 +78,7 @@ class RoundWriter {
   void SettleOne(const RoundToSettle& r, SettledRound* out);
 
   Store store_;  // the writer thread's
+  bool broken_ = false;  // the writer thread's: a unit of the open group could not be undone
   std::thread thread_;
   mutable std::mutex mu_;
   std::condition_variable cv_;

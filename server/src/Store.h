@@ -157,8 +157,11 @@ class Store {
   // changes nothing, the others stand, and all of them are durable at CommitGroup.
   bool BeginGroup();   // BEGIN IMMEDIATE
   bool CommitGroup();  // COMMIT; on failure everything since BeginGroup is rolled back
+  void RollbackGroup();  // ROLLBACK: nothing since BeginGroup stays
   bool BeginUnit();    // SAVEPOINT
-  void EndUnit(bool keep);  // RELEASE, or ROLLBACK TO and RELEASE
+  // RELEASE, or ROLLBACK TO and RELEASE. False when that failed: the unit may not be
+  // undone, and the caller must roll the whole group back.
+  bool EndUnit(bool keep);
   // Inside an open transaction: the balance of `id` (nothing when there is no account).
   std::optional<int64_t> ChipsIn(int64_t id);
   // What a settlement left in an account's row.

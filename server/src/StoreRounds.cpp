@@ -17,9 +17,13 @@ struct Store::RoundStatements {
              "streak = CASE WHEN ? THEN streak + 1 ELSE 0 END, dark_knocks = dark_knocks + ?, "
              "dark_colour_knocks = dark_colour_knocks + ? WHERE id = ? "
              "RETURNING chips, streak, games, wins, dark_knocks, dark_colour_knocks"),
-        row(db, "INSERT INTO round_seats(round, account, delta, points, won) VALUES(?,?,?,?,?)") {}
+        row(db, "INSERT INTO round_seats(round, account, delta, points, won) VALUES(?,?,?,?,?)"),
+        savepoint(db, "SAVEPOINT unit"),
+        release(db, "RELEASE unit"),
+        rollback_to(db, "ROLLBACK TO unit") {}
   bool ok() const { return chips && round && seat && row; }
   StoreStatement chips, round, seat, row;
+  StoreStatement savepoint, release, rollback_to;  // a unit of a group, without parsing it each time
 };
 
 void Store::RoundStatementsFree::operator()(RoundStatements* r) const { delete r; }
@@ -32,12 +36,35 @@ bool Store::CommitGroup() {
   return false;
 }
 
-bool Store::BeginUnit() { return Exec("SAVEPOINT unit"); }
+namespace {
 
-void Store::EndUnit(bool keep) {
-  if (!keep) Exec("ROLLBACK TO unit");
-  Exec("RELEASE unit");
+// Runs a kept statement that returns no rows.
+bool RunKept(StoreStatement& st) {
+  if (!st) return false;
+  st.Reset();
+  const bool ok = st.Step() == SQLITE_DONE;
+  st.Reset();
+  return ok;
 }
+
+}  // namespace
+
+bool Store::BeginUnit() {
+  if (!db_) return false;
+  if (!round_st_) round_st_.reset(new RoundStatements(db_));
+  return RunKept(round_st_->savepoint);
+}
+
+bool Store::EndUnit(bool keep) {
+  if (!db_ || !round_st_) return false;
+  if (!keep && !RunKept(round_st_->rollback_to)) {
+    Log(LOG_WARNING, "[WARNING]: Store | a unit could not be rolled back: %s", sqlite3_errmsg(db_));
+    return false;
+  }
+  return RunKept(round_st_->release);
+}
+
+void Store::RollbackGroup() { Exec("ROLLBACK"); }
 
 std::optional<int64_t> Store::ChipsIn(int64_t id) {
   if (!db_) return std::nullopt;
