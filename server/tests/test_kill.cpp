@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +141,9 @@ class Player {
 class KillTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A write to a connection the kill just closed (the gateway's TLS writes carry no
+    // MSG_NOSIGNAL) must fail that call, not end the test process.
+    std::signal(SIGPIPE, SIG_IGN);
     db_ = TempDb("kill");
     ca_ = db_ + ".ca.pem";
     base_ = tsrv::TlsCertificates::BaseForDatabase(db_);
