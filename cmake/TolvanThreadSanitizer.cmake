@@ -1,5 +1,6 @@
 # TOLVAN_TSAN: the ThreadSanitizer pass. It instruments our own code and builds only the
-# test programs of the layers that run worker threads (framework, net, app); see
+# test programs of the layers that run worker threads (framework, net, app) and the
+# server's (its table loops and round writer); see
 # tests/unit/CMakeLists.txt and scripts/test.sh. Reports in third-party libraries are
 # suppressed in tests/tsan.supp, each with its reason.
 if(NOT TOLVAN_TSAN)

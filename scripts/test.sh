@@ -5,7 +5,8 @@
 #   2. the unit and server tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
 #      and every fuzz target's kept corpus replayed in that build (scripts/fuzz.sh runs
 #      the targets themselves, with libFuzzer and clang),
-#   3. the framework, net and app unit tests built with ThreadSanitizer,
+#   3. the framework, net and app unit tests and the server's tests built with
+#      ThreadSanitizer,
 #   4. whole rounds at the table against the program built with the sanitizers,
 #   5. the full build's suite (the asset kit's checks, rendering, end-to-end) through CTest,
 #   6. the Debian package made and checked (lintian, AppStream, the menu entry, the manual
@@ -30,14 +31,15 @@ cmake --build build-asan -j"$JOBS"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TOLVAN_KIT_DIR="$ROOT/build" \
    ctest --output-on-failure -j"$JOBS" -L 'unit|server|fuzz')
 
-echo "== thread sanitizer build: framework, net and app unit tests"
+echo "== thread sanitizer build: framework, net and app unit tests, server tests"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTOLVAN_TSAN=ON -DTOLVAN_UNIT_ONLY=ON \
       -DTOLVAN_BENCH=OFF >/dev/null
-cmake --build build-tsan -j"$JOBS" --target unit_framework unit_net unit_app
+cmake --build build-tsan -j"$JOBS" --target unit_framework unit_net unit_app server_tests
 # Any report fails its test (ThreadSanitizer's exit code); tests/tsan.supp lists the
-# third-party libraries whose reports are not ours to fix.
+# third-party libraries whose reports are not ours to fix. The server's web test checks
+# the banners of the kit the full build generated.
 (cd build-tsan && TSAN_OPTIONS="suppressions=$ROOT/tests/tsan.supp second_deadlock_stack=1" \
-   ctest --output-on-failure -j"$JOBS" -L unit)
+   TOLVAN_KIT_DIR="$ROOT/build" ctest --output-on-failure -j"$JOBS" -L 'unit|server')
 
 # Whole rounds at the table against the program built with AddressSanitizer and
 # UndefinedBehaviorSanitizer (the art, the local server and the test build come from the
