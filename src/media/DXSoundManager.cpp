@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -147,7 +148,7 @@ int DXSoundManager::InitSound(int count) {
   m_chunks.assign(static_cast<size_t>(m_count), nullptr);
   m_pcm.assign(static_cast<size_t>(m_count), {});
   m_flags.assign(static_cast<size_t>(m_count), 0);
-  m_mp3.assign(static_cast<size_t>(m_count), nullptr);
+  m_present.assign(static_cast<size_t>(m_count), false);
   m_waiting_play.assign(static_cast<size_t>(m_count), -1);
   m_decoding.assign(static_cast<size_t>(m_count), false);
   m_last_played.assign(static_cast<size_t>(m_count), 0);
@@ -173,8 +174,11 @@ bool DXSoundManager::DecodeFile(const char* file, uint8_t* scratch, size_t scrat
   return true;
 }
 
-void DXSoundManager::DecodeBytes(const std::string& mp3, Decoded* out) {
+void DXSoundManager::DecodeSlotFile(const char* file, Decoded* out) {
   out->ok = false;
+  // Opened for reading only: a missing file is never created.
+  std::string mp3;
+  if (!file || !ReadWholeFile(file, &mp3)) return;
   // The decoding buffer is as large as the largest clip may be; the pages a clip does
   // not reach are never touched, and the whole goes back to the system when freed.
   std::unique_ptr<uint8_t, decltype(&std::free)> scratch(static_cast<uint8_t*>(std::malloc(kScratchSize)),
@@ -253,13 +257,13 @@ int DXSoundManager::LoadAll() {
   int loaded = 0;
   if (CreateWaveBuffer(kScratchSize) && InitSound(kSlotCount)) {
     for (int i = 0; i < m_count; ++i) {
-      // Opened for reading only: a missing file is never created.
-      auto mp3 = std::make_shared<std::string>();
-      if (!ReadWholeFile(SlotFile(i), mp3.get())) {
+      // Only looked for: the file is read when the clip is first played.
+      struct stat st {};
+      if (stat(SlotFile(i), &st) != 0 || !S_ISREG(st.st_mode)) {
         Log(LOG_TRACE, "m_pSoundManager::load error %s", SlotFile(i));
         continue;
       }
-      m_mp3[static_cast<size_t>(i)] = std::move(mp3);
+      m_present[static_cast<size_t>(i)] = true;
       ++loaded;
     }
   }
@@ -273,17 +277,16 @@ int DXSoundManager::LoadAll() {
 int DXSoundManager::Decode(int index) {
   if (!m_device_open || index < 0 || index >= m_count) return 0;
   if (m_chunks[index]) return 1;
-  const std::shared_ptr<const std::string> mp3 = m_mp3[static_cast<size_t>(index)];
-  if (!mp3) return 0;
+  if (!m_present[static_cast<size_t>(index)]) return 0;
   Decoded decoded;
-  DecodeBytes(*mp3, &decoded);
+  DecodeSlotFile(SlotFile(index), &decoded);
   if (!decoded.ok) {
     Log(LOG_TRACE, "m_pSoundManager::load error %s", SlotFile(index));
-    m_mp3[static_cast<size_t>(index)].reset();
+    m_present[static_cast<size_t>(index)] = false;
     return 0;
   }
   CreateSlot(index, &decoded);
-  if (!m_chunks[index]) m_mp3[static_cast<size_t>(index)].reset();
+  if (!m_chunks[index]) m_present[static_cast<size_t>(index)] = false;
   // A play waiting for this clip starts now.
   const int8_t play = m_waiting_play[static_cast<size_t>(index)];
   m_waiting_play[static_cast<size_t>(index)] = -1;
@@ -296,11 +299,11 @@ int DXSoundManager::Decode(int index) {
 
 void DXSoundManager::RequestDecode(int index) {
   const size_t i = static_cast<size_t>(index);
-  if (m_decoding[i] || !m_mp3[i]) return;
+  if (m_decoding[i] || !m_present[i]) return;
   m_decoding[i] = true;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_jobs.push_back(Job{index, m_mp3[i]});
+    m_jobs.push_back(Job{index, SlotFile(index)});
     m_stop = false;
   }
   if (!m_worker.joinable()) m_worker = std::thread(&DXSoundManager::DecodeLoop, this);
@@ -316,7 +319,7 @@ void DXSoundManager::DecodeLoop() {
     m_jobs.pop_front();
     lock.unlock();
     auto decoded = std::make_unique<Decoded>();
-    DecodeBytes(*job.mp3, decoded.get());
+    DecodeSlotFile(job.file, decoded.get());
     lock.lock();
     if (m_stop) return;
     m_done.emplace_back(job.index, std::move(decoded));
@@ -358,12 +361,12 @@ void DXSoundManager::CollectDecoded() {
       if (!decoded->ok) {
         // Not an MP3 the decoder can read: said once, never tried again.
         Log(LOG_TRACE, "m_pSoundManager::load error %s", SlotFile(index));
-        m_mp3[i].reset();
+        m_present[i] = false;
         continue;
       }
       CreateSlot(index, decoded.get());
       // Nothing to play in it, or no clip can be made of it: never tried again.
-      if (!m_chunks[index]) m_mp3[i].reset();
+      if (!m_chunks[index]) m_present[i] = false;
     }
     if (play >= 0 && m_enabled && m_chunks[index]) Mix_PlayChannel(index, m_chunks[index], play ? -1 : 0);
   }
@@ -392,7 +395,7 @@ int DXSoundManager::Game_Interface_PlaySound(int index, int loop) {
   if (m_chunks[index]) {
     m_last_played[i] = ++m_plays;
     Mix_PlayChannel(index, m_chunks[index], loop ? -1 : 0);
-  } else if (m_mp3[i]) {
+  } else if (m_present[i]) {
     // Plays when its PCM is ready; a later play or a stop meanwhile replaces this one.
     m_last_played[i] = ++m_plays;
     m_waiting_play[i] = loop ? 1 : 0;
@@ -416,7 +419,7 @@ void DXSoundManager::Stop_All(int music) {
 }
 
 bool DXSoundManager::IsLoaded(int index) const {
-  return IsDecoded(index) || (index >= 0 && index < m_count && m_mp3[static_cast<size_t>(index)] != nullptr);
+  return IsDecoded(index) || (index >= 0 && index < m_count && m_present[static_cast<size_t>(index)]);
 }
 
 bool DXSoundManager::IsDecoded(int index) const {
@@ -436,12 +439,6 @@ size_t DXSoundManager::PcmBytes() const {
   return total;
 }
 
-size_t DXSoundManager::Mp3Bytes() const {
-  size_t total = 0;
-  for (const auto& p : m_mp3)
-    if (p) total += p->size();
-  return total;
-}
 
 const std::vector<uint8_t>& DXSoundManager::Pcm(int index) const {
   return index >= 0 && index < m_count ? m_pcm[static_cast<size_t>(index)] : kNoPcm;
@@ -455,7 +452,7 @@ void DXSoundManager::FreeSlots() {
   m_chunks.clear();
   m_pcm.clear();
   m_flags.clear();
-  m_mp3.clear();
+  m_present.clear();
   m_waiting_play.clear();
   m_decoding.clear();
   m_last_played.clear();

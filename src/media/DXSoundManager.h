@@ -16,8 +16,8 @@ struct Mix_Chunk;
 // All sound of the game: a fixed table of 46 clips (two music loops and 44 effects),
 // one mixer channel per slot. Callers play a clip by its slot index.
 //
-// Decoded by need: start-up reads every clip's MP3 bytes (about 1 MiB for the table)
-// and reports the missing ones; a clip is decoded to 16-bit stereo PCM at 44.1 kHz when
+// Decoded by need: start-up only looks for every clip's MP3 file and reports the
+// missing ones; a clip is read and decoded to 16-bit stereo PCM at 44.1 kHz when
 // it is first played, on the manager's decoding thread, and starts once its PCM is
 // ready (a frame or so late: an effect decodes in a few ms, a music loop in about a
 // tenth of a second). The decoded clips are kept under a budget: past it, the clips
@@ -25,8 +25,7 @@ struct Mix_Chunk;
 // their next play decodes them again.
 //
 // Threads: every public operation is called on the main thread. The decoding thread
-// reads only the MP3 bytes handed to it with its job and hands its result back under
-// the lock; the main thread takes the results in (CollectDecoded) after every frame
+// reads only the file named in its job and hands its result back under the lock; the main thread takes the results in (CollectDecoded) after every frame
 // (posted to GameAfterFrame by the decoding thread) and at every query of a slot.
 class DXSoundManager : public ZBSingleton<DXSoundManager> {
  public:
@@ -51,9 +50,9 @@ class DXSoundManager : public ZBSingleton<DXSoundManager> {
   // Reads and decodes `file` into slot `index` now; 1 on success, 0 on failure. The
   // file is only ever opened for reading.
   int load(const char* file, int index);
-  // The start-up sequence: the buffer, the device, then every slot's MP3 bytes read (a
+  // The start-up sequence: the buffer, the device, then every slot's file looked for (a
   // missing file logged in slot order), then the decoding buffer is freed. Returns the
-  // number of slots holding a clip; none is decoded yet.
+  // number of slots holding a clip; none is read or decoded yet.
   int LoadAll();
   // Decodes slot `index` now on this thread when it is not yet; 1 when it is decoded.
   int Decode(int index);
@@ -82,9 +81,8 @@ class DXSoundManager : public ZBSingleton<DXSoundManager> {
   // Playing, or asked to play and waiting for its PCM.
   bool IsPlaying(int index);
   int SlotCount() const { return m_count; }
-  // PCM bytes held by the decoded slots; MP3 bytes held for the table.
+  // PCM bytes held by the decoded slots.
   size_t PcmBytes() const;
-  size_t Mp3Bytes() const;
   // The PCM of a decoded slot in the device's format (empty when not decoded).
   const std::vector<uint8_t>& Pcm(int index) const;
   bool HasScratchBuffer() const { return m_scratch != nullptr; }
@@ -101,10 +99,10 @@ class DXSoundManager : public ZBSingleton<DXSoundManager> {
   struct Decoded;
   struct Job {
     int index;
-    std::shared_ptr<const std::string> mp3;
+    const char* file;  // the table's own text
   };
-  // Decodes MP3 bytes into `out` (in the device's format) using a buffer of its own.
-  static void DecodeBytes(const std::string& mp3, Decoded* out);
+  // Reads and decodes `file` into `out` (in the device's format) using a buffer of its own.
+  static void DecodeSlotFile(const char* file, Decoded* out);
   // Reads and decodes one file into `out` using `scratch`; false on failure.
   static bool DecodeFile(const char* file, uint8_t* scratch, size_t scratch_size, Decoded* out);
   // Converts decoded PCM to the device's rate; the error text when it cannot.
@@ -130,8 +128,8 @@ class DXSoundManager : public ZBSingleton<DXSoundManager> {
   std::vector<Mix_Chunk*> m_chunks;
   // Each slot owns its PCM; the clip only points into it.
   std::vector<std::vector<uint8_t>> m_pcm;
-  // Each slot's MP3 bytes, from start-up on; released when they cannot be decoded.
-  std::vector<std::shared_ptr<const std::string>> m_mp3;
+  // Per slot: its file was there at start-up (cleared when it cannot be decoded).
+  std::vector<bool> m_present;
   // Per slot: the play waiting for the PCM (-1 none, 0 once, 1 looping), whether a
   // decoding job is out, and when it was last played (a count of plays).
   std::vector<int8_t> m_waiting_play;

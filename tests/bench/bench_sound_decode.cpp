@@ -1,5 +1,5 @@
-// The sound table's costs: its start-up (the 46 clips of the kit, build/snd/, read and
-// kept as MP3), decoding all of them into PCM (what start-up did before the clips were
+// The sound table's costs: its start-up (the 46 clips of the kit, build/snd/, looked
+// for), decoding all of them into PCM (what start-up did before the clips were
 // decoded by need) with the memory the PCM then holds, and one music loop's decoding
 // alone (the longest wait of a first play).
 //   build/bench/bench_sound_decode            (run from anywhere; finds the build folder)
@@ -41,7 +41,7 @@ bool EnterKit(benchmark::State& state) {
 // Arg 0: start-up only; arg 1: start-up, then every clip decoded on this thread.
 void LoadTable(benchmark::State& state) {
   if (!EnterKit(state)) return;
-  size_t pcm = 0, mp3 = 0;
+  size_t pcm = 0;
   int loaded = 0;
   for (auto _ : state) {
     DXSoundManager* m = DXSoundManager::Instance();
@@ -50,13 +50,11 @@ void LoadTable(benchmark::State& state) {
     if (state.range(0))
       for (int i = 0; i < m->SlotCount(); ++i) m->Decode(i);
     pcm = m->PcmBytes();
-    mp3 = m->Mp3Bytes();
     state.PauseTiming();
     DXSoundManager::DestroyInstance();
     state.ResumeTiming();
   }
   state.counters["clips"] = loaded;
-  state.counters["mp3_MiB"] = static_cast<double>(mp3) / (1024.0 * 1024.0);
   state.counters["pcm_MiB"] = static_cast<double>(pcm) / (1024.0 * 1024.0);
   state.counters["seconds_of_audio"] = static_cast<double>(pcm) / (44100.0 * 4);
 }

@@ -167,9 +167,8 @@ TEST_F(SoundTableTest, StartUpLoadsWhatExistsLogsEveryMissingFileInOrderAndCreat
   for (size_t i = 0; i < want.size(); ++i) EXPECT_NE(errors[i].find(want[i]), std::string::npos) << errors[i];
   EXPECT_EQ(g_boxes, 0);  // a missing file is only logged
   EXPECT_FALSE(m->HasScratchBuffer());
-  // Start-up keeps the MP3 bytes and decodes nothing.
+  // Start-up only looks for the files: nothing is decoded.
   EXPECT_EQ(m->PcmBytes(), 0u);
-  EXPECT_GT(m->Mp3Bytes(), 0u);
   for (int i : {0, 1, 2, 8}) {
     EXPECT_FALSE(m->IsDecoded(i)) << i;
     EXPECT_EQ(m->Decode(i), 1) << i;
@@ -310,17 +309,22 @@ TEST_F(SoundTableTest, AFirstPlayDecodesOffTheMainThreadAndStartsOnceTakenIn) {
   EXPECT_EQ(sound_test::CountOccurrences(stream, coins), 0);
 }
 
-TEST_F(SoundTableTest, AClipWithNothingToPlayIsTriedOnceAndAQuitWithADecodeOutIsClean) {
+TEST_F(SoundTableTest, AClipGoneOrEmptyAtItsFirstPlayIsTriedOnceAndAQuitWithADecodeOutIsClean) {
   sound_test::WriteBytes(dir->File("snd/snd_popup.mp3"), {'n', 'o', 't', ' ', 'm', 'p', '3'});
+  sound_test::WriteBytes(dir->File("snd/snd_room_in.mp3"), sound_test::ReadBytes(dir->File("snd/snd_button.mp3")));
   DXSoundManager* m = StartWith("dummy", false);
+  // One file is not an MP3; another is gone by its first play.
+  std::filesystem::remove(dir->File("snd/snd_room_in.mp3"));
+  for (int slot : {25, 26}) {
+    ASSERT_TRUE(m->IsLoaded(slot)) << slot;
+    m->Game_Interface_PlaySound(slot, 0);
+    for (int i = 0; i < 500 && m->IsPlaying(slot); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(m->IsPlaying(slot)) << slot;
+    EXPECT_FALSE(m->IsLoaded(slot)) << slot;  // dropped: the next play does nothing
+    m->Game_Interface_PlaySound(slot, 0);
+    EXPECT_FALSE(m->IsPlaying(slot)) << slot;
+  }
   std::filesystem::remove(dir->File("snd/snd_popup.mp3"));
-  ASSERT_TRUE(m->IsLoaded(25));
-  m->Game_Interface_PlaySound(25, 0);
-  for (int i = 0; i < 500 && m->IsPlaying(25); ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_FALSE(m->IsPlaying(25));
-  EXPECT_FALSE(m->IsLoaded(25));  // dropped: the next play does nothing
-  m->Game_Interface_PlaySound(25, 0);
-  EXPECT_FALSE(m->IsPlaying(25));
   // The longest clip is still decoding when the table goes; what it posts is harmless.
   m->Game_Interface_PlaySound(0, 1);
   DXSoundManager::DestroyInstance();
