@@ -6,7 +6,6 @@
 
 #include "framework/Log.h"
 #include "web/WebAddress.h"
-
 #include "web/WebViewModule.h"
 
 namespace {

@@ -11,6 +11,7 @@ and the game window taking input again once the view is closed.
 import json
 import os
 import shutil
+import signal
 import sys
 import tempfile
 import threading
@@ -313,6 +314,10 @@ class WebViewTest(unittest.TestCase):
                 self.assertEqual(self.mapped(app.proc.pid, web_libs), set(web_libs))
                 app.wait_for_log(r"ZBWebView\| page call set_close", timeout=20)
                 app.wait_for_log(r"GtkModal\| closed")
+                # The web view's script engine has not taken the memory report's signal.
+                os.kill(app.proc.pid, signal.SIGUSR1)
+                app.wait_for_log(r"MemoryReport \| textures \d+ KiB", timeout=10)
+                self.assertNotIn("Overriding existing handler", app.terminal_text())
             finally:
                 app.__exit__(None, None, None)
 

@@ -104,7 +104,7 @@ class TolvanRun:
         shutil.copy2(binary_path(test_mode), self.binary)
         # The web view module beside the program, as the build has it (web_module=False:
         # a program whose module is missing).
-        module = os.path.join(os.path.dirname(binary_path(test_mode)), "tolvan_webview.so")
+        module = os.path.join(os.path.dirname(os.path.abspath(binary_path(test_mode))), "tolvan_webview.so")
         if web_module and os.path.exists(module):
             os.symlink(module, os.path.join(self.install, "tolvan_webview.so"))
         if resources == "package":
