@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -311,6 +313,10 @@ void DXSoundManager::RequestDecode(int index) {
 }
 
 void DXSoundManager::DecodeLoop() {
+  // Below the frame's threads: a clip is decoded mostly when a screen change is under way
+  // (its music, its first effects), and the screen's own art comes first. A click decodes
+  // in a few ms whatever its priority.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
     m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
