@@ -178,25 +178,11 @@ bool DXSoundManager::DecodeFile(const char* file, uint8_t* scratch, size_t scrat
 
 void DXSoundManager::DecodeSlotFile(const char* file, Decoded* out) {
   out->ok = false;
-  // Opened for reading only: a missing file is never created.
-  std::string mp3;
-  if (!file || !ReadWholeFile(file, &mp3)) return;
   // The decoding buffer is as large as the largest clip may be; the pages a clip does
   // not reach are never touched, and the whole goes back to the system when freed.
   std::unique_ptr<uint8_t, decltype(&std::free)> scratch(static_cast<uint8_t*>(std::malloc(kScratchSize)),
                                                          &std::free);
-  if (!scratch) return;
-  const int total = mp3::DecodeToWave(reinterpret_cast<const uint8_t*>(mp3.data()), mp3.size(), scratch.get(),
-                                      static_cast<size_t>(kScratchSize));
-  if (total <= 0) return;
-  WaveImage wave;
-  out->error = ReadWaveImage(scratch.get(), static_cast<size_t>(total), &wave);
-  if (!out->error) {
-    out->format = wave.format;
-    out->pcm.assign(wave.pcm, wave.pcm + wave.pcm_size);
-  }
-  out->ok = true;
-  if (!out->error) out->error = ToDeviceFormat(out);
+  if (scratch) DecodeFile(file, scratch.get(), static_cast<size_t>(kScratchSize), out);
 }
 
 const char* DXSoundManager::ToDeviceFormat(Decoded* decoded) {
