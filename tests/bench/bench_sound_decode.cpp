@@ -58,7 +58,9 @@ void LoadTable(benchmark::State& state) {
   state.counters["pcm_MiB"] = static_cast<double>(pcm) / (1024.0 * 1024.0);
   state.counters["seconds_of_audio"] = static_cast<double>(pcm) / (44100.0 * 4);
 }
-BENCHMARK(LoadTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// A fixed count: each iteration also opens and closes the audio device (untimed, but
+// tens of ms), which a minimum time would repeat thousands of times for the start-up.
+BENCHMARK(LoadTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // One music loop alone, decoder only (no file access, no mixer).
 void DecodeMusic(benchmark::State& state) {
