@@ -4,6 +4,8 @@
 #   games/tolvan-server                 the local server
 # (games/ is TOLVAN_INSTALL_BINDIR, which may name another folder such as bin/)
 #   lib/tolvan/play-local.sh            the script that runs the server with the game
+#   lib/tolvan/tolvan_webview.so        the web view module (GTK, WebKitGTK), loaded by the
+#                                       program when the first web page opens
 #   share/tolvan/raw, snd, web_content  the art, sounds, font and local pages (with
 #                                       TOLVAN_PACKAGE_ART: raw.pak in place of raw/)
 #   share/applications/ID.desktop       the menu entry (Categories=Game;CardGame;)
@@ -15,7 +17,6 @@
 # The program and the data rules are with their targets (src/, assets/); this file adds
 # the launcher, the menu entry, the icon, the manual pages and the AppStream record.
 set(TOLVAN_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/tolvan)
-set(TOLVAN_INSTALL_LIBDIR lib/tolvan)
 
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/play-local.sh DESTINATION ${TOLVAN_INSTALL_LIBDIR})
 set(TOLVAN_LIBDIR_REL ${TOLVAN_INSTALL_LIBDIR})

@@ -92,8 +92,8 @@ class ILayerHooks {
 class ISoundHooks {
  public:
   virtual ~ISoundHooks() = default;
-  // Opens the audio device and decodes the sound table (platform initialisation); a
-  // start without a device goes on silently.
+  // Opens the audio device and finds the sound table's files, decoded at their first play
+  // (platform initialisation); a start without a device goes on silently.
   virtual int Initialize() { return 1; }
   // Plays slot `index` once, from its start (callers check the effects setting).
   virtual void PlayEffect(int index) { (void)index; }

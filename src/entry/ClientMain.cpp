@@ -5,9 +5,12 @@
 
 #include <SDL.h>
 #include <malloc.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/GameAfterFrame.h"
 #include "app/MemoryReport.h"
@@ -51,6 +54,11 @@ int RunClient(const ClientEntryOptions& options) {
   // freed. Left to itself malloc raises this threshold after the first big free, and the
   // pictures decoded after it stay in the heap as freed but resident memory.
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  // JavaScriptCore (in the web view, loaded when the first page opens) suspends its
+  // threads with SIGUSR1 unless told another signal, and would take SIGUSR1 from the
+  // memory report: it gets a real-time signal nothing else here uses. Set before any
+  // thread starts, so that no thread reads the environment meanwhile.
+  setenv("JSC_SIGNAL_FOR_GC", std::to_string(SIGRTMAX - 2).c_str(), 0);
   // Before any other X call: the splash window talks to the X server from its own thread.
   SplashWindow::InitXThreads();
   CrashReporter::Install();

@@ -225,20 +225,24 @@ void GLTextureCache::Prefetch(const std::vector<Picture*>& pictures, uint32_t no
     if (twice) continue;
     auto w = std::make_unique<Work>();
     w->picture = p;
-    if (ReadPicture(p->name.c_str(), p->package, &w->bytes) <= 0) continue;
     work.push_back(std::move(w));
   }
   if (work.empty()) return;
-  // In rounds of one picture a thread, each round uploaded and freed before the next:
-  // at most that many decoded copies exist at once.
+  // In rounds of one picture a thread, each round read, decoded, uploaded and freed
+  // before the next: at most that many files and decoded copies are held at once.
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const size_t per_round = std::min<size_t>(cores, 4);
   for (size_t first = 0; first < work.size(); first += per_round) {
     const size_t end = std::min(work.size(), first + per_round);
+    for (size_t i = first; i < end; ++i) {
+      Work& w = *work[i];
+      if (ReadPicture(w.picture->name.c_str(), w.picture->package, &w.bytes) <= 0) w.picture = nullptr;
+    }
     std::atomic<size_t> next{first};
     auto decode = [&] {
       for (size_t i; (i = next.fetch_add(1)) < end;) {
         Work& w = *work[i];
+        if (!w.picture) continue;  // its file could not be read: left to its first draw
         const int ok = w.picture->format == 1 ? DecodePngMemory(Bytes(w.bytes), w.bytes.size(), &w.image)
                                               : DecodeJpegMemory(Bytes(w.bytes), w.bytes.size(), 0, &w.image);
         if (!ok) w.image.Reset();
@@ -251,6 +255,7 @@ void GLTextureCache::Prefetch(const std::vector<Picture*>& pictures, uint32_t no
     for (std::thread& t : threads) t.join();
     for (size_t i = first; i < end; ++i) {
       Work& w = *work[i];
+      if (!w.picture) continue;
       w.picture->last_drawn = now;
       Upload(w.picture, w.image);
       w.image.Reset();  // the texture holds the pixels now

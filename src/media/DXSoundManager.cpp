@@ -3,9 +3,11 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "app/GameAfterFrame.h"
 #include "framework/Log.h"
 #include "framework/Paths.h"
 #include "media/Mp3Decoder.h"
@@ -88,7 +91,7 @@ const std::vector<uint8_t> kNoPcm;
 
 struct DXSoundManager::Decoded {
   bool ok = false;
-  const char* error = nullptr;  // the WAVE image could not be read (reported on the main thread)
+  const char* error = nullptr;  // the clip cannot be made (reported on the main thread)
   WaveFormat format;
   std::vector<uint8_t> pcm;  // copied out of the scratch buffer: the slot's own
 };
@@ -147,6 +150,10 @@ int DXSoundManager::InitSound(int count) {
   m_chunks.assign(static_cast<size_t>(m_count), nullptr);
   m_pcm.assign(static_cast<size_t>(m_count), {});
   m_flags.assign(static_cast<size_t>(m_count), 0);
+  m_present.assign(static_cast<size_t>(m_count), false);
+  m_waiting_play.assign(static_cast<size_t>(m_count), -1);
+  m_decoding.assign(static_cast<size_t>(m_count), false);
+  m_last_played.assign(static_cast<size_t>(m_count), 0);
   return 1;
 }
 
@@ -165,27 +172,41 @@ bool DXSoundManager::DecodeFile(const char* file, uint8_t* scratch, size_t scrat
     out->pcm.assign(wave.pcm, wave.pcm + wave.pcm_size);
   }
   out->ok = true;
+  if (!out->error) out->error = ToDeviceFormat(out);
   return true;
 }
 
-void DXSoundManager::CreateSlot(int index, Decoded* decoded) {
+void DXSoundManager::DecodeSlotFile(const char* file, Decoded* out) {
+  out->ok = false;
+  // The decoding buffer is as large as the largest clip may be; the pages a clip does
+  // not reach are never touched, and the whole goes back to the system when freed.
+  std::unique_ptr<uint8_t, decltype(&std::free)> scratch(static_cast<uint8_t*>(std::malloc(kScratchSize)),
+                                                         &std::free);
+  if (scratch) DecodeFile(file, scratch.get(), static_cast<size_t>(kScratchSize), out);
+}
+
+const char* DXSoundManager::ToDeviceFormat(Decoded* decoded) {
   const WaveFormat& format = decoded->format;
+  if (format.tag != 1 || format.bits != 16 || format.channels != 2) return "Not Sound Buffer Create";
+  std::vector<uint8_t>& pcm = decoded->pcm;
+  if (format.rate == static_cast<uint32_t>(kDeviceRate) || pcm.empty()) return nullptr;
+  // Another rate: resample into the device's format.
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, AUDIO_S16LSB, 2, static_cast<int>(format.rate), AUDIO_S16LSB, 2, kDeviceRate) < 0)
+    return "Not Sound Buffer Create";
+  cvt.len = static_cast<int>(pcm.size());
+  pcm.resize(pcm.size() * static_cast<size_t>(std::max(1, cvt.len_mult)));
+  cvt.buf = pcm.data();
+  if (SDL_ConvertAudio(&cvt) != 0) return "Not Sound Buffer Create";
+  pcm.resize(static_cast<size_t>(cvt.len_cvt) & ~static_cast<size_t>(3));
+  pcm.shrink_to_fit();
+  decoded->format.rate = static_cast<uint32_t>(kDeviceRate);
+  return nullptr;
+}
+
+void DXSoundManager::CreateSlot(int index, Decoded* decoded) {
   const char* error = decoded->error;
-  if (!error && (format.tag != 1 || format.bits != 16 || format.channels != 2)) error = "Not Sound Buffer Create";
   std::vector<uint8_t> pcm = std::move(decoded->pcm);
-  if (!error && format.rate != static_cast<uint32_t>(kDeviceRate) && !pcm.empty()) {
-    // Another rate: resample into the device's format.
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16LSB, 2, static_cast<int>(format.rate), AUDIO_S16LSB, 2, kDeviceRate) < 0) {
-      error = "Not Sound Buffer Create";
-    } else {
-      cvt.len = static_cast<int>(pcm.size());
-      pcm.resize(pcm.size() * static_cast<size_t>(std::max(1, cvt.len_mult)));
-      cvt.buf = pcm.data();
-      if (SDL_ConvertAudio(&cvt) != 0) error = "Not Sound Buffer Create";
-      else pcm.resize(static_cast<size_t>(cvt.len_cvt) & ~static_cast<size_t>(3));
-    }
-  }
   if (!error && pcm.empty()) return;  // nothing to play: the slot stays empty
   Mix_Chunk* chunk = nullptr;
   if (!error) {
@@ -204,6 +225,14 @@ void DXSoundManager::CreateSlot(int index, Decoded* decoded) {
   m_chunks[index] = chunk;
 }
 
+void DXSoundManager::ReleaseSlot(int index) {
+  if (!m_chunks[index]) return;
+  Mix_HaltChannel(index);
+  Mix_FreeChunk(m_chunks[index]);
+  m_chunks[index] = nullptr;
+  std::vector<uint8_t>().swap(m_pcm[index]);
+}
+
 int DXSoundManager::load(const char* file, int index) {
   if (!m_scratch || index < 0 || index >= m_count) return 0;
   Decoded decoded;
@@ -212,55 +241,165 @@ int DXSoundManager::load(const char* file, int index) {
   return 1;
 }
 
-int DXSoundManager::LoadAll(int workers) {
+int DXSoundManager::LoadAll() {
   int loaded = 0;
   if (CreateWaveBuffer(kScratchSize) && InitSound(kSlotCount)) {
-    std::vector<Decoded> results(static_cast<size_t>(m_count));
-    std::atomic<int> next{0};
-    // Each worker decodes into its own buffer; the first uses the manager's.
-    auto work = [&](uint8_t* scratch) {
-      for (int i; (i = next.fetch_add(1)) < m_count;) {
-        DecodeFile(SlotFile(i), scratch, static_cast<size_t>(m_scratch_size), &results[static_cast<size_t>(i)]);
-      }
-    };
-    const int extra = std::clamp(workers, 1, 8) - 1;
-    std::vector<std::unique_ptr<uint8_t, decltype(&std::free)>> buffers;
-    std::vector<std::thread> threads;
-    for (int w = 0; w < extra; ++w) {
-      auto* buf = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(m_scratch_size)));
-      if (!buf) break;
-      buffers.emplace_back(buf, &std::free);
-      threads.emplace_back(work, buf);
-    }
-    work(m_scratch);
-    for (std::thread& t : threads) t.join();
-    // Applied and logged in slot order, whatever order the workers finished in.
     for (int i = 0; i < m_count; ++i) {
-      Decoded& d = results[static_cast<size_t>(i)];
-      if (!d.ok) {
-        Log(LOG_TRACE, "m_pSoundManager::load error %s", SlotFile(i) ? SlotFile(i) : "");
+      // Only looked for: the file is read when the clip is first played.
+      struct stat st {};
+      if (stat(SlotFile(i), &st) != 0 || !S_ISREG(st.st_mode)) {
+        Log(LOG_TRACE, "m_pSoundManager::load error %s", SlotFile(i));
         continue;
       }
-      CreateSlot(i, &d);
+      m_present[static_cast<size_t>(i)] = true;
       ++loaded;
     }
   }
-  // The decoding buffer is only needed at start-up.
+  // The decoding buffer is only needed at start-up: decoding by need has its own.
   std::free(m_scratch);
   m_scratch = nullptr;
   m_scratch_size = 0;
   return loaded;
 }
 
+int DXSoundManager::Decode(int index) {
+  if (!m_device_open || index < 0 || index >= m_count) return 0;
+  if (m_chunks[index]) return 1;
+  if (!m_present[static_cast<size_t>(index)]) return 0;
+  Decoded decoded;
+  DecodeSlotFile(SlotFile(index), &decoded);
+  if (!decoded.ok) {
+    Log(LOG_TRACE, "m_pSoundManager::load error %s", SlotFile(index));
+    m_present[static_cast<size_t>(index)] = false;
+    return 0;
+  }
+  CreateSlot(index, &decoded);
+  if (!m_chunks[index]) m_present[static_cast<size_t>(index)] = false;
+  // A play waiting for this clip starts now.
+  const int8_t play = m_waiting_play[static_cast<size_t>(index)];
+  m_waiting_play[static_cast<size_t>(index)] = -1;
+  if (play >= 0 && m_enabled && m_chunks[index]) Mix_PlayChannel(index, m_chunks[index], play ? -1 : 0);
+  KeepBudget();
+  return m_chunks[index] ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- decoding by need
+
+void DXSoundManager::RequestDecode(int index) {
+  const size_t i = static_cast<size_t>(index);
+  if (m_decoding[i] || !m_present[i]) return;
+  m_decoding[i] = true;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_jobs.push_back(Job{index, SlotFile(index)});
+    m_stop = false;
+  }
+  if (!m_worker.joinable()) m_worker = std::thread(&DXSoundManager::DecodeLoop, this);
+  m_wake.notify_one();
+}
+
+void DXSoundManager::DecodeLoop() {
+  // Below the frame's threads: a clip is decoded mostly when a screen change is under way
+  // (its music, its first effects), and the screen's own art comes first. A click decodes
+  // in a few ms whatever its priority.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+  std::unique_lock<std::mutex> lock(m_mutex);
+  for (;;) {
+    m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+    if (m_stop) return;
+    Job job = std::move(m_jobs.front());
+    m_jobs.pop_front();
+    lock.unlock();
+    auto decoded = std::make_unique<Decoded>();
+    DecodeSlotFile(job.file, decoded.get());
+    lock.lock();
+    if (m_stop) return;
+    m_done.emplace_back(job.index, std::move(decoded));
+    lock.unlock();
+    // The main thread takes it in after the frame under way.
+    GameAfterFrame::Post([] {
+      if (DXSoundManager* m = DXSoundManager::InstanceIfAny()) m->CollectDecoded();
+    });
+    lock.lock();
+  }
+}
+
+void DXSoundManager::StopDecoding() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stop = true;
+    m_jobs.clear();
+  }
+  m_wake.notify_all();
+  if (m_worker.joinable()) m_worker.join();
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_done.clear();
+}
+
+void DXSoundManager::CollectDecoded() {
+  std::vector<std::pair<int, std::unique_ptr<Decoded>>> done;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_done.empty()) return;
+    done.swap(m_done);
+  }
+  for (auto& [index, decoded] : done) {
+    if (index < 0 || index >= m_count) continue;
+    const size_t i = static_cast<size_t>(index);
+    m_decoding[i] = false;
+    const int8_t play = m_waiting_play[i];
+    m_waiting_play[i] = -1;
+    if (!m_chunks[index]) {  // else decoded meanwhile on the main thread
+      if (!decoded->ok) {
+        // Not an MP3 the decoder can read: said once, never tried again.
+        Log(LOG_TRACE, "m_pSoundManager::load error %s", SlotFile(index));
+        m_present[i] = false;
+        continue;
+      }
+      CreateSlot(index, decoded.get());
+      // Nothing to play in it, or no clip can be made of it: never tried again.
+      if (!m_chunks[index]) m_present[i] = false;
+    }
+    if (play >= 0 && m_enabled && m_chunks[index]) Mix_PlayChannel(index, m_chunks[index], play ? -1 : 0);
+  }
+  KeepBudget();
+}
+
+void DXSoundManager::KeepBudget() {
+  size_t held = PcmBytes();
+  while (held > m_budget) {
+    int oldest = -1;
+    for (int i = 0; i < m_count; ++i) {
+      const size_t k = static_cast<size_t>(i);
+      if (!m_chunks[i] || m_waiting_play[k] >= 0 || Mix_Playing(i)) continue;
+      if (oldest < 0 || m_last_played[k] < m_last_played[static_cast<size_t>(oldest)]) oldest = i;
+    }
+    if (oldest < 0) return;  // everything decoded is playing: the budget waits
+    held -= m_pcm[static_cast<size_t>(oldest)].size();
+    ReleaseSlot(oldest);
+    Log(LOG_TRACE, "DXSoundManager| %s released, %zu KiB of PCM kept", SlotFile(oldest), held / 1024);
+  }
+}
+
 int DXSoundManager::Game_Interface_PlaySound(int index, int loop) {
-  if (!m_enabled || !m_device_open || index < 0 || index >= m_count || !m_chunks[index]) return 1;
-  Mix_PlayChannel(index, m_chunks[index], loop ? -1 : 0);
+  if (!m_enabled || !m_device_open || index < 0 || index >= m_count) return 1;
+  const size_t i = static_cast<size_t>(index);
+  if (m_chunks[index]) {
+    m_last_played[i] = ++m_plays;
+    Mix_PlayChannel(index, m_chunks[index], loop ? -1 : 0);
+  } else if (m_present[i]) {
+    // Plays when its PCM is ready; a later play or a stop meanwhile replaces this one.
+    m_last_played[i] = ++m_plays;
+    m_waiting_play[i] = loop ? 1 : 0;
+    RequestDecode(index);
+  }
   return 1;
 }
 
 int DXSoundManager::Game_Interface_StopSound(int index) {
-  if (!m_enabled || !m_device_open || index < 0 || index >= m_count || !m_chunks[index]) return 1;
-  Mix_HaltChannel(index);
+  if (!m_enabled || !m_device_open || index < 0 || index >= m_count) return 1;
+  m_waiting_play[static_cast<size_t>(index)] = -1;
+  if (m_chunks[index]) Mix_HaltChannel(index);
   return 1;
 }
 
@@ -272,11 +411,18 @@ void DXSoundManager::Stop_All(int music) {
 }
 
 bool DXSoundManager::IsLoaded(int index) const {
+  return IsDecoded(index) || (index >= 0 && index < m_count && m_present[static_cast<size_t>(index)]);
+}
+
+bool DXSoundManager::IsDecoded(int index) const {
   return index >= 0 && index < m_count && m_chunks[index] != nullptr;
 }
 
-bool DXSoundManager::IsPlaying(int index) const {
-  return m_device_open && IsLoaded(index) && Mix_Playing(index) != 0;
+bool DXSoundManager::IsPlaying(int index) {
+  if (!m_device_open || index < 0 || index >= m_count) return false;
+  CollectDecoded();
+  if (m_waiting_play[static_cast<size_t>(index)] >= 0) return true;
+  return m_chunks[index] && Mix_Playing(index) != 0;
 }
 
 size_t DXSoundManager::PcmBytes() const {
@@ -284,6 +430,7 @@ size_t DXSoundManager::PcmBytes() const {
   for (const auto& p : m_pcm) total += p.size();
   return total;
 }
+
 
 const std::vector<uint8_t>& DXSoundManager::Pcm(int index) const {
   return index >= 0 && index < m_count ? m_pcm[static_cast<size_t>(index)] : kNoPcm;
@@ -297,10 +444,15 @@ void DXSoundManager::FreeSlots() {
   m_chunks.clear();
   m_pcm.clear();
   m_flags.clear();
+  m_present.clear();
+  m_waiting_play.clear();
+  m_decoding.clear();
+  m_last_played.clear();
   m_count = 0;
 }
 
 void DXSoundManager::Shutdown() {
+  StopDecoding();
   // Nothing may still be mixing from a clip when it is freed.
   if (m_device_open) {
     Mix_HaltChannel(-1);

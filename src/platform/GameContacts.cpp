@@ -15,13 +15,6 @@
 #include "framework/Paths.h"
 #include "web/ZBWebView.h"
 
-#if defined(__has_include)
-#if __has_include(<gtk/gtk.h>)
-#include <gtk/gtk.h>
-#define TOLVAN_HAVE_GTK 1
-#endif
-#endif
-
 namespace {
 
 // Texts the message table has no entry for, in the two editions.
@@ -134,71 +127,34 @@ bool GameContacts::Choose() {
   return true;
 }
 
-#ifdef TOLVAN_HAVE_GTK
-
 namespace {
 constexpr int kChooserWidth = 900, kChooserHeight = 600;
-
-struct ChooserState {
-  bool finished = false;
-  gint response = GTK_RESPONSE_CANCEL;
-  std::string path;
-};
-
-void OnChooserResponse(GtkDialog* dialog, gint response, gpointer data) {
-  auto* state = static_cast<ChooserState*>(data);
-  state->finished = true;
-  state->response = response;
-  // Read now: the modal loop destroys the dialog once it sees `finished`.
-  if (response == GTK_RESPONSE_ACCEPT) {
-    if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-      state->path = name;
-      g_free(name);
-    }
-  }
-}
-
-void AddFilter(GtkWidget* dialog, const char* name, std::initializer_list<const char*> patterns) {
-  GtkFileFilter* filter = gtk_file_filter_new();
-  gtk_file_filter_set_name(filter, name);
-  for (const char* p : patterns) gtk_file_filter_add_pattern(filter, p);
-  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
-}
 }  // namespace
 
 void GameContacts::RunChooser() {
   if (GtkModal::IsOpen() || !GtkModal::Init()) return;
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(EditionOf(kChooserTitle), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN,
-                                                  EditionOf(kCancel), GTK_RESPONSE_CANCEL, EditionOf(kOpen),
-                                                  GTK_RESPONSE_ACCEPT, nullptr);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-  gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
-  AddFilter(dialog, EditionOf(kVCardFilter), {"*.vcf", "*.VCF", "*.vcard", "*.VCARD"});
-  AddFilter(dialog, EditionOf(kAllFilter), {"*"});
-  if (const char* home = g_get_home_dir()) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), home);
-  // The chooser takes the size it last had (or one from its font, larger than a small
-  // screen) when it is mapped: it is given its size again after that.
-  g_signal_connect_after(dialog, "map", G_CALLBACK(+[](GtkWidget* w, gpointer) {
-                           gtk_window_resize(GTK_WINDOW(w), kChooserWidth, kChooserHeight);
-                         }), nullptr);
-  ChooserState state;
-  g_signal_connect(dialog, "response", G_CALLBACK(OnChooserResponse), &state);
+  const char* const vcard[] = {"*.vcf", "*.VCF", "*.vcard", "*.VCARD"};
+  const char* const any[] = {"*"};
+  const TolvanFileFilter filters[] = {{EditionOf(kVCardFilter), vcard, 4}, {EditionOf(kAllFilter), any, 1}};
+  const WebViewArea area = GtkModal::CentredOnGameWindow(kChooserWidth, kChooserHeight);
+  TolvanFileChoice choice{};
+  choice.title = EditionOf(kChooserTitle);
+  choice.cancel_label = EditionOf(kCancel);
+  choice.open_label = EditionOf(kOpen);
+  choice.filters = filters;
+  choice.filter_count = 2;
+  choice.folder = nullptr;  // the player's home folder
+  choice.area = TolvanWebRect{area.x, area.y, area.width, area.height};
   Log(LOG_TRACE, "GameContacts::RunChooser| open");
-  GtkModal::Run(dialog, GtkModal::CentredOnGameWindow(kChooserWidth, kChooserHeight), &state.finished);
-  if (state.response != GTK_RESPONSE_ACCEPT || state.path.empty()) {
+  std::string path;
+  if (!GtkModal::ChooseFile(choice, &path) || path.empty()) {
     Log(LOG_TRACE, "GameContacts::RunChooser| cancelled");
     return;
   }
-  const VCardResult result = Import(state.path);
+  const VCardResult result = Import(path);
   if (result.error != VCardError::kNone) {
     Notice(ErrorNotice(result.error));
     return;
   }
   if (GameLogic* logic = GameLogic::InstanceIfAny()) logic->Hooks().scenes->Invalidate(kSceneFriend, kChangeContacts);
 }
-
-#else  // no GTK in this build
-
-void GameContacts::RunChooser() { Notice(kNoChooser); }
-
-#endif

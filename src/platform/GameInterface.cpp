@@ -24,13 +24,6 @@
 #include "web/ZBWebView.h"
 
 #if defined(__has_include)
-#if __has_include(<gtk/gtk.h>)
-#include <gtk/gtk.h>
-#define TOLVAN_HAVE_GTK 1
-#endif
-#endif
-
-#if defined(__has_include)
 #if __has_include(<uuid/uuid.h>)
 #include <uuid/uuid.h>
 #define TOLVAN_HAVE_UUID 1
@@ -94,6 +87,9 @@ struct SocialState {
 constexpr EditionText kSocialFailedText = {"ไม่สามารถเข้าสู่ระบบด้วย Facebook ได้\nกรุณาลองใหม่อีกครั้ง",
                                            "Facebook 로그인에 실패했습니다.\n다시 시도해 주세요."};
 constexpr EditionText kNoMessageDialogText = {"ไม่สามารถเปิดหน้าต่างข้อความได้", "메시지 창을 열 수 없습니다."};
+// The web view module is missing or broken: no page can open until the game is installed again.
+constexpr EditionText kNoWebViewText = {"ไม่สามารถเปิดหน้าเว็บได้ เนื่องจากส่วนแสดงหน้าเว็บของเกมขาดหายไป\nกรุณาติดตั้งเกมใหม่",
+                                        "게임의 웹 화면 구성 요소가 없어 웹 페이지를 열 수 없습니다.\n게임을 다시 설치해 주세요."};
 
 
 void Notice(const EditionText& t) {
@@ -306,7 +302,7 @@ void RunSocialLogin() {
   const int shown = dialog.Run(url, GtkModal::CentredOnGameWindow(kDialogWidth, kDialogHeight));
   Splash(30000, false);
   if (!shown) {
-    Notice(kSocialFailedText);
+    Notice(ZBWebView::Unavailable() ? kNoWebViewText : kSocialFailedText);
     return;
   }
   if (dialog.TokenReceived()) {
@@ -324,45 +320,16 @@ void RunSocialLogout() {
              GtkModal::CentredOnGameWindow(kDialogWidth, kDialogHeight));
 }
 
-#ifdef TOLVAN_HAVE_GTK
-void OnDialogResponse(GtkDialog*, gint response, gpointer data) {
-  auto* state = static_cast<std::pair<bool, gint>*>(data);
-  state->first = true;
-  state->second = response;
-}
-#endif
-
 // The text-entry dialog of a message to a player; the text when confirmed.
 bool AskMessageText(std::string* text) {
-#ifdef TOLVAN_HAVE_GTK
-  if (!GtkModal::Init()) return false;
-  GtkWidget* dialog = gtk_dialog_new_with_buttons("Message", nullptr, GTK_DIALOG_MODAL, "Cancel", GTK_RESPONSE_CANCEL,
-                                                  "Send", GTK_RESPONSE_OK, nullptr);
-  GtkWidget* entry = gtk_entry_new();
-  gtk_entry_set_max_length(GTK_ENTRY(entry), static_cast<gint>(kMaxMessageBytes));
-  gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-  gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), entry);
-  std::pair<bool, gint> state{false, GTK_RESPONSE_CANCEL};
-  g_signal_connect(dialog, "response", G_CALLBACK(OnDialogResponse), &state);
-  // The text is read in the response itself, before the loop destroys the dialog.
-  std::string typed;
-  struct Reader {
-    GtkWidget* entry;
-    std::string* out;
-  } reader{entry, &typed};
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, gint, gpointer data) {
-                     auto* r = static_cast<Reader*>(data);
-                     *r->out = gtk_entry_get_text(GTK_ENTRY(r->entry));
-                   }), &reader);
-  GtkModal::Run(dialog, GtkModal::CentredOnGameWindow(400, 120), &state.first);
-  if (state.second != GTK_RESPONSE_OK) return false;
-  *text = typed;
-  return true;
-#else
-  (void)text;
-  return false;
-#endif
+  const WebViewArea area = GtkModal::CentredOnGameWindow(400, 120);
+  TolvanTextQuery query{};
+  query.title = "Message";
+  query.cancel_label = "Cancel";
+  query.ok_label = "Send";
+  query.max_bytes = static_cast<int>(kMaxMessageBytes);
+  query.area = TolvanWebRect{area.x, area.y, area.width, area.height};
+  return GtkModal::AskText(query, text);
 }
 
 void RunPlayerMessage() {
@@ -436,6 +403,8 @@ int Game_Interface_Execute(int command, int option1, int option2, const char* te
     case kPlatformSocialLogin:
       if (!GtkModal::Init()) {
         Log(LOG_WARNING, "[WARNING]: Game_Interface_Execute| no web view on this machine, no social login");
+        // A missing module is a broken install the player can mend: say so.
+        if (ZBWebView::Unavailable()) Notice(kNoWebViewText);
         return 0;
       }
       if (!GameConnected()) {

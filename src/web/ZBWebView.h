@@ -3,27 +3,31 @@
 #include <string>
 #include <vector>
 
+#include "web/WebViewModuleApi.h"
+
 // Screen rectangle of a platform window, in pixels.
 struct WebViewArea {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
-// Helpers shared by the platform's modal GTK windows (the web view and the small
-// dialogs). GTK is started lazily, after SDL, on X11, without touching the process
-// locale. All calls are main-thread only.
+// The platform's modal GTK windows (the web view and the small dialogs). GTK and WebKit
+// live in the web view module (web/WebViewModule.h), loaded when the first window is
+// wanted; GTK is started then, after SDL, on X11, without touching the process locale.
+// Each window runs its own loop until it is closed: GTK is iterated, every event of the
+// game window is drained and dropped (a close request of the game window is handed back
+// to the game afterwards), and the GL context of the game is current again on return.
+// All calls are main-thread only.
 namespace GtkModal {
-// Starts GTK once; false when there is no display for it.
+// Loads the module and starts GTK once; false when either is unavailable.
 bool Init();
 // True while a modal platform window runs its loop.
 bool IsOpen();
 // A w x h rectangle centred on the game window (the window the GL context belongs to).
 WebViewArea CentredOnGameWindow(int width, int height);
-// Shows `gtk_window` at `area` and runs its loop until `*finished` becomes true or the
-// window is closed: GTK is iterated without blocking, every event of the game window
-// is drained and dropped (a close request of the game window ends the loop and is
-// handed back to the game afterwards), the view is brought back to the front when the
-// game window takes the focus. The GL context of the game is current again on return.
-void Run(void* gtk_window, const WebViewArea& area, bool* finished);
+// The file chooser; true with the chosen path.
+bool ChooseFile(const TolvanFileChoice& choice, std::string* path);
+// A one-line text dialog; true with the typed text when confirmed.
+bool AskText(const TolvanTextQuery& query, std::string* text);
 }  // namespace GtkModal
 
 // A modal top-level window with a web page (WebKitGTK) whose script may call named
@@ -55,7 +59,8 @@ class ZBWebView {
   const std::string& TrustedOrigin() const { return m_trusted_origin; }
 
   // Shows `url` modally at `area`; 1 when the window was shown (and is closed again),
-  // 0 when the address is not http(s) or there is no display.
+  // 0 when the address is not http(s), there is no display or the web view module
+  // cannot be loaded (Unavailable() then tells).
   int Open(const std::string& url, const WebViewArea& area);
   // Ends the modal loop once the running callback returns.
   void Close() { m_finished = true; }
@@ -64,6 +69,8 @@ class ZBWebView {
   static bool AcceptCall(const std::string& page_uri, const std::string& trusted_origin, size_t argument_bytes);
   static bool AllowNavigation(const std::string& uri);
   static bool IsCallbackName(const std::string& name);
+  // True once the web view module was looked for and could not be loaded.
+  static bool Unavailable();
 
   // Called by the script bridge with the handler's index.
   void OnScriptMessage(size_t index, const std::string& page_uri, const std::string& argument);

@@ -1,11 +1,14 @@
-// Start-up cost of the sound table: reading and decoding all 46 clips of the kit
-// (build/snd/) into PCM, on one thread and on two, and the memory the PCM then holds.
+// The sound table's costs: its start-up (the 46 clips of the kit, build/snd/, looked
+// for), decoding all of them into PCM (what start-up did before the clips were
+// decoded by need) with the memory the PCM then holds, and one music loop's decoding
+// alone (the longest wait of a first play).
 //   build/bench/bench_sound_decode            (run from anywhere; finds the build folder)
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,21 +25,30 @@ std::string KitFolder() {
   return TOLVAN_DEFAULT_BUILD_DIR;
 }
 
-void LoadTable(benchmark::State& state) {
+bool EnterKit(benchmark::State& state) {
   const std::string kit = KitFolder();
   if (chdir(kit.c_str()) != 0 || !std::filesystem::exists("./snd/snd_bg_game.mp3")) {
     state.SkipWithError("the kit's sounds (build/snd/) are missing");
-    return;
+    return false;
   }
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   LogConfig quiet;
   quiet.sinks = 0;
   LogConfigure(quiet);
+  return true;
+}
+
+// Arg 0: start-up only; arg 1: start-up, then every clip decoded on this thread.
+void LoadTable(benchmark::State& state) {
+  if (!EnterKit(state)) return;
   size_t pcm = 0;
   int loaded = 0;
   for (auto _ : state) {
     DXSoundManager* m = DXSoundManager::Instance();
-    loaded = m->LoadAll(static_cast<int>(state.range(0)));
+    m->SetDecodedBudget(SIZE_MAX);
+    loaded = m->LoadAll();
+    if (state.range(0))
+      for (int i = 0; i < m->SlotCount(); ++i) m->Decode(i);
     pcm = m->PcmBytes();
     state.PauseTiming();
     DXSoundManager::DestroyInstance();
@@ -46,7 +58,9 @@ void LoadTable(benchmark::State& state) {
   state.counters["pcm_MiB"] = static_cast<double>(pcm) / (1024.0 * 1024.0);
   state.counters["seconds_of_audio"] = static_cast<double>(pcm) / (44100.0 * 4);
 }
-BENCHMARK(LoadTable)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// A fixed count: each iteration also opens and closes the audio device (untimed, but
+// tens of ms), which a minimum time would repeat thousands of times for the start-up.
+BENCHMARK(LoadTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // One music loop alone, decoder only (no file access, no mixer).
 void DecodeMusic(benchmark::State& state) {

@@ -39,7 +39,7 @@ class InstallTest(LoginTest):
         for rel in (bindir + "/tolvan", bindir + "/tolvan-play", bindir + "/tolvan-server",
                     "lib/tolvan/play-local.sh"):
             self.assertTrue(os.access(os.path.join(prefix, rel), os.X_OK), rel)
-        for rel in ("share/man/man6/tolvan.6.gz", "share/man/man6/tolvan-server.6.gz",
+        for rel in ("lib/tolvan/tolvan_webview.so", "share/man/man6/tolvan.6.gz", "share/man/man6/tolvan-server.6.gz",
                     "share/man/man6/tolvan-play.6.gz", "share/metainfo/org.tolvan.tolvan.metainfo.xml"):
             self.assertTrue(os.path.isfile(os.path.join(prefix, rel)), rel)
         packed = os.environ.get("TOLVAN_PACKAGE_ART") == "1"

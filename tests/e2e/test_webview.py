@@ -11,6 +11,7 @@ and the game window taking input again once the view is closed.
 import json
 import os
 import shutil
+import signal
 import sys
 import tempfile
 import threading
@@ -285,6 +286,61 @@ class WebViewTest(unittest.TestCase):
                 app.stop()
                 self.assertEqual(app.proc.returncode, 0)
                 self.assertNotIn(TOKEN, app.log_text())
+            finally:
+                app.__exit__(None, None, None)
+
+
+    @staticmethod
+    def mapped(pid, names):
+        """The names among `names` (file name prefixes) of shared objects the process maps."""
+        with open("/proc/%d/maps" % pid) as f:
+            files = {os.path.basename(line.split()[-1]) for line in f if "/" in line}
+        return {n for n in names if any(f.startswith(n) for f in files)}
+
+    def test_gtk_and_webkit_are_mapped_only_once_the_first_page_opens(self):
+        web_libs = ("libwebkit2gtk", "libjavascriptcoregtk", "libgtk-3", "tolvan_webview.so")
+        with Xvfb() as x, LocalServer(self.root) as server, Site() as game:
+            game.routes["/dialog/oauth"] = html("<script>window.external.set_close();</script>")
+            self.write_settings(master_address="127.0.0.1", master_port=server.master_port, web_base=game.origin)
+            app = TolvanRun(x, test_mode=None, extra_env={"TOLVAN_CONFIG_DIR": self.config})
+            try:
+                app.start(ready=r"VX_PROTOCOL_HELLO::version", timeout=30)
+                app.wait_for_log(r"GameModeLogin::OnInit_Process", timeout=20)
+                self.assertEqual(self.mapped(app.proc.pid, web_libs), set())
+                app.xdo("mousemove", "--window", app.window, str(SOCIAL_POINTS[0][0]), str(SOCIAL_POINTS[0][1]),
+                        "click", "1")
+                app.wait_for_log(r"WebViewModule\| .*/tolvan_webview\.so loaded", timeout=20)
+                app.wait_for_log(r"ZBWebView::Open\| \"Facebook Login\"", timeout=20)
+                self.assertEqual(self.mapped(app.proc.pid, web_libs), set(web_libs))
+                app.wait_for_log(r"ZBWebView\| page call set_close", timeout=20)
+                app.wait_for_log(r"GtkModal\| closed")
+                # The web view's script engine has not taken the memory report's signal.
+                os.kill(app.proc.pid, signal.SIGUSR1)
+                app.wait_for_log(r"MemoryReport \| textures \d+ KiB", timeout=10)
+                self.assertNotIn("Overriding existing handler", app.terminal_text())
+            finally:
+                app.__exit__(None, None, None)
+
+    def test_a_missing_web_view_module_is_said_in_the_log_and_to_the_player(self):
+        with Xvfb() as x, LocalServer(self.root) as server, Site() as game:
+            self.write_settings(master_address="127.0.0.1", master_port=server.master_port, web_base=game.origin)
+            app = TolvanRun(x, test_mode=None, extra_env={"TOLVAN_CONFIG_DIR": self.config}, web_module=False)
+            try:
+                app.start(ready=r"VX_PROTOCOL_HELLO::version", timeout=30)
+                app.wait_for_log(r"GameModeLogin::OnInit_Process", timeout=20)
+                app.xdo("mousemove", "--window", app.window, str(SOCIAL_POINTS[0][0]), str(SOCIAL_POINTS[0][1]),
+                        "click", "1")
+                app.wait_for_log(r"\[WARNING\]: WebViewModule\| the web view module cannot be loaded, .*"
+                                 r"tolvan_webview\.so: cannot open shared object file", timeout=20)
+                app.wait_for_log(r"GameNotify::Update box open", timeout=10)
+                app.screenshot("webview_module_missing")
+                self.assertEqual(game.queries("/dialog/oauth"), [])
+                # The title goes on: the notice closes and the program ends cleanly.
+                app.xdo("windowfocus", "--sync", app.window)
+                app.key("Escape")
+                app.wait_for_log(r"GameNotify::Update box closed", timeout=10)
+                app.stop()
+                self.assertEqual(app.proc.returncode, 0)
             finally:
                 app.__exit__(None, None, None)
 

@@ -6,8 +6,8 @@
         app.screenshot("wheel")                  # <build>/e2e-out/wheel.png
         print(app.pixel("wheel", 10, 10))        # (r, g, b) of the screenshot
 
-Each run gets its own temporary install folder (a copy of the binary with raw/ next to
-it, or with resources="package" the art as one package file raw.pak made by the packing
+Each run gets its own temporary install folder (a copy of the binary with the web view
+module and raw/ next to it, or with resources="package" the art as one package file raw.pak made by the packing
 tool TOLVAN_PACK_TOOL from the build's raw/, and no raw/ folder), state/config/data folders (TOLVAN_*_DIR) and runtime folder (XDG_RUNTIME_DIR, which
 holds the single-instance lock), so runs never share files. The program's log is the
 daily file in the state folder. TOLVAN_BINARY names the program and
@@ -92,7 +92,7 @@ class Xvfb:
 class TolvanRun:
     """One run of the program on the given X server."""
 
-    def __init__(self, xvfb, test_mode="input", extra_env=None, resources="files"):
+    def __init__(self, xvfb, test_mode="input", extra_env=None, resources="files", web_module=True):
         self.xvfb = xvfb
         self.root = tempfile.mkdtemp(prefix="tolvan-e2e-")
         self.install = os.path.join(self.root, "inst")
@@ -102,6 +102,11 @@ class TolvanRun:
         os.makedirs(runtime, mode=0o700)
         self.binary = os.path.join(self.install, "tolvan")
         shutil.copy2(binary_path(test_mode), self.binary)
+        # The web view module beside the program, as the build has it (web_module=False:
+        # a program whose module is missing).
+        module = os.path.join(os.path.dirname(os.path.abspath(binary_path(test_mode))), "tolvan_webview.so")
+        if web_module and os.path.exists(module):
+            os.symlink(module, os.path.join(self.install, "tolvan_webview.so"))
         if resources == "package":
             self._pack_resources()
         else:

@@ -265,6 +265,34 @@ TEST_F(TextureRender, OnePictureForEveryTextureOfAFileUploadedAtItsFirstDraw) {
   EXPECT_EQ(bytes0, UploadedTextureBytes()) << "the last texture gone, the picture goes";
 }
 
+TEST_F(TextureRender, PrefetchUploadsAScenesPicturesInRoundsAndLeavesAVanishedFileToItsDraw) {
+  GLTextureCache& cache = GLTextureCache::Instance();
+  // More pictures than a round holds, one of them gone from the disk since its header.
+  const Rgba colours[] = {{250, 0, 0, 255}, {0, 250, 0, 255}, {0, 0, 250, 255},
+                          {250, 250, 0, 255}, {0, 250, 250, 255}, {250, 0, 250, 255}};
+  GLTexture textures[6];
+  std::vector<GLTextureCache::Picture*> pictures;
+  std::string gone;
+  for (int i = 0; i < 6; ++i) {
+    const std::string path = WriteTemp("prefetch" + std::to_string(i) + ".png",
+                                       testimg::EncodePng(Sheet(1, 1, 30, 30, {colours[i]}), 30, 30, 4));
+    ASSERT_EQ(1, textures[i].Create(path.c_str(), nullptr, 1, 1));
+    pictures.push_back(textures[i].SharedPicture());
+    if (i == 4) gone = path;
+  }
+  std::filesystem::remove(gone);
+  const int uploads = cache.Uploads();
+  cache.Prefetch(pictures, 1000);
+  EXPECT_EQ(uploads + 5, cache.Uploads());
+  for (int i = 0; i < 6; ++i) textures[i].Draw(0, 10.0f + 40 * i, 200, 0);
+  EXPECT_EQ(uploads + 5, cache.Uploads()) << "the prefetched ones are drawn as they are";
+  Frame f = texrender::Read();
+  for (int i = 0; i < 6; ++i) {
+    if (i == 4) continue;
+    EXPECT_TRUE(Near(f.At(25 + 40 * i, 215), colours[i].r, colours[i].g, colours[i].b)) << i;
+  }
+}
+
 TEST_F(TextureRender, PicturesNotDrawnForAWhileGoBackUnderTheBudgetAndComeBackOnTheirNextDraw) {
   GLTextureCache& cache = GLTextureCache::Instance();
   GLTexture old_one, recent;

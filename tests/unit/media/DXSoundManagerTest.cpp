@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "SoundTestFiles.h"
+#include "app/GameAfterFrame.h"
 #include "app/GameLogic.h"
 #include "app/GameMode.h"
 #include "app/GameSharedData.h"
@@ -103,11 +105,24 @@ class SoundTableTest : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
 
-  DXSoundManager* StartWith(const char* driver) {
+  // Starts the table; with `decode` every clip present is decoded at once, as a run
+  // that has played each of them once.
+  DXSoundManager* StartWith(const char* driver, bool decode = true) {
     setenv("SDL_AUDIODRIVER", driver, 1);
     DXSoundManager* m = DXSoundManager::Instance();
     m->LoadAll();
+    if (decode)
+      for (int i = 0; i < m->SlotCount(); ++i) m->Decode(i);
     return m;
+  }
+
+  // Polls (each query takes in the decoding thread's results) until `slot` is decoded.
+  static bool WaitDecoded(DXSoundManager* m, int slot) {
+    for (int i = 0; i < 500 && !m->IsDecoded(slot); ++i) {
+      m->CollectDecoded();
+      if (!m->IsDecoded(slot)) std::this_thread::sleep_for(10ms);
+    }
+    return m->IsDecoded(slot);
   }
 
   static void WaitUntilSilent(DXSoundManager* m, int slot) {
@@ -127,7 +142,7 @@ class SoundTableTest : public ::testing::Test {
 };
 
 TEST_F(SoundTableTest, StartUpLoadsWhatExistsLogsEveryMissingFileInOrderAndCreatesNone) {
-  DXSoundManager* m = StartWith("dummy");
+  DXSoundManager* m = StartWith("dummy", false);
   EXPECT_EQ(m->SlotCount(), 46);
   std::vector<std::string> errors;
   bool buffer = false, buffer_ok = false;
@@ -152,6 +167,12 @@ TEST_F(SoundTableTest, StartUpLoadsWhatExistsLogsEveryMissingFileInOrderAndCreat
   for (size_t i = 0; i < want.size(); ++i) EXPECT_NE(errors[i].find(want[i]), std::string::npos) << errors[i];
   EXPECT_EQ(g_boxes, 0);  // a missing file is only logged
   EXPECT_FALSE(m->HasScratchBuffer());
+  // Start-up only looks for the files: nothing is decoded.
+  EXPECT_EQ(m->PcmBytes(), 0u);
+  for (int i : {0, 1, 2, 8}) {
+    EXPECT_FALSE(m->IsDecoded(i)) << i;
+    EXPECT_EQ(m->Decode(i), 1) << i;
+  }
   // Every slot owns its PCM; the slots differ in length, so none aliases another.
   EXPECT_EQ(m->PcmBytes(), m->Pcm(0).size() + m->Pcm(1).size() + m->Pcm(2).size() + m->Pcm(8).size());
   EXPECT_NE(m->Pcm(2).size(), m->Pcm(8).size());
@@ -264,6 +285,89 @@ TEST_F(SoundTableTest, WithEffectsOffAClickIsSilentWhileTheMusicGoesOn) {
   const std::vector<uint8_t> stream = CloseAndReadStream();
   EXPECT_EQ(sound_test::CountOccurrences(stream, click), 0);
   EXPECT_GE(sound_test::CountOccurrences(stream, music), 1);
+}
+
+TEST_F(SoundTableTest, AFirstPlayDecodesOffTheMainThreadAndStartsOnceTakenIn) {
+  DXSoundManager* m = StartWith("disk", false);
+  // Asked to play and not stopped: it counts as playing while it decodes.
+  m->Game_Interface_PlaySound(2, 0);
+  EXPECT_TRUE(m->IsPlaying(2));
+  ASSERT_TRUE(WaitDecoded(m, 2));
+  const std::vector<uint8_t> click = m->Pcm(2);
+  ASSERT_GT(click.size(), 4000u);
+  WaitUntilSilent(m, 2);
+  // Stopped before its PCM was ready: it never sounds, but it is decoded for next time.
+  m->Game_Interface_PlaySound(8, 0);
+  m->Game_Interface_StopSound(8);
+  EXPECT_FALSE(m->IsPlaying(8));
+  ASSERT_TRUE(WaitDecoded(m, 8));
+  const std::vector<uint8_t> coins = m->Pcm(8);
+  EXPECT_FALSE(m->IsPlaying(8));
+  std::this_thread::sleep_for(100ms);
+  const std::vector<uint8_t> stream = CloseAndReadStream();
+  EXPECT_EQ(sound_test::CountOccurrences(stream, click), 1);
+  EXPECT_EQ(sound_test::CountOccurrences(stream, coins), 0);
+}
+
+TEST_F(SoundTableTest, AClipGoneOrEmptyAtItsFirstPlayIsTriedOnceAndAQuitWithADecodeOutIsClean) {
+  sound_test::WriteBytes(dir->File("snd/snd_popup.mp3"), {'n', 'o', 't', ' ', 'm', 'p', '3'});
+  sound_test::WriteBytes(dir->File("snd/snd_room_in.mp3"), sound_test::ReadBytes(dir->File("snd/snd_button.mp3")));
+  DXSoundManager* m = StartWith("dummy", false);
+  // One file is not an MP3; another is gone by its first play.
+  std::filesystem::remove(dir->File("snd/snd_room_in.mp3"));
+  for (int slot : {25, 26}) {
+    ASSERT_TRUE(m->IsLoaded(slot)) << slot;
+    m->Game_Interface_PlaySound(slot, 0);
+    for (int i = 0; i < 500 && m->IsPlaying(slot); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(m->IsPlaying(slot)) << slot;
+    EXPECT_FALSE(m->IsLoaded(slot)) << slot;  // dropped: the next play does nothing
+    m->Game_Interface_PlaySound(slot, 0);
+    EXPECT_FALSE(m->IsPlaying(slot)) << slot;
+  }
+  std::filesystem::remove(dir->File("snd/snd_popup.mp3"));
+  // The longest clip is still decoding when the table goes; what it posts is harmless.
+  m->Game_Interface_PlaySound(0, 1);
+  DXSoundManager::DestroyInstance();
+  std::this_thread::sleep_for(50ms);
+  GameAfterFrame::Run();
+}
+
+TEST_F(SoundTableTest, DecodedClipsStayUnderTheBudgetTheLeastRecentlyPlayedGoingFirst) {
+  DXSoundManager* m = StartWith("dummy", false);
+  // Played and stopped in this order: the click, the coins, the lobby music.
+  for (int slot : {2, 8, 1}) {
+    m->Game_Interface_PlaySound(slot, 0);
+    ASSERT_TRUE(WaitDecoded(m, slot)) << slot;
+    m->Game_Interface_StopSound(slot);
+  }
+  const size_t click = m->Pcm(2).size(), coins = m->Pcm(8).size(), lobby = m->Pcm(1).size();
+  ASSERT_EQ(m->PcmBytes(), click + coins + lobby);
+  // The table music comes in looping; then the budget has room for it, the lobby music
+  // and less than the coins: the click goes first, then the coins.
+  m->Game_Interface_PlaySound(0, 1);
+  ASSERT_TRUE(WaitDecoded(m, 0));
+  ASSERT_GT(coins, 2 * click);
+  m->SetDecodedBudget(m->Pcm(0).size() + 2 * click + lobby);
+  EXPECT_TRUE(m->IsPlaying(0));
+  EXPECT_FALSE(m->IsDecoded(2));
+  EXPECT_FALSE(m->IsDecoded(8));
+  EXPECT_TRUE(m->IsDecoded(1));
+  EXPECT_LE(m->PcmBytes(), m->Pcm(0).size() + 2 * click + lobby);
+  // A budget smaller than what plays: only the playing clip is kept.
+  m->SetDecodedBudget(1);
+  EXPECT_TRUE(m->IsDecoded(0));
+  EXPECT_FALSE(m->IsDecoded(1));
+  m->Decode(2);
+  EXPECT_TRUE(m->IsDecoded(0));
+  EXPECT_FALSE(m->IsDecoded(1));
+  EXPECT_FALSE(m->IsDecoded(2));
+  // A released clip plays again: decoded anew.
+  m->SetDecodedBudget(DXSoundManager::kDecodedBudget);
+  m->Game_Interface_PlaySound(1, 1);
+  EXPECT_TRUE(m->IsPlaying(1));
+  ASSERT_TRUE(WaitDecoded(m, 1));
+  EXPECT_EQ(m->Pcm(1).size(), lobby);
+  EXPECT_TRUE(m->IsPlaying(1));
 }
 
 class MusicMode : public GameMode {
