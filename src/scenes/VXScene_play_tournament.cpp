@@ -75,8 +75,8 @@ bool VXScene_play_tournament::ExitAllowed(const VXType_tournament_info& record) 
 
 void VXScene_play_tournament::UpdateFromTable() {
   if (GameModePlay* play = Table()) {
-    m_record = play->tournament;
-    m_progress = play->progress;
+    m_record = play->Model().tournament;
+    m_progress = play->Model().progress;
   }
   BuildTexts();
   if (GLButtonImage* exit = ButtonOf(kExit)) {

@@ -481,13 +481,13 @@ class World : public ReplySource {
     }
 
     const GameModePlay* play = GameModePlay::Instance();
-    Within(play->my_seat, -1, GameModePlay::kSeats - 1, "own seat");
-    CheckDeck(play->pile, "pile");
+    Within(play->model.my_seat, -1, GameModePlay::kSeats - 1, "own seat");
+    CheckDeck(play->model.pile, "pile");
     CheckDeck(play->selection, "selection");
     Within(play->attach_target_count, 0, static_cast<long long>(std::size(play->attach_targets)), "attach targets");
     Terminated(play->alert_text, sizeof(play->alert_text), "table alert text");
     for (const auto& line : play->chat_text) Terminated(line, sizeof(line), "table chat text");
-    for (const GameVXPlayer* p : play->players) {
+    for (const GameVXPlayer* p : play->model.players) {
       if (!p) continue;
       CheckDeck(p->hand, "hand");
       Within(p->meld_count, 0, GameVXPlayer::kMaxMelds, "meld count");

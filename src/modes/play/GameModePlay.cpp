@@ -96,6 +96,7 @@ void GameModePlay::DestroyInstance() {
 GameModePlay::GameModePlay() {
   mode_id = kModePlay;
   selection.not_owner = 1;
+  model.SetCardsOwner(this);
   m_screen.Init();
   waiting_buttons.Init();
   action_buttons.Init();
@@ -105,14 +106,14 @@ GameModePlay::GameModePlay() {
 
 GameModePlay::~GameModePlay() {
   Reset(3);
-  pile.Clear(true);
   ReleaseResources();
+  model.SetCardsOwner(nullptr);
 }
 
 int GameModePlay::Relative(int seat) const {
   if (seat < 0 || seat >= kSeats) return -1;
-  if (my_seat < 0 || my_seat >= kSeats) return seat;
-  return (seat - my_seat + kSeats) % kSeats;
+  if (model.my_seat < 0 || model.my_seat >= kSeats) return seat;
+  return (seat - model.my_seat + kSeats) % kSeats;
 }
 
 // ---------------------------------------------------------------- buttons
@@ -189,17 +190,15 @@ void GameModePlay::Cleanup() {
 
 void GameModePlay::Enter_Room(const VXType_room_info& entered, int32_t value) {
   Reset(3);
-  room = entered;
-  m_table_value = value;
-  Log(LOG_TRACE, "GameModePlay::Enter_Room| table %d, turn limit %d s, state %d, value %d", room.TableNumber(),
-      room.TurnSeconds(), room.TableState(), value);
+  model.Enter(entered, value);
+  Log(LOG_TRACE, "GameModePlay::Enter_Room| table %d, turn limit %d s, state %d, value %d", model.room.TableNumber(),
+      model.room.TurnSeconds(), model.room.TableState(), value);
 }
 
 void GameModePlay::Enter_Tournament_Table(const VXType_room_info& entered, const VXType_tournament_info& info,
                                           const VXType_tournament_progress& progress_record) {
   Enter_Room(entered);
-  tournament = info;
-  progress = progress_record;
+  model.Enter_Tournament(info, progress_record);
 }
 
 void GameModePlay::OnInit_Process() {
@@ -222,14 +221,14 @@ void GameModePlay::OnInit_Process() {
     btn_start.m_hidden = 1;
     btn_ready.m_hidden = 1;
   }
-  if (In_Tournament() && tournament.Status() != 6) {
+  if (In_Tournament() && model.tournament.Status() != 6) {
     // The tournament seats the player itself; its play scene shows the waiting.
-    table_ready = 1;
+    model.Await_Tournament_Seat();
     Show_Scene(kScenePlayTournament);
   } else {
     Send_Table_Request_Mode0();
   }
-  if (In_Tournament() && room.TableState() == 5) Show_Scene(kScenePlayTournament);
+  if (In_Tournament() && model.room.TableState() == 5) Show_Scene(kScenePlayTournament);
   if (d->m_sound_bg_on) {
     if (GameLogic* logic = Logic()) logic->Hooks().sound->PlaySound(DXSoundManager::kTableMusic, true);
   }
@@ -280,15 +279,15 @@ int GameModePlay::Update() {
 
 int64_t GameModePlay::Own_Turn_Remaining(uint32_t now) const {
   const GameVXPlayer* me = MyPlayer();
-  if (!me || room.TableState() != 2 || turn.TurnSeat() != my_seat) return 0;
-  const int64_t limit_ms = static_cast<int64_t>(room.TurnSeconds()) * 1000;
+  if (!me || model.room.TableState() != 2 || model.turn.TurnSeat() != model.my_seat) return 0;
+  const int64_t limit_ms = static_cast<int64_t>(model.room.TurnSeconds()) * 1000;
   const int64_t elapsed = static_cast<int64_t>(static_cast<uint32_t>(now - me->seat.TurnStart()));
   const int64_t remaining = limit_ms - elapsed;
   return remaining > 0 ? remaining : 0;
 }
 
 int GameModePlay::Update_Turn_Warning(uint32_t now) {
-  const bool own_turn = room.TableState() == 2 && MyPlayer() && turn.TurnSeat() == my_seat;
+  const bool own_turn = model.room.TableState() == 2 && MyPlayer() && model.turn.TurnSeat() == model.my_seat;
   if (!own_turn) {
     if (!Ani_Turn_Warning_Running()) return 0;
     Ani_Turn_Warning(false);
@@ -340,15 +339,11 @@ void GameModePlay::OnEnterKey() {
 
 // ---------------------------------------------------------------- the table model
 
-void GameModePlay::Delete_Players() {
-  // Animations may point at the cards of the hands and melds about to go.
+void GameModePlay::BeforeCardsFreed() {
+  // Animations may point at the cards of the hands, melds and pile about to go.
   Ani_Stop_All();
   drag_card = nullptr;
   selection.Clear(false);
-  for (GameVXPlayer*& p : players) {
-    delete p;
-    p = nullptr;
-  }
 }
 
 void GameModePlay::Clear_Seat_Extras(int seat) {
@@ -360,40 +355,20 @@ void GameModePlay::Clear_Seat_Extras(int seat) {
 }
 
 void GameModePlay::Reset(int flags) {
-  // Animations may point at cards of the pile as well as of the seats.
-  Ani_Stop_All();
-  if ((flags & 1) || (flags & 8)) {
-    my_seat = -1;
-    room.Clear();
-    tournament.Clear();
-    progress.Clear();
-    std::memset(result_header, 0, sizeof(result_header));
-    room_change_time = 0;
-  }
-  if ((flags & 2) || (flags & 8)) {
-    Delete_Players();
-    table_ready = 0;
+  // The model stops the animations first: they may point at cards of the pile as well
+  // as of the seats.
+  model.Reset(flags);
+  if ((flags & 1) || (flags & 8)) room_change_time = 0;
+  if ((flags & 2) || (flags & 8))
     for (int s = 0; s < kSeats; ++s) Clear_Seat_Extras(s);
-  }
-  turn.Reset();
-  turn_start = 0;
-  stock_used = 0;
-  mission_card = -1;
   alert_text[0] = 0;
   alert_time = 0;
   sequencer.Reset();
   sequencer.Clear_Tasks();
   drag_card = nullptr;
   selection.Clear(false);
-  pile.Clear(true);
   for (AttachTarget& t : attach_targets) t = AttachTarget();
   attach_target_count = 0;
-  for (int s = 0; s < kSeats; ++s) {
-    result_order[s] = -1;
-    result_rank[s] = -1;
-    result_total[s] = 0;
-  }
-  last_throw = LastThrow();
   dealing = 0;
 }
 
@@ -402,7 +377,7 @@ void GameModePlay::Refresh_Own_Profile() {
 }
 
 void GameModePlay::Mark_Usable() {
-  if (GameVXPlayer* me = MyPlayer()) GameVXPlayer::Mark_Usable_Cards(&me->hand, players);
+  if (GameVXPlayer* me = MyPlayer()) GameVXPlayer::Mark_Usable_Cards(&me->hand, model.players);
 }
 
 // ---------------------------------------------------------------- scenes and panels
@@ -437,15 +412,15 @@ void GameModePlay::Update_Start_Buttons() {
   if (!Waiting()) return;
   const GameVXPlayer* me = MyPlayer();
   if (!me) return;
-  if (my_seat == turn.HostSeat()) {
+  if (model.my_seat == model.turn.HostSeat()) {
     btn_start.m_hidden = 0;
     btn_ready.m_hidden = 1;
     int others = 0;
     bool all_ready = true;
     for (int s = 0; s < kSeats; ++s) {
-      if (s == my_seat || !players[s]) continue;
+      if (s == model.my_seat || !model.players[s]) continue;
       ++others;
-      if (players[s]->seat.Ready() != 1) all_ready = false;
+      if (model.players[s]->seat.Ready() != 1) all_ready = false;
     }
     const bool can_start = others >= 1 && all_ready;
     const int32_t shown = others * 2 + (can_start ? 1 : 0);  // logged when either part changes
