@@ -683,8 +683,9 @@ bool TableModel::Check_Invariants(char* why, size_t size) const {
     }
   }
   if (stock_used < 0 || stock_used > kPackSize) return fail("stock use %d", stock_used, 0);
-  // During a round every card taken from the stock is held, laid or on the pile.
-  if (room.TableState() == 2 && in_round > 0 && held != stock_used)
+  // During a round the cards held, laid and on the pile all came from the stock (a
+  // server may set cards of the pack aside, so fewer is no fault).
+  if (room.TableState() == 2 && in_round > 0 && held > stock_used)
     return fail("%d cards on the table, %d taken from the stock", held, stock_used);
   return true;
 }

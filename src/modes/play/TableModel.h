@@ -128,9 +128,9 @@ class TableModel {
   int Stock_Left() const { return kPackSize - stock_used; }
 
   // The model's own checks. Every pack card shown (own hand, visible cards of other
-  // hands, melds, picked-up cards, pile) appears once; during a round, the cards held,
-  // laid and on the pile add up to the cards taken from the stock. Returns true when they
-  // hold; otherwise false with the first fault in `why`.
+  // hands, melds, pile; not the picked-up copies) appears once; during a round the cards
+  // held, laid and on the pile are no more than the cards taken from the stock. Returns
+  // true when they hold; otherwise false with the first fault in `why`.
   bool Check_Invariants(char* why, size_t size) const;
 
   // ---- the state (read by the screen; written only by the model, except the input
