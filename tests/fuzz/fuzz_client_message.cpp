@@ -178,8 +178,6 @@ class World : public ReplySource {
     m_logic->SetHooks(h);
     for (int i = 0; i < 4; ++i) m_logic->m_sessions[i] = m_sessions[i] = new FuzzSession(i, this);
     m_logic->SetModes(GameModeLogin::Instance(), GameModeLobby::Instance(), GameModePlay::Instance());
-    VXScene_game::SetTableHandoff(
-        +[](const VXType_room_info& room, int32_t value) { GameModePlay::Instance()->Enter_Room(room, value); });
     m_logic->m_initialized = 1;
     m_logic->m_state = 3;
     m_logic->m_mode_started = 1;

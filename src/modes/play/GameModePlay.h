@@ -50,6 +50,8 @@ class GameModePlay : public GameMode, private ITableCardsOwner {
 
   // The process-wide instance, created on first use.
   static GameModePlay* Instance();
+  // The instance when there is one, else null.
+  static GameModePlay* InstanceIfAny() { return s_instance; }
   // Deletes the instance (tests and shutdown).
   static void DestroyInstance();
 
