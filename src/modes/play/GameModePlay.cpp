@@ -29,6 +29,7 @@ constexpr uint32_t kEscapeAfterMiniGameMs = 250;
 // `width` x `height`), so that it has its rectangle before the table art gives it the
 // picture.
 struct ButtonDef {
+  int id;  // GameModePlay::Control
   GLButtonImage* (*button)(GameModePlay& play);
   int columns, rows;
   float width, height;
@@ -39,32 +40,41 @@ struct ButtonDef {
 
 using P = GameModePlay;
 constexpr ButtonDef kButtons[] = {
-    {+[](P& p) { return &p.btn_emoticon; }, 3, 1, 330, 110, 15, 595, 0, "emoticon"},
-    {+[](P& p) { return &p.btn_settings; }, 3, 1, 240, 76, 1198, 2, 0, "settings"},
-    {+[](P& p) { return &p.btn_card_order[0]; }, 3, 1, 330, 80, 1150, 595, 0, "card_order0"},
-    {+[](P& p) { return &p.btn_card_order[1]; }, 3, 1, 330, 80, 1150, 595, 0, "card_order1"},
-    {+[](P& p) { return &p.btn_change; }, 3, 1, 828, 84, 977, 473, 0, "change"},
-    {+[](P& p) { return &p.btn_table_shop; }, 3, 1, 270, 90, 25, 480, 0, "table_shop"},
-    {+[](P& p) { return &p.btn_start; }, 1, 3, 235, 243, 333, 605, 1, "start"},
-    {+[](P& p) { return &p.btn_ready; }, 1, 3, 235, 243, 333, 605, 1, "ready"},
-    {+[](P& p) { return &p.btn_change_room; }, 1, 3, 235, 243, 593, 605, 1, "change_room"},
-    {+[](P& p) { return &p.btn_exit; }, 1, 3, 235, 243, 853, 605, 1, "exit"},
-    {+[](P& p) { return &p.btn_down_first; }, 3, 1, 510, 90, 144, 474, 2, "down_first"},
-    {+[](P& p) { return &p.btn_down_more; }, 3, 1, 510, 90, 144, 474, 2, "down_more"},
-    {+[](P& p) { return &p.btn_attach; }, 3, 1, 510, 90, 361, 474, 2, "attach"},
-    {+[](P& p) { return &p.btn_throw; }, 3, 1, 510, 90, 542, 474, 2, "throw"},
-    {+[](P& p) { return &p.btn_throw_last; }, 3, 1, 510, 90, 542, 474, 2, "throw_last"},
-    {+[](P& p) { return &p.btn_knock_dark; }, 3, 1, 510, 90, 742, 474, 2, "knock_dark"},
-    {+[](P& p) { return &p.btn_confirm; }, 3, 1, 372, 90, 722, 474, 2, "confirm"},
-    {+[](P& p) { return &p.btn_cancel; }, 3, 1, 372, 90, 850, 474, 2, "cancel"},
-    {+[](P& p) { return &p.btn_end; }, 3, 1, 510, 90, 742, 474, 2, "end"},
-    {+[](P& p) { return &p.btn_attach_target[0]; }, 3, 1, 360, 50, 408, 223, 3, "attach_target0"},
-    {+[](P& p) { return &p.btn_attach_target[1]; }, 3, 1, 360, 50, 581, 223, 3, "attach_target1"},
-    {+[](P& p) { return &p.btn_attach_target[2]; }, 3, 1, 360, 50, 758, 223, 3, "attach_target2"},
-    {+[](P& p) { return &p.btn_close_choice; }, 3, 1, 150, 50, 895, 185, 3, "close_choice"},
+    {P::kEmoticon, +[](P& p) { return &p.btn_emoticon; }, 3, 1, 330, 110, 15, 595, 0, "emoticon"},
+    {P::kSettings, +[](P& p) { return &p.btn_settings; }, 3, 1, 240, 76, 1198, 2, 0, "settings"},
+    {P::kCardOrder0, +[](P& p) { return &p.btn_card_order[0]; }, 3, 1, 330, 80, 1150, 595, 0, "card_order0"},
+    {P::kCardOrder1, +[](P& p) { return &p.btn_card_order[1]; }, 3, 1, 330, 80, 1150, 595, 0, "card_order1"},
+    {P::kChange, +[](P& p) { return &p.btn_change; }, 3, 1, 828, 84, 977, 473, 0, "change"},
+    {P::kTableShop, +[](P& p) { return &p.btn_table_shop; }, 3, 1, 270, 90, 25, 480, 0, "table_shop"},
+    {P::kStart, +[](P& p) { return &p.btn_start; }, 1, 3, 235, 243, 333, 605, 1, "start"},
+    {P::kReady, +[](P& p) { return &p.btn_ready; }, 1, 3, 235, 243, 333, 605, 1, "ready"},
+    {P::kChangeRoom, +[](P& p) { return &p.btn_change_room; }, 1, 3, 235, 243, 593, 605, 1, "change_room"},
+    {P::kExit, +[](P& p) { return &p.btn_exit; }, 1, 3, 235, 243, 853, 605, 1, "exit"},
+    {P::kDownFirst, +[](P& p) { return &p.btn_down_first; }, 3, 1, 510, 90, 144, 474, 2, "down_first"},
+    {P::kDownMore, +[](P& p) { return &p.btn_down_more; }, 3, 1, 510, 90, 144, 474, 2, "down_more"},
+    {P::kAttach, +[](P& p) { return &p.btn_attach; }, 3, 1, 510, 90, 361, 474, 2, "attach"},
+    {P::kThrow, +[](P& p) { return &p.btn_throw; }, 3, 1, 510, 90, 542, 474, 2, "throw"},
+    {P::kThrowLast, +[](P& p) { return &p.btn_throw_last; }, 3, 1, 510, 90, 542, 474, 2, "throw_last"},
+    {P::kKnockDark, +[](P& p) { return &p.btn_knock_dark; }, 3, 1, 510, 90, 742, 474, 2, "knock_dark"},
+    {P::kConfirm, +[](P& p) { return &p.btn_confirm; }, 3, 1, 372, 90, 722, 474, 2, "confirm"},
+    {P::kCancel, +[](P& p) { return &p.btn_cancel; }, 3, 1, 372, 90, 850, 474, 2, "cancel"},
+    {P::kEnd, +[](P& p) { return &p.btn_end; }, 3, 1, 510, 90, 742, 474, 2, "end"},
+    {P::kAttachTarget0, +[](P& p) { return &p.btn_attach_target[0]; }, 3, 1, 360, 50, 408, 223, 3, "attach_target0"},
+    {P::kAttachTarget1, +[](P& p) { return &p.btn_attach_target[1]; }, 3, 1, 360, 50, 581, 223, 3, "attach_target1"},
+    {P::kAttachTarget2, +[](P& p) { return &p.btn_attach_target[2]; }, 3, 1, 360, 50, 758, 223, 3, "attach_target2"},
+    {P::kCloseChoice, +[](P& p) { return &p.btn_close_choice; }, 3, 1, 150, 50, 895, 185, 3, "close_choice"},
 };
 
 GLButtonImage& ButtonOf(GameModePlay& play, const ButtonDef& def) { return *def.button(play); }
+
+// The layout lists every control once, in the order of their ids.
+constexpr bool IdsInOrder() {
+  int i = 0;
+  for (const ButtonDef& def : kButtons)
+    if (def.id != i++) return false;
+  return i == GameModePlay::kControlCount;
+}
+static_assert(IdsInOrder(), "one row per control, in the order of GameModePlay::Control");
 
 // The waiting buttons' top-left corners in the two layouts: start and ready share one.
 constexpr int kWaitingX[2][3] = {{333, 593, 853}, {266, 526, 786}};
@@ -513,27 +523,36 @@ void GameModePlay::Play_Sound(const char* file) {
 // ---------------------------------------------------------------- buttons
 
 void GameModePlay::OnEvent(ZBEventCtrl* sender) {
+  for (const ButtonDef& def : kButtons) {
+    if (&ButtonOf(*this, def) != sender) continue;
+    OnClick(def.id);
+    return;
+  }
+}
+
+void GameModePlay::OnClick(int id) {
   // The click sound is the buttons' own.
-  if (sender == &btn_start || sender == &btn_ready) {
-    const bool start = sender == &btn_start;
-    GLButton& b = start ? btn_start : btn_ready;
-    if (!Waiting() || b.m_hidden || b.State() == GLButton::kDisabled) return;
-    VXMsg_game_ready_request request;
-    request.value = start ? 0 : 1;
-    Packet packet;
-    Build_Packet(request, packet);
-    const int sent = Send_Table_Request(packet);
-    Log(LOG_TRACE, "GameModePlay::OnEvent| %s: 214 %s", start ? "start" : "ready", sent ? "sent" : "not sent");
-  } else if (sender == &btn_exit) {
-    Log(LOG_TRACE, "GameModePlay::OnEvent| exit");
-    Leave_Room();
-  } else if (sender == &btn_emoticon) {
-    Show_Scene(kSceneTableEmotion);
-  } else if (sender == &btn_settings) {
-    Show_Scene(kSceneSettingPlay);
-  } else if (sender == &btn_table_shop) {
-    Show_Scene(kSceneTableShop);
-  } else {
-    On_Move_Event(sender);
+  switch (id) {
+    case kStart:
+    case kReady: {
+      const bool start = id == kStart;
+      GLButton& b = start ? btn_start : btn_ready;
+      if (!Waiting() || b.m_hidden || b.State() == GLButton::kDisabled) return;
+      VXMsg_game_ready_request request;
+      request.value = start ? 0 : 1;
+      Packet packet;
+      Build_Packet(request, packet);
+      const int sent = Send_Table_Request(packet);
+      Log(LOG_TRACE, "GameModePlay::OnEvent| %s: 214 %s", start ? "start" : "ready", sent ? "sent" : "not sent");
+      break;
+    }
+    case kExit:
+      Log(LOG_TRACE, "GameModePlay::OnEvent| exit");
+      Leave_Room();
+      break;
+    case kEmoticon: Show_Scene(kSceneTableEmotion); break;
+    case kSettings: Show_Scene(kSceneSettingPlay); break;
+    case kTableShop: Show_Scene(kSceneTableShop); break;
+    default: On_Move_Click(id); break;
   }
 }

@@ -130,6 +130,16 @@ class GameModePlay : public GameMode, private ITableCardsOwner {
   GameModePlay_virtual sequencer{this};
 
   // ---- buttons ----------------------------------------------------------------------
+  // The table's controls by id: the layout (GameModePlay.cpp) has one row per id, in
+  // this order, and a click reaches OnClick with the id.
+  enum Control : int {
+    kEmoticon, kSettings, kCardOrder0, kCardOrder1, kChange, kTableShop,
+    kStart, kReady, kChangeRoom, kExit,
+    kDownFirst, kDownMore, kAttach, kThrow, kThrowLast, kKnockDark, kConfirm, kCancel, kEnd,
+    kAttachTarget0, kAttachTarget1, kAttachTarget2, kCloseChoice,
+    kControlCount
+  };
+  void OnClick(int id);
   GLButtonImage btn_emoticon, btn_settings, btn_card_order[2], btn_change;
   GLButtonImage btn_start, btn_ready, btn_change_room, btn_exit, btn_close_choice, btn_table_shop;
   GLButtonImage btn_down_first, btn_down_more, btn_attach, btn_throw, btn_throw_last;
@@ -323,8 +333,8 @@ class GameModePlay : public GameMode, private ITableCardsOwner {
   // (change button, attach choice, the reset after a throw or end) stays with the events.
   void On_Move_Result(Packet& packet);
   void Send_Bare_Action(int32_t action);
-  // Clicks of the move buttons (every button OnEvent does not handle itself).
-  void On_Move_Event(ZBEventCtrl* sender);
+  // Clicks of the move buttons (every control OnClick does not handle itself).
+  void On_Move_Click(int id);
   // Knock mode on the sequencer: variant 0 knock dark, 1 the forced knock of a turn.
   void Enter_Knock_Mode(int variant);
   VXType_card* drag_card = nullptr;

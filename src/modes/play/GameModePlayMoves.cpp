@@ -659,47 +659,62 @@ int GameModePlay::OnTouchUp(int button, int x, int y) {
 }
 
 // The move buttons (the table's service, start, ready and exit buttons are the flow's).
-void GameModePlay::On_Move_Event(ZBEventCtrl* sender) {
-  if (sender == &btn_card_order[0] || sender == &btn_card_order[1]) {
-    Play_Effect(kSndButtonGame);
-    Card_Order();
-  } else if (sender == &btn_change) {
-    Play_Effect(kSndClickGame);
-    Card_Change();
-  } else if (sender == &btn_change_room) {
-    Change_Room();
-  } else if (sender == &btn_close_choice) {
-    Play_Effect(kSndButtonGame);
-    Close_Attach_Choice();
-  } else if (sender == &btn_down_first || sender == &btn_down_more) {
-    Play_Effect(kSndClickGame);
-    Down();
-  } else if (sender == &btn_attach) {
-    Play_Effect(kSndClickGame);
-    Attach_Choose();
-  } else if (sender == &btn_throw || sender == &btn_throw_last) {
-    Play_Effect(kSndClickGame);
-    Throw();
-  } else if (sender == &btn_knock_dark) {
-    Play_Effect(kSndClickGame);
-    const GameVXPlayer* p = MyPlayer();
-    if (!sequencer.active && p && p->meld_count == 0 && Move_Allowed()) Enter_Knock_Mode(GameModePlay_virtual::kKnockDark);
-  } else if (sender == &btn_confirm) {
-    Play_Effect(kSndClickGame);
-    Confirm();
-  } else if (sender == &btn_cancel) {
-    Play_Effect(kSndButtonGame);
-    Knock_Cancel();
-  } else if (sender == &btn_end) {
-    Play_Effect(kSndClickGame);
-    End_Move();
-  } else {
-    for (int i = 0; i < 3; ++i) {
-      if (sender != &btn_attach_target[i]) continue;
+void GameModePlay::On_Move_Click(int id) {
+  switch (id) {
+    case kCardOrder0:
+    case kCardOrder1:
+      Play_Effect(kSndButtonGame);
+      Card_Order();
+      break;
+    case kChange:
       Play_Effect(kSndClickGame);
-      Attach(i);
-      return;
+      Card_Change();
+      break;
+    case kChangeRoom: Change_Room(); break;
+    case kCloseChoice:
+      Play_Effect(kSndButtonGame);
+      Close_Attach_Choice();
+      break;
+    case kDownFirst:
+    case kDownMore:
+      Play_Effect(kSndClickGame);
+      Down();
+      break;
+    case kAttach:
+      Play_Effect(kSndClickGame);
+      Attach_Choose();
+      break;
+    case kThrow:
+    case kThrowLast:
+      Play_Effect(kSndClickGame);
+      Throw();
+      break;
+    case kKnockDark: {
+      Play_Effect(kSndClickGame);
+      const GameVXPlayer* p = MyPlayer();
+      if (!sequencer.active && p && p->meld_count == 0 && Move_Allowed())
+        Enter_Knock_Mode(GameModePlay_virtual::kKnockDark);
+      break;
     }
+    case kConfirm:
+      Play_Effect(kSndClickGame);
+      Confirm();
+      break;
+    case kCancel:
+      Play_Effect(kSndButtonGame);
+      Knock_Cancel();
+      break;
+    case kEnd:
+      Play_Effect(kSndClickGame);
+      End_Move();
+      break;
+    case kAttachTarget0:
+    case kAttachTarget1:
+    case kAttachTarget2:
+      Play_Effect(kSndClickGame);
+      Attach(id - kAttachTarget0);
+      break;
+    default: break;
   }
 }
 
