@@ -40,29 +40,29 @@ struct ButtonDef {
 
 using P = GameModePlay;
 constexpr ButtonDef kButtons[] = {
-    {P::kEmoticon, +[](P& p) { return &p.btn_emoticon; }, 3, 1, 330, 110, 15, 595, 0, "emoticon"},
-    {P::kSettings, +[](P& p) { return &p.btn_settings; }, 3, 1, 240, 76, 1198, 2, 0, "settings"},
-    {P::kCardOrder0, +[](P& p) { return &p.btn_card_order[0]; }, 3, 1, 330, 80, 1150, 595, 0, "card_order0"},
-    {P::kCardOrder1, +[](P& p) { return &p.btn_card_order[1]; }, 3, 1, 330, 80, 1150, 595, 0, "card_order1"},
-    {P::kChange, +[](P& p) { return &p.btn_change; }, 3, 1, 828, 84, 977, 473, 0, "change"},
-    {P::kTableShop, +[](P& p) { return &p.btn_table_shop; }, 3, 1, 270, 90, 25, 480, 0, "table_shop"},
-    {P::kStart, +[](P& p) { return &p.btn_start; }, 1, 3, 235, 243, 333, 605, 1, "start"},
-    {P::kReady, +[](P& p) { return &p.btn_ready; }, 1, 3, 235, 243, 333, 605, 1, "ready"},
-    {P::kChangeRoom, +[](P& p) { return &p.btn_change_room; }, 1, 3, 235, 243, 593, 605, 1, "change_room"},
-    {P::kExit, +[](P& p) { return &p.btn_exit; }, 1, 3, 235, 243, 853, 605, 1, "exit"},
-    {P::kDownFirst, +[](P& p) { return &p.btn_down_first; }, 3, 1, 510, 90, 144, 474, 2, "down_first"},
-    {P::kDownMore, +[](P& p) { return &p.btn_down_more; }, 3, 1, 510, 90, 144, 474, 2, "down_more"},
-    {P::kAttach, +[](P& p) { return &p.btn_attach; }, 3, 1, 510, 90, 361, 474, 2, "attach"},
-    {P::kThrow, +[](P& p) { return &p.btn_throw; }, 3, 1, 510, 90, 542, 474, 2, "throw"},
-    {P::kThrowLast, +[](P& p) { return &p.btn_throw_last; }, 3, 1, 510, 90, 542, 474, 2, "throw_last"},
-    {P::kKnockDark, +[](P& p) { return &p.btn_knock_dark; }, 3, 1, 510, 90, 742, 474, 2, "knock_dark"},
-    {P::kConfirm, +[](P& p) { return &p.btn_confirm; }, 3, 1, 372, 90, 722, 474, 2, "confirm"},
-    {P::kCancel, +[](P& p) { return &p.btn_cancel; }, 3, 1, 372, 90, 850, 474, 2, "cancel"},
-    {P::kEnd, +[](P& p) { return &p.btn_end; }, 3, 1, 510, 90, 742, 474, 2, "end"},
-    {P::kAttachTarget0, +[](P& p) { return &p.btn_attach_target[0]; }, 3, 1, 360, 50, 408, 223, 3, "attach_target0"},
-    {P::kAttachTarget1, +[](P& p) { return &p.btn_attach_target[1]; }, 3, 1, 360, 50, 581, 223, 3, "attach_target1"},
-    {P::kAttachTarget2, +[](P& p) { return &p.btn_attach_target[2]; }, 3, 1, 360, 50, 758, 223, 3, "attach_target2"},
-    {P::kCloseChoice, +[](P& p) { return &p.btn_close_choice; }, 3, 1, 150, 50, 895, 185, 3, "close_choice"},
+    {P::kControlEmoticon, +[](P& p) { return &p.btn_emoticon; }, 3, 1, 330, 110, 15, 595, 0, "emoticon"},
+    {P::kControlSettings, +[](P& p) { return &p.btn_settings; }, 3, 1, 240, 76, 1198, 2, 0, "settings"},
+    {P::kControlCardOrder0, +[](P& p) { return &p.btn_card_order[0]; }, 3, 1, 330, 80, 1150, 595, 0, "card_order0"},
+    {P::kControlCardOrder1, +[](P& p) { return &p.btn_card_order[1]; }, 3, 1, 330, 80, 1150, 595, 0, "card_order1"},
+    {P::kControlChange, +[](P& p) { return &p.btn_change; }, 3, 1, 828, 84, 977, 473, 0, "change"},
+    {P::kControlTableShop, +[](P& p) { return &p.btn_table_shop; }, 3, 1, 270, 90, 25, 480, 0, "table_shop"},
+    {P::kControlStart, +[](P& p) { return &p.btn_start; }, 1, 3, 235, 243, 333, 605, 1, "start"},
+    {P::kControlReady, +[](P& p) { return &p.btn_ready; }, 1, 3, 235, 243, 333, 605, 1, "ready"},
+    {P::kControlChangeRoom, +[](P& p) { return &p.btn_change_room; }, 1, 3, 235, 243, 593, 605, 1, "change_room"},
+    {P::kControlExit, +[](P& p) { return &p.btn_exit; }, 1, 3, 235, 243, 853, 605, 1, "exit"},
+    {P::kControlDownFirst, +[](P& p) { return &p.btn_down_first; }, 3, 1, 510, 90, 144, 474, 2, "down_first"},
+    {P::kControlDownMore, +[](P& p) { return &p.btn_down_more; }, 3, 1, 510, 90, 144, 474, 2, "down_more"},
+    {P::kControlAttach, +[](P& p) { return &p.btn_attach; }, 3, 1, 510, 90, 361, 474, 2, "attach"},
+    {P::kControlThrow, +[](P& p) { return &p.btn_throw; }, 3, 1, 510, 90, 542, 474, 2, "throw"},
+    {P::kControlThrowLast, +[](P& p) { return &p.btn_throw_last; }, 3, 1, 510, 90, 542, 474, 2, "throw_last"},
+    {P::kControlKnockDark, +[](P& p) { return &p.btn_knock_dark; }, 3, 1, 510, 90, 742, 474, 2, "knock_dark"},
+    {P::kControlConfirm, +[](P& p) { return &p.btn_confirm; }, 3, 1, 372, 90, 722, 474, 2, "confirm"},
+    {P::kControlCancel, +[](P& p) { return &p.btn_cancel; }, 3, 1, 372, 90, 850, 474, 2, "cancel"},
+    {P::kControlEnd, +[](P& p) { return &p.btn_end; }, 3, 1, 510, 90, 742, 474, 2, "end"},
+    {P::kControlAttachTarget0, +[](P& p) { return &p.btn_attach_target[0]; }, 3, 1, 360, 50, 408, 223, 3, "attach_target0"},
+    {P::kControlAttachTarget1, +[](P& p) { return &p.btn_attach_target[1]; }, 3, 1, 360, 50, 581, 223, 3, "attach_target1"},
+    {P::kControlAttachTarget2, +[](P& p) { return &p.btn_attach_target[2]; }, 3, 1, 360, 50, 758, 223, 3, "attach_target2"},
+    {P::kControlCloseChoice, +[](P& p) { return &p.btn_close_choice; }, 3, 1, 150, 50, 895, 185, 3, "close_choice"},
 };
 
 GLButtonImage& ButtonOf(GameModePlay& play, const ButtonDef& def) { return *def.button(play); }
@@ -533,9 +533,9 @@ void GameModePlay::OnEvent(ZBEventCtrl* sender) {
 void GameModePlay::OnClick(int id) {
   // The click sound is the buttons' own.
   switch (id) {
-    case kStart:
-    case kReady: {
-      const bool start = id == kStart;
+    case kControlStart:
+    case kControlReady: {
+      const bool start = id == kControlStart;
       GLButton& b = start ? btn_start : btn_ready;
       if (!Waiting() || b.m_hidden || b.State() == GLButton::kDisabled) return;
       VXMsg_game_ready_request request;
@@ -546,13 +546,13 @@ void GameModePlay::OnClick(int id) {
       Log(LOG_TRACE, "GameModePlay::OnEvent| %s: 214 %s", start ? "start" : "ready", sent ? "sent" : "not sent");
       break;
     }
-    case kExit:
+    case kControlExit:
       Log(LOG_TRACE, "GameModePlay::OnEvent| exit");
       Leave_Room();
       break;
-    case kEmoticon: Show_Scene(kSceneTableEmotion); break;
-    case kSettings: Show_Scene(kSceneSettingPlay); break;
-    case kTableShop: Show_Scene(kSceneTableShop); break;
+    case kControlEmoticon: Show_Scene(kSceneTableEmotion); break;
+    case kControlSettings: Show_Scene(kSceneSettingPlay); break;
+    case kControlTableShop: Show_Scene(kSceneTableShop); break;
     default: On_Move_Click(id); break;
   }
 }

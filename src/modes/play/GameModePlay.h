@@ -132,11 +132,13 @@ class GameModePlay : public GameMode, private ITableCardsOwner {
   // ---- buttons ----------------------------------------------------------------------
   // The table's controls by id: the layout (GameModePlay.cpp) has one row per id, in
   // this order, and a click reaches OnClick with the id.
+  // (Prefixed: a member name would hide the art slots' names in the drawing code.)
   enum Control : int {
-    kEmoticon, kSettings, kCardOrder0, kCardOrder1, kChange, kTableShop,
-    kStart, kReady, kChangeRoom, kExit,
-    kDownFirst, kDownMore, kAttach, kThrow, kThrowLast, kKnockDark, kConfirm, kCancel, kEnd,
-    kAttachTarget0, kAttachTarget1, kAttachTarget2, kCloseChoice,
+    kControlEmoticon, kControlSettings, kControlCardOrder0, kControlCardOrder1, kControlChange,
+    kControlTableShop, kControlStart, kControlReady, kControlChangeRoom, kControlExit,
+    kControlDownFirst, kControlDownMore, kControlAttach, kControlThrow, kControlThrowLast,
+    kControlKnockDark, kControlConfirm, kControlCancel, kControlEnd,
+    kControlAttachTarget0, kControlAttachTarget1, kControlAttachTarget2, kControlCloseChoice,
     kControlCount
   };
   void OnClick(int id);

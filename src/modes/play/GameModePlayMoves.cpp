@@ -54,9 +54,7 @@ constexpr uint32_t kRoomSplashMs = 30000;
 
 // The stock's rectangle per layout: left, top, right, bottom.
 constexpr int kStockRect[2][4] = {{270, 325, 351, 427}, {235, 225, 316, 327}};
-// Avatar anchors per layout and relative seat; the tap area is 114 x 114 from there.
-constexpr int kAvatarAnchor[2][4][2] = {{{153, 562}, {158, 34}, {582, 34}, {1006, 34}},
-                                        {{83, 309}, {83, 54}, {1085, 54}, {1085, 309}}};
+// The tap area of an avatar: 114 x 114 from its anchor (the drawing's group 0).
 constexpr int kAvatarSize = 114;
 // A release this close to an attach-target button still picks it.
 constexpr int kTargetWiden = 28;
@@ -508,7 +506,8 @@ int GameModePlay::Avatar_At(int x, int y) const {
   for (int s = 0; s < kSeats; ++s) {
     const int r = Relative(s);
     if (!model.players[s] || r < 0) continue;
-    const int ax = kAvatarAnchor[l][r][0], ay = kAvatarAnchor[l][r][1];
+    const TablePoint a = Anchor(l, 0, r);
+    const int ax = static_cast<int>(a.x), ay = static_cast<int>(a.y);
     if (Inside(x, y, ax, ay, ax + kAvatarSize, ay + kAvatarSize)) return s;
   }
   return -1;
@@ -661,58 +660,58 @@ int GameModePlay::OnTouchUp(int button, int x, int y) {
 // The move buttons (the table's service, start, ready and exit buttons are the flow's).
 void GameModePlay::On_Move_Click(int id) {
   switch (id) {
-    case kCardOrder0:
-    case kCardOrder1:
+    case kControlCardOrder0:
+    case kControlCardOrder1:
       Play_Effect(kSndButtonGame);
       Card_Order();
       break;
-    case kChange:
+    case kControlChange:
       Play_Effect(kSndClickGame);
       Card_Change();
       break;
-    case kChangeRoom: Change_Room(); break;
-    case kCloseChoice:
+    case kControlChangeRoom: Change_Room(); break;
+    case kControlCloseChoice:
       Play_Effect(kSndButtonGame);
       Close_Attach_Choice();
       break;
-    case kDownFirst:
-    case kDownMore:
+    case kControlDownFirst:
+    case kControlDownMore:
       Play_Effect(kSndClickGame);
       Down();
       break;
-    case kAttach:
+    case kControlAttach:
       Play_Effect(kSndClickGame);
       Attach_Choose();
       break;
-    case kThrow:
-    case kThrowLast:
+    case kControlThrow:
+    case kControlThrowLast:
       Play_Effect(kSndClickGame);
       Throw();
       break;
-    case kKnockDark: {
+    case kControlKnockDark: {
       Play_Effect(kSndClickGame);
       const GameVXPlayer* p = MyPlayer();
       if (!sequencer.active && p && p->meld_count == 0 && Move_Allowed())
         Enter_Knock_Mode(GameModePlay_virtual::kKnockDark);
       break;
     }
-    case kConfirm:
+    case kControlConfirm:
       Play_Effect(kSndClickGame);
       Confirm();
       break;
-    case kCancel:
+    case kControlCancel:
       Play_Effect(kSndButtonGame);
       Knock_Cancel();
       break;
-    case kEnd:
+    case kControlEnd:
       Play_Effect(kSndClickGame);
       End_Move();
       break;
-    case kAttachTarget0:
-    case kAttachTarget1:
-    case kAttachTarget2:
+    case kControlAttachTarget0:
+    case kControlAttachTarget1:
+    case kControlAttachTarget2:
       Play_Effect(kSndClickGame);
-      Attach(id - kAttachTarget0);
+      Attach(id - kControlAttachTarget0);
       break;
     default: break;
   }

@@ -148,8 +148,11 @@ GameVXPlayer* TableModel::Take_Player(int seat, int32_t mode, const GameVXPlayer
   }
   // An occupied seat's cards are replaced: nothing may keep pointing at the old ones.
   if (p) {
-    if (table_ready && mode != 0 && p->hand.count != src.hand.count)
+    if (table_ready && mode != 0 && p->hand.count != src.hand.count) {
+      Log(LOG_TRACE, "GameModePlay::OnPacket| seat %d held %d cards, the server says %d", seat, p->hand.count,
+          src.hand.count);
       out->Add({TableChangeKind::kCountDrift, seat, p->hand.count, src.hand.count, nullptr});
+    }
     Cards_Freed();
   }
   if (!p) {

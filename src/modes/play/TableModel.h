@@ -49,7 +49,9 @@ struct TableChange {
 // The changes of one packet, in the order they happened (no allocation).
 class TableChanges {
  public:
-  static constexpr int kCapacity = 8;
+  // Enough for the largest packet: a whole table (1) with four seats taken (4), each
+  // with a count that drifted (4).
+  static constexpr int kCapacity = 16;
   void Add(const TableChange& c) {
     if (m_count < kCapacity) m_items[m_count++] = c;
   }
