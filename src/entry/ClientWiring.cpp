@@ -8,7 +8,7 @@
 #include "media/GameSharedImage.h"
 #include "modes/lobby/GameModeLobby.h"
 #include "modes/login/GameModeLogin.h"
-#include "modes/play/GameModePlay.h"
+#include "modes/play/EnterTable.h"
 #include "net/CGameSession.h"
 #include "net/GamePacketThread.h"
 #include "platform/GameInterface.h"
@@ -86,7 +86,7 @@ int ClientServiceHooks::WebContentInit() {
   return GameWebContent::Instance()->Initialize(GameSharedData::Instance()->m_web_base);
 }
 
-void ClientServiceHooks::RefreshLocalPlayer() { GameModePlay::Instance()->Refresh_Own_Profile(); }
+void ClientServiceHooks::RefreshLocalPlayer() { RefreshOwnSeat(); }
 
 int ClientServiceHooks::SceneManagerInit() { return GameScene_manager::Get_Instance()->Create_Scenes(); }
 
@@ -96,12 +96,12 @@ void ClientServiceHooks::Shutdown() {
   GameScene_manager::DestroyInstance();
   GameModeLogin::DestroyInstance();
   GameModeLobby::DestroyInstance();
-  GameModePlay::DestroyInstance();
+  DestroyTableMode();
 }
 
-void ClientPlayHooks::AddLike(const char* name) { GameModePlay::Instance()->Add_Like(name); }
+void ClientPlayHooks::AddLike(const char* name) { AddTableLike(name); }
 
-void ClientPlayHooks::ApplyTableLook() { GameModePlay::Instance()->Apply_Table_Look(); }
+void ClientPlayHooks::ApplyTableLook() { ::ApplyTableLook(); }
 
 void ClientPlayHooks::ResetMiniGame() {
   if (mini_game) mini_game->ResetMiniGame();
@@ -130,10 +130,7 @@ void ClientWiring::Install(GameLogic* logic) {
   play.mini_game = &sub_play;  // a new login puts the mini-game back to its start
   hooks.play = &play;
   logic->SetHooks(hooks);
-  logic->SetModes(GameModeLogin::Instance(), GameModeLobby::Instance(), GameModePlay::Instance());
-  // The room list's answer tells the table screen which room it sits in.
-  VXScene_game::SetTableHandoff(
-      +[](const VXType_room_info& room, int32_t value) { GameModePlay::Instance()->Enter_Room(room, value); });
+  logic->SetModes(GameModeLogin::Instance(), GameModeLobby::Instance(), TableMode());
   GLButton::SetClickSoundHook(&GameSoundHooks::PlayButtonClick);
   // A failed clip is reported in the game's own (non-blocking) message box, so that a
   // start with nobody in front of the screen never waits for a click.

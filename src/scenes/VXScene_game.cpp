@@ -15,6 +15,7 @@
 #include "gfx/GLFont.h"
 #include "gfx/GLSurface.h"
 #include "gfx/GLTexture.h"
+#include "modes/play/EnterTable.h"
 #include "net/IGameSession.h"
 #include "net/messages/VXTableMessages.h"
 #include "ui/GLButtonImage.h"
@@ -40,7 +41,6 @@ bool RoomsOfSession(IGameSession* session, VXRoomListData* out) {
 }
 
 VXRoomSource g_room_source = &RoomsOfSession;
-VXTableHandoff g_table_handoff = nullptr;
 
 using S = VXScene_game;
 constexpr SceneWidget kLayout[] = {
@@ -164,7 +164,6 @@ int VXButton_room::Draw() {
 VXScene_game::VXScene_game() : GameScene(kSceneGame, kLayout), m_missions(kListMissions, kMissionLayout) {}
 
 void VXScene_game::SetRoomSource(VXRoomSource source) { g_room_source = source; }
-void VXScene_game::SetTableHandoff(VXTableHandoff handoff) { g_table_handoff = handoff; }
 
 bool VXScene_game::CanAfford(int64_t chips, int64_t stake) {
   if (stake <= 0 || chips <= 0) return false;
@@ -417,14 +416,12 @@ void VXScene_game::OnEntered(Packet& packet) {
     m_return_to_master = true;
     return;
   }
-  GameLogic* logic = GameLogic::Instance();
   GameSharedData* d = GameSharedData::Instance();
   static_assert(sizeof(reply.user_info) == sizeof(d->m_user_info), "the answer carries a whole account block");
   std::memcpy(d->m_user_info, reply.user_info, sizeof(d->m_user_info));
   m_entered_room = reply.room;
   Log(LOG_TRACE, "VXScene_game::HandleReply| table %d entered (value %d): on to table play", reply.room.TableNumber(),
       reply.ignored);
-  if (g_table_handoff) g_table_handoff(reply.room, reply.ignored);
-  if (GameMode* play = logic->PlayMode()) logic->SetNextMode(play, -1);
-  else Log(LOG_WARNING, "[WARNING]: VXScene_game::HandleReply| no table play mode to go on to");
+  if (!EnterTable(reply.room, reply.ignored))
+    Log(LOG_WARNING, "[WARNING]: VXScene_game::HandleReply| no table play mode to go on to");
 }

@@ -48,8 +48,6 @@ struct VXRoomListData {
 
 // Fills `out` with the rooms the session's game server announced; false when it has none.
 using VXRoomSource = bool (*)(IGameSession* session, VXRoomListData* out);
-// Told when a table was entered: the room record and the value of the 204 answer.
-using VXTableHandoff = void (*)(const VXType_room_info& room, int32_t value);
 
 // One room in the list: a plate with its badge, stake and two figures. Its extent
 // along the list is one room step; the plate (and the hit area) starts 32 units in.
@@ -105,7 +103,6 @@ class VXScene_game : public GameScene {
   static VXType_room_info BuildRoomRequest(int tab, int32_t point_target, int64_t stake);
 
   static void SetRoomSource(VXRoomSource source);
-  static void SetTableHandoff(VXTableHandoff handoff);
 
   int Tab() const { return m_tab; }
   EntryState Entry() const;

@@ -11,7 +11,7 @@
 #include "framework/StringUtil.h"
 #include "gfx/GLFont.h"
 #include "gfx/GLSurface.h"
-#include "modes/play/GameModePlay.h"
+#include "modes/play/EnterTable.h"
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXTournamentMessages.h"
 #include "net/messages/VXTournamentPrizes.h"
@@ -32,10 +32,6 @@ constexpr int kMsgRequestFailed = 142;
 constexpr int kMsgAdvance = 190;  // "... %d": the places that go through
 constexpr int kMsgFinal = 214;    // the final round
 
-GameModePlay* Table() {
-  GameLogic* logic = GameLogic::InstanceIfAny();
-  return logic ? dynamic_cast<GameModePlay*>(logic->PlayMode()) : nullptr;
-}
 
 }  // namespace
 
@@ -74,9 +70,9 @@ bool VXScene_play_tournament::ExitAllowed(const VXType_tournament_info& record) 
 }
 
 void VXScene_play_tournament::UpdateFromTable() {
-  if (GameModePlay* play = Table()) {
-    m_record = play->tournament;
-    m_progress = play->progress;
+  if (const TableModel* table = CurrentTable()) {
+    m_record = table->tournament;
+    m_progress = table->progress;
   }
   BuildTexts();
   if (GLButtonImage* exit = ButtonOf(kExit)) {

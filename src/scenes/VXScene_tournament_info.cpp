@@ -10,7 +10,7 @@
 #include "framework/StringUtil.h"
 #include "gfx/GLFont.h"
 #include "modes/GameSceneLayer.h"
-#include "modes/play/GameModePlay.h"
+#include "modes/play/EnterTable.h"
 #include "net/IGameSession.h"
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXTableMessages.h"
@@ -293,7 +293,6 @@ void VXScene_tournament_info::OnEntered(Packet& packet) {
     Notice(kMsgRequestFailed);
     return;
   }
-  GameLogic* logic = GameLogic::Instance();
   GameSharedData* d = GameSharedData::Instance();
   static_assert(sizeof(reply.user_info) == sizeof(d->m_user_info), "the answer carries a whole account block");
   std::memcpy(d->m_user_info, reply.user_info, sizeof(d->m_user_info));
@@ -305,13 +304,10 @@ void VXScene_tournament_info::OnEntered(Packet& packet) {
   Close();
   // The progress last pushed for this tournament (the server pushes it as it seats the
   // player, before table play is current): the popup shows the round from the start.
-  const VXType_tournament_progress progress = d->m_tournament_update.TournamentId() == id
-                                                  ? d->m_tournament_update_progress
-                                                  : VXType_tournament_progress{};
-  if (auto* play = dynamic_cast<GameModePlay*>(logic->PlayMode())) {
-    play->Enter_Tournament_Table(reply.room, info, progress);
-    logic->SetNextMode(play, -1);
-  }
+  TableTournament tournament;
+  tournament.info = info;
+  if (d->m_tournament_update.TournamentId() == id) tournament.progress = d->m_tournament_update_progress;
+  EnterTable(reply.room, 0, &tournament);
 }
 
 // ---------------------------------------------------------------- details and the seating call

@@ -91,20 +91,20 @@ GameVXPlayer* Seat(GameModePlay& play, int seat, const char* name) {
   p->seat.SetSeat(seat);
   p->seat.SetReady(2);
   p->status = seat + 1;
-  play.players[seat] = p;
+  play.model.players[seat] = p;
   return p;
 }
 
 // The busy table of the benchmark.
 void BuildTable(GameModePlay& play, std::vector<VXType_card*>& picked) {
   play.layout = 0;
-  play.my_seat = 0;
-  play.room.SetTableState(2);
-  play.room.SetTurnSeconds(20);
-  play.stock_used = 29;
-  play.turn.SetTurnSeat(0);
-  play.turn.SetHostSeat(1);
-  play.turn.SetMission(100);
+  play.model.my_seat = 0;
+  play.model.room.SetTableState(2);
+  play.model.room.SetTurnSeconds(20);
+  play.model.stock_used = 29;
+  play.model.turn.SetTurnSeat(0);
+  play.model.turn.SetHostSeat(1);
+  play.model.turn.SetMission(100);
   const char* names[4] = {"Own seat", "Somchai", "Malee", "Niran"};
   for (int s = 0; s < 4; ++s) {
     GameVXPlayer* p = Seat(play, s, names[s]);
@@ -126,11 +126,11 @@ void BuildTable(GameModePlay& play, std::vector<VXType_card*>& picked) {
   // Three cards picked up from the pile join the 13 hand cards: 16 in the own grid.
   for (int k = 0; k < 3; ++k) {
     picked.push_back(NewCard(40 + k));
-    play.players[0]->pickup.Add_Card(picked.back());
+    play.model.players[0]->pickup.Add_Card(picked.back());
   }
-  play.players[0]->hand.At(2)->selected = 1;
-  play.players[0]->hand.At(5)->usable = 1;
-  for (int i = 0; i < 20; ++i) play.pile.Add_Card(NewCard((i * 7) % 52));
+  play.model.players[0]->hand.At(2)->selected = 1;
+  play.model.players[0]->hand.At(5)->usable = 1;
+  for (int i = 0; i < 20; ++i) play.model.pile.Add_Card(NewCard((i * 7) % 52));
   play.panel_state[1] = 1;
   play.pointer_x = 700;
   play.pointer_y = 600;
@@ -196,11 +196,11 @@ void TableFrame(benchmark::State& state, bool with_popup) {
   // Warm up: the animations' first keys, and the font's glyph cache with every second
   // the turn timer will count through (FTGL makes a glyph the first time it is drawn).
   for (int second = 0; second <= 20; ++second) {
-    for (int s = 0; s < 4; ++s) play->players[s]->seat.SetTurnStart(GetTickMs() - 1000u * second);
+    for (int s = 0; s < 4; ++s) play->model.players[s]->seat.SetTurnStart(GetTickMs() - 1000u * second);
     texrender::BeginFrame();
     play->Draw();
   }
-  for (int s = 0; s < 4; ++s) play->players[s]->seat.SetTurnStart(GetTickMs());
+  for (int s = 0; s < 4; ++s) play->model.players[s]->seat.SetTurnStart(GetTickMs());
   for (int i = 0; i < 30; ++i) {
     Animate(*play, GetTickMs());
     texrender::BeginFrame();
@@ -264,7 +264,7 @@ void TableFrame(benchmark::State& state, bool with_popup) {
   state.counters["font_resizes_per_frame"] = font ? static_cast<double>(font->FtglResizeCount() - resizes0) / n : 0;
 
   play->Ani_Stop_All();
-  play->players[0]->pickup.Clear(false);
+  play->model.players[0]->pickup.Clear(false);
   for (VXType_card* c : picked) delete c;
   play->ReleaseTableArt();
   delete play;

@@ -84,7 +84,7 @@ inline bool ModeTakes(const GameMode* mode, uint16_t id) {
       const auto* play = static_cast<const GameModePlay*>(mode);
       // 202 passes the table's filter and is left to its global handler; 204 is taken
       // by the request that waits for it.
-      return Table_Accepts_Packet(id, play->table_ready != 0) && id != VX_PROTOCOL_TOURNAMENT_OUT &&
+      return Table_Accepts_Packet(id, play->model.table_ready != 0) && id != VX_PROTOCOL_TOURNAMENT_OUT &&
              id != VX_PROTOCOL_ROOM_ENTER;
     }
     default:

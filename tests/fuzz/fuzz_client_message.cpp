@@ -178,8 +178,6 @@ class World : public ReplySource {
     m_logic->SetHooks(h);
     for (int i = 0; i < 4; ++i) m_logic->m_sessions[i] = m_sessions[i] = new FuzzSession(i, this);
     m_logic->SetModes(GameModeLogin::Instance(), GameModeLobby::Instance(), GameModePlay::Instance());
-    VXScene_game::SetTableHandoff(
-        +[](const VXType_room_info& room, int32_t value) { GameModePlay::Instance()->Enter_Room(room, value); });
     m_logic->m_initialized = 1;
     m_logic->m_state = 3;
     m_logic->m_mode_started = 1;
@@ -481,13 +479,13 @@ class World : public ReplySource {
     }
 
     const GameModePlay* play = GameModePlay::Instance();
-    Within(play->my_seat, -1, GameModePlay::kSeats - 1, "own seat");
-    CheckDeck(play->pile, "pile");
+    Within(play->model.my_seat, -1, GameModePlay::kSeats - 1, "own seat");
+    CheckDeck(play->model.pile, "pile");
     CheckDeck(play->selection, "selection");
     Within(play->attach_target_count, 0, static_cast<long long>(std::size(play->attach_targets)), "attach targets");
     Terminated(play->alert_text, sizeof(play->alert_text), "table alert text");
     for (const auto& line : play->chat_text) Terminated(line, sizeof(line), "table chat text");
-    for (const GameVXPlayer* p : play->players) {
+    for (const GameVXPlayer* p : play->model.players) {
       if (!p) continue;
       CheckDeck(p->hand, "hand");
       Within(p->meld_count, 0, GameVXPlayer::kMaxMelds, "meld count");

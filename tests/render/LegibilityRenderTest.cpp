@@ -309,52 +309,52 @@ TEST_F(LegibleScreens, TableWaitingInPlayAndResult) {
   const char* names[4] = {"สมชาย", "Malee", "Own seat", "นิรันดร์"};
   auto seat_all = [&](int ready) {
     for (int s = 0; s < 4; ++s) {
-      delete play->players[s];
+      delete play->model.players[s];
       auto* p = new GameVXPlayer();
       std::snprintf(reinterpret_cast<char*>(p->profile), 30, "NV%08d", s + 1);
       CopyFixedText(reinterpret_cast<char*>(p->profile + 30), 50, names[s]);
       p->seat.SetSeat(s);
       p->seat.SetReady(ready);
       p->seat.SetTurnStart(GetTickMs() - 6000);
-      play->players[s] = p;
+      play->model.players[s] = p;
     }
   };
-  play->my_seat = 2;
-  play->room.SetTurnSeconds(20);
-  play->turn.SetHostSeat(0);
+  play->model.my_seat = 2;
+  play->model.room.SetTurnSeconds(20);
+  play->model.turn.SetHostSeat(0);
 
   // Waiting: the rules panel and the ready plates, the host's among them.
-  play->room.SetTableState(1);
+  play->model.room.SetTableState(1);
   seat_all(2);
-  play->players[1]->seat.SetReady(1);
+  play->model.players[1]->seat.SetReady(1);
   Check("table_waiting", [&] { play->Draw(); });
 
   // In play: hands, stock count, names.
-  play->room.SetTableState(2);
-  play->turn.SetTurnSeat(3);
-  play->stock_used = 31;
+  play->model.room.SetTableState(2);
+  play->model.turn.SetTurnSeat(3);
+  play->model.stock_used = 31;
   for (int s = 0; s < 4; ++s)
     for (int i = 0; i < (s == 2 ? 9 : 7); ++i) {
       auto* c = new VXType_card();
       c->code = (7 * s + i) % 52;
-      play->players[s]->hand.Add_Card(c);
+      play->model.players[s]->hand.Add_Card(c);
     }
   Check("table_in_play", [&] { play->Draw(); });
 
   // The result panel.
-  play->room.SetTableState(3);
+  play->model.room.SetTableState(3);
   for (int s = 0; s < 4; ++s) {
-    GameVXPlayer* p = play->players[s];
+    GameVXPlayer* p = play->model.players[s];
     p->seat.SetMinusPoints(20 + s);
     p->seat.SetPlusPoints(50);
     p->seat.SetSettlement(s == 0 ? 1500 : -750);
-    play->result_total[s] = 30 - 15 * s;
-    play->result_order[s] = s;
+    play->model.result_total[s] = 30 - 15 * s;
+    play->model.result_order[s] = s;
   }
   play->panel_state[1] = 1;
   play->panel_time[1] = GetTickMs() - 1000;
   Check("table_result", [&] { play->Draw(); });
-  play->room.SetTableState(4);
+  play->model.room.SetTableState(4);
   play->panel_state[1] = 0;
   play->panel_state[2] = 1;
   play->panel_time[2] = GetTickMs() - 1000;

@@ -95,15 +95,15 @@ TEST_F(TablePacketRender, ARoundInProgressWithMeldsALongPileAndTheOwnTurn) {
   std::initializer_list<int> pile = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 17, 18, 19,
                                      20, 24, 27, 28, 29, 32, 36, 37, 39, 51, 26, 14, 15, 16, 30};
   Feed(TableInfo(0, Status(2, 0, 1, 20, 30), std::move(seats), pile));
-  ASSERT_EQ(play.table_ready, 1);
+  ASSERT_EQ(play.model.table_ready, 1);
   Feed(Turn(Status(2, 0, 0, 20, 30), 0, 14000));  // the own turn, 6 s left of 20
   Run(32);
   Frame f = DrawFrame();
   Save(f, "table_packets_mid_round");
-  ASSERT_EQ(play.pile.count, 30);
-  EXPECT_LE(play.pile.At(29)->rect[2], 1280) << "the long pile stays on screen";
+  ASSERT_EQ(play.model.pile.count, 30);
+  EXPECT_LE(play.model.pile.At(29)->rect[2], 1280) << "the long pile stays on screen";
   // The seven-card meld of relative seat 1 from (27, 155).
-  const GameVXPlayer* left = play.players[1];
+  const GameVXPlayer* left = play.model.players[1];
   ASSERT_NE(left, nullptr);
   ASSERT_GE(left->meld_count, 1);
   const int want[7] = {0, 15, 28, 41, 54, 67, 80};
@@ -139,7 +139,7 @@ TEST_F(TablePacketRender, TheResultAndTheRankingFromTheirPackets) {
   Build_Packet(result, p);
   Feed(std::move(p));
   Run(600);
-  ASSERT_EQ(play.room.TableState(), 3);
+  ASSERT_EQ(play.model.room.TableState(), 3);
   Frame shown = DrawFrame();
   Save(shown, "table_packets_result");
   // The winner's total on its plate (relative seat 2, result anchor (440, 155)).
@@ -147,7 +147,7 @@ TEST_F(TablePacketRender, TheResultAndTheRankingFromTheirPackets) {
 
   Feed(Words(VX_PROTOCOL_GAME_RANKING, {0}));
   Run(600);
-  ASSERT_EQ(play.room.TableState(), 4);
+  ASSERT_EQ(play.model.room.TableState(), 4);
   Frame ranking = DrawFrame();
   Save(ranking, "table_packets_ranking");
   // Rows in the result's order: the winner first with a gold settlement.

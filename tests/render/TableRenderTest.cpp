@@ -90,13 +90,13 @@ class TableRender : public ::testing::Test {
 
   // Seats a player: account id, name, ready flag.
   GameVXPlayer* Seat(int seat, const char* name, int ready = 2) {
-    delete play->players[seat];
+    delete play->model.players[seat];
     auto* p = new GameVXPlayer();
     std::snprintf(reinterpret_cast<char*>(p->profile), 30, "NV%08d", seat + 1);
     CopyFixedText(reinterpret_cast<char*>(p->profile + 30), 50, name);
     p->seat.SetSeat(seat);
     p->seat.SetReady(ready);
-    play->players[seat] = p;
+    play->model.players[seat] = p;
     return p;
   }
   static void Deal(GameVXCardDeck& deck, int first_code, int n) {
@@ -104,9 +104,9 @@ class TableRender : public ::testing::Test {
   }
   void Round(int layout, int my_seat) {
     play->layout = layout;
-    play->my_seat = my_seat;
-    play->room.SetTableState(2);
-    play->room.SetTurnSeconds(20);
+    play->model.my_seat = my_seat;
+    play->model.room.SetTableState(2);
+    play->model.room.SetTurnSeconds(20);
   }
   Frame DrawFrame() {
     texrender::BeginFrame();
@@ -130,7 +130,7 @@ TEST_F(TableRender, StockShowsItsBacksAndCountOrTheEmptyPlace) {
   } cases[] = {{52, false}, {50, true}, {0, true}};
   Frame frames[3];
   for (int i = 0; i < 3; ++i) {
-    play->stock_used = cases[i].taken;
+    play->model.stock_used = cases[i].taken;
     frames[i] = DrawFrame();
     // The count sits 35 right of the stock's origin, 56 below the top of the stack.
     const int backs = (52 - cases[i].taken) / 3 + 1;
@@ -151,40 +151,40 @@ TEST_F(TableRender, StockShowsItsBacksAndCountOrTheEmptyPlace) {
 
 TEST_F(TableRender, PileCardsKeepTheirRectanglesInBothLayouts) {
   Seat(0, "Own");
-  Deal(play->pile, 3, 5);
+  Deal(play->model.pile, 3, 5);
   for (int layout = 0; layout < 2; ++layout) {
     Round(layout, 0);
     Frame f = DrawFrame();
     if (layout == 0) Save(f, "table_pile_5");
     const int ox = layout ? 385 : 420, oy = layout ? 230 : 330;
-    EXPECT_EQ(RectOf(play->pile.At(2)), (Rect{ox + 66, oy, ox + 99, oy + 92})) << "layout " << layout;
-    EXPECT_EQ(RectOf(play->pile.At(4)), (Rect{ox + 132, oy, ox + 203, oy + 92})) << "layout " << layout;
+    EXPECT_EQ(RectOf(play->model.pile.At(2)), (Rect{ox + 66, oy, ox + 99, oy + 92})) << "layout " << layout;
+    EXPECT_EQ(RectOf(play->model.pile.At(4)), (Rect{ox + 132, oy, ox + 203, oy + 92})) << "layout " << layout;
   }
   // A selected card rises 20 units; the pointer's card is tinted.
   play->layout = 0;
-  play->pile.At(1)->selected = 1;
+  play->model.pile.At(1)->selected = 1;
   DrawFrame();
-  EXPECT_EQ(RectOf(play->pile.At(1)), (Rect{453, 310, 486, 402}));
+  EXPECT_EQ(RectOf(play->model.pile.At(1)), (Rect{453, 310, 486, 402}));
 }
 
 TEST_F(TableRender, ALongPileClosesUpInsideTheScreen) {
   Round(0, 0);
   Seat(0, "Own");
   for (int n : {24, 26, 40, 52}) {
-    play->pile.Clear(true);
-    Deal(play->pile, 0, n);
+    play->model.pile.Clear(true);
+    Deal(play->model.pile, 0, n);
     Frame f = DrawFrame();
     if (n == 40) Save(f, "table_pile_40");
-    const Rect top = RectOf(play->pile.At(n - 1));
+    const Rect top = RectOf(play->model.pile.At(n - 1));
     EXPECT_LE(top.r, 1280) << n << " cards: the top card stays on screen";
     EXPECT_EQ(top.r - top.l, 71) << n;
-    for (int i = 1; i < n; ++i) EXPECT_GT(play->pile.At(i)->rect[0], play->pile.At(i - 1)->rect[0]) << n << " at " << i;
+    for (int i = 1; i < n; ++i) EXPECT_GT(play->model.pile.At(i)->rect[0], play->model.pile.At(i - 1)->rect[0]) << n << " at " << i;
   }
   // Up to 24 cards the pile keeps its 33-unit step.
-  play->pile.Clear(true);
-  Deal(play->pile, 0, 24);
+  play->model.pile.Clear(true);
+  Deal(play->model.pile, 0, 24);
   DrawFrame();
-  EXPECT_EQ(play->pile.At(23)->rect[0], 420 + 33 * 23);
+  EXPECT_EQ(play->model.pile.At(23)->rect[0], 420 + 33 * 23);
 }
 
 TEST_F(TableRender, OwnHandRowsAndTheirRectangles) {
@@ -239,11 +239,11 @@ TEST_F(TableRender, MeldCardsSpreadByTheirCount) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(three->At(i)->rect[0], 27 + 127 + 20 * i) << i;
   // The position lookup of the table's effects agrees with what was drawn, for every
   // meld card and the pile.
-  Deal(play->pile, 40, 6);
+  Deal(play->model.pile, 40, 6);
   DrawFrame();
   float x = 0, y = 0;
   for (const GameVXCardDeck* deck : {static_cast<const GameVXCardDeck*>(meld), static_cast<const GameVXCardDeck*>(three),
-                                     static_cast<const GameVXCardDeck*>(&play->pile)})
+                                     static_cast<const GameVXCardDeck*>(&play->model.pile)})
     for (int i = 0; i < deck->count; ++i) {
       ASSERT_TRUE(play->CardPosition(deck->At(i)->code, &x, &y)) << deck->At(i)->code;
       EXPECT_EQ(static_cast<int>(x), deck->At(i)->rect[0]) << deck->At(i)->code;
@@ -257,7 +257,7 @@ TEST_F(TableRender, TheTimerRingChangesInTheTurnsLastQuarter) {
   Round(0, 0);
   GameVXPlayer* own = Seat(0, "Own");
   Seat(2, "Top");
-  play->turn.SetTurnSeat(0);
+  play->model.turn.SetTurnSeat(0);
   struct Case {
     uint32_t left_ms;
     float fraction;
@@ -282,8 +282,8 @@ TEST_F(TableRender, TheTimerRingChangesInTheTurnsLastQuarter) {
   EXPECT_EQ(CountIn(frames[0], ax + 30, ring_top + 2, ax + 50, ring_top + 12, green), 0);
 
   // Another seat on its turn shows its seconds only in the last quarter.
-  play->turn.SetTurnSeat(2);
-  GameVXPlayer* top = play->players[2];
+  play->model.turn.SetTurnSeat(2);
+  GameVXPlayer* top = play->model.players[2];
   const int tx = 582, ty = 34;
   for (int i = 0; i < 2; ++i) {
     top->seat.SetTurnStart(GetTickMs() - (20000 - cases[i].left_ms) + 300);
@@ -292,7 +292,7 @@ TEST_F(TableRender, TheTimerRingChangesInTheTurnsLastQuarter) {
     EXPECT_EQ(digits > 20, i == 1) << "fraction " << cases[i].fraction << ": " << digits;
   }
   // A turn limit of 0 gives an empty ring, not a division by zero.
-  play->room.SetTurnSeconds(0);
+  play->model.room.SetTurnSeconds(0);
   EXPECT_EQ(play->SeatTimerFraction(top, GetTickMs()), 0.0f);
   DrawFrame();
 }
@@ -300,9 +300,9 @@ TEST_F(TableRender, TheTimerRingChangesInTheTurnsLastQuarter) {
 TEST_F(TableRender, FourSeatsMidRoundWithMeldsAndALongPile) {
   for (int layout = 0; layout < 2; ++layout) {
     Round(layout, 2);
-    play->stock_used = 31;
-    play->turn.SetTurnSeat(3);
-    play->turn.SetHostSeat(0);
+    play->model.stock_used = 31;
+    play->model.turn.SetTurnSeat(3);
+    play->model.turn.SetHostSeat(0);
     const char* names[4] = {"Somchai", "Malee", "Own seat", "Niran"};
     for (int s = 0; s < 4; ++s) {
       GameVXPlayer* p = Seat(s, names[s]);
@@ -319,17 +319,17 @@ TEST_F(TableRender, FourSeatsMidRoundWithMeldsAndALongPile) {
       p->seat.SetTurnStart(GetTickMs() - 6000);
     }
     // Four cards picked up from the pile: copies held by the pick-up list alone.
-    GameVXPlayer* own = play->players[2];
+    GameVXPlayer* own = play->model.players[2];
     VXType_card* picked[4];
     for (int k = 0; k < 4; ++k) own->pickup.Add_Card(picked[k] = NewCard(40 + k));
     own->hand.At(3)->selected = 1;
-    play->pile.Clear(true);
-    Deal(play->pile, 20, 28);
+    play->model.pile.Clear(true);
+    Deal(play->model.pile, 20, 28);
     Frame f = DrawFrame();
     Save(f, layout ? "table_four_seats_layout1" : "table_four_seats_layout0");
     // Every card the table shows is on screen.
     for (int s = 0; s < 4; ++s) {
-      const GameVXPlayer* p = play->players[s];
+      const GameVXPlayer* p = play->model.players[s];
       for (int m = 0; m < p->meld_count; ++m)
         for (int k = 0; k < p->melds[m]->count; ++k) {
           const Rect r = RectOf(p->melds[m]->At(k));
@@ -338,15 +338,15 @@ TEST_F(TableRender, FourSeatsMidRoundWithMeldsAndALongPile) {
           EXPECT_LE(r.b, 720) << "layout " << layout << " seat " << s;
         }
     }
-    EXPECT_LE(play->pile.At(27)->rect[2], 1280);
+    EXPECT_LE(play->model.pile.At(27)->rect[2], 1280);
     const Rect last = RectOf(own->pickup.At(3));
     EXPECT_EQ(last.r - last.l, 99) << "the last picked-up card is the wide one";
     EXPECT_EQ(own->hand.At(3)->rect[1], 577) << "a raised card keeps its row's rectangle";
     own->pickup.Clear(false);
     for (VXType_card* c : picked) delete c;
     for (int s = 0; s < 4; ++s) {
-      delete play->players[s];
-      play->players[s] = nullptr;
+      delete play->model.players[s];
+      play->model.players[s] = nullptr;
     }
   }
 }
@@ -366,7 +366,7 @@ TEST_F(TableRender, AlertLineShowsForTwoSeconds) {
 
 TEST_F(TableRender, ResultAndRankingPanels) {
   Round(0, 0);
-  play->room.SetTableState(3);
+  play->model.room.SetTableState(3);
   for (int s = 0; s < 3; ++s) {
     GameVXPlayer* p = Seat(s, s == 0 ? "Own" : "Other");
     Deal(p->hand, 5 * s, 4);
@@ -375,8 +375,8 @@ TEST_F(TableRender, ResultAndRankingPanels) {
     p->seat.SetFirstCounter(1, 1);
     p->seat.SetSecondCounter(2, 2);
     p->seat.SetSettlement(s == 0 ? 1500 : -750);
-    play->result_total[s] = 30 - 15 * s;
-    play->result_order[s] = s;
+    play->model.result_total[s] = 30 - 15 * s;
+    play->model.result_order[s] = s;
   }
   play->panel_state[1] = 1;
   play->panel_time[1] = GetTickMs() - 1000;
@@ -390,7 +390,7 @@ TEST_F(TableRender, ResultAndRankingPanels) {
   EXPECT_GT(Distance(plate0, no_plate), 40);
   EXPECT_GT(CountIn(result, 440 + 300, 435 + 5, 440 + 392, 435 + 40, Reddish), 10) << "the minus points";
 
-  play->room.SetTableState(4);
+  play->model.room.SetTableState(4);
   play->panel_state[1] = 0;
   play->panel_state[2] = 1;
   play->panel_time[2] = GetTickMs() - 1000;
@@ -420,30 +420,30 @@ TEST_F(TableRender, HostileValuesFromTheWireDrawNothingOutOfRange) {
   play->reaction[1].time = GetTickMs() - 100;
   play->reaction[0].item = -4;
   play->reaction[0].time = GetTickMs() - 100;
-  play->turn.SetTurnSeat(7);
-  play->turn.SetHostSeat(-2);
-  play->result_order[0] = 9;
-  play->result_order[1] = -5;
+  play->model.turn.SetTurnSeat(7);
+  play->model.turn.SetHostSeat(-2);
+  play->model.result_order[0] = 9;
+  play->model.result_order[1] = -5;
   play->attach_target_count = 3;
   play->attach_targets[0] = {1, 19};
   play->attach_targets[1] = {6, 0};
   play->attach_targets[2] = {-1, -1};
-  play->room.SetTurnSeconds(0);
-  play->stock_used = INT32_MIN;
-  play->result_rank[0] = INT32_MAX;
-  play->result_rank[1] = -7;
-  play->progress.Put(8, INT32_MAX);    // the round shown
-  play->progress.Put(44, INT32_MIN);   // rounds
-  play->progress.Put(28, INT32_MAX);   // places that advance
-  play->tournament.Put(12, 2);
-  play->last_throw.active = 1;
-  play->last_throw.card = 900;
-  Deal(play->pile, 0, 3);
-  play->pile.At(2)->code = 52;
+  play->model.room.SetTurnSeconds(0);
+  play->model.stock_used = INT32_MIN;
+  play->model.result_rank[0] = INT32_MAX;
+  play->model.result_rank[1] = -7;
+  play->model.progress.Put(8, INT32_MAX);    // the round shown
+  play->model.progress.Put(44, INT32_MIN);   // rounds
+  play->model.progress.Put(28, INT32_MAX);   // places that advance
+  play->model.tournament.Put(12, 2);
+  play->model.last_throw.active = 1;
+  play->model.last_throw.card = 900;
+  Deal(play->model.pile, 0, 3);
+  play->model.pile.At(2)->code = 52;
   for (int tournament_id : {0, 7}) {
-    play->tournament.SetTournamentId(tournament_id);
+    play->model.tournament.SetTournamentId(tournament_id);
     for (int state : {0, 1, 2, 3, 4, 5, -9}) {
-      play->room.SetTableState(state);
+      play->model.room.SetTableState(state);
       play->panel_state[1] = state == 3;
       play->panel_state[2] = state == 4;
       DrawFrame();

@@ -29,6 +29,7 @@ constexpr uint32_t kEscapeAfterMiniGameMs = 250;
 // `width` x `height`), so that it has its rectangle before the table art gives it the
 // picture.
 struct ButtonDef {
+  int id;  // GameModePlay::Control
   GLButtonImage* (*button)(GameModePlay& play);
   int columns, rows;
   float width, height;
@@ -39,32 +40,41 @@ struct ButtonDef {
 
 using P = GameModePlay;
 constexpr ButtonDef kButtons[] = {
-    {+[](P& p) { return &p.btn_emoticon; }, 3, 1, 330, 110, 15, 595, 0, "emoticon"},
-    {+[](P& p) { return &p.btn_settings; }, 3, 1, 240, 76, 1198, 2, 0, "settings"},
-    {+[](P& p) { return &p.btn_card_order[0]; }, 3, 1, 330, 80, 1150, 595, 0, "card_order0"},
-    {+[](P& p) { return &p.btn_card_order[1]; }, 3, 1, 330, 80, 1150, 595, 0, "card_order1"},
-    {+[](P& p) { return &p.btn_change; }, 3, 1, 828, 84, 977, 473, 0, "change"},
-    {+[](P& p) { return &p.btn_table_shop; }, 3, 1, 270, 90, 25, 480, 0, "table_shop"},
-    {+[](P& p) { return &p.btn_start; }, 1, 3, 235, 243, 333, 605, 1, "start"},
-    {+[](P& p) { return &p.btn_ready; }, 1, 3, 235, 243, 333, 605, 1, "ready"},
-    {+[](P& p) { return &p.btn_change_room; }, 1, 3, 235, 243, 593, 605, 1, "change_room"},
-    {+[](P& p) { return &p.btn_exit; }, 1, 3, 235, 243, 853, 605, 1, "exit"},
-    {+[](P& p) { return &p.btn_down_first; }, 3, 1, 510, 90, 144, 474, 2, "down_first"},
-    {+[](P& p) { return &p.btn_down_more; }, 3, 1, 510, 90, 144, 474, 2, "down_more"},
-    {+[](P& p) { return &p.btn_attach; }, 3, 1, 510, 90, 361, 474, 2, "attach"},
-    {+[](P& p) { return &p.btn_throw; }, 3, 1, 510, 90, 542, 474, 2, "throw"},
-    {+[](P& p) { return &p.btn_throw_last; }, 3, 1, 510, 90, 542, 474, 2, "throw_last"},
-    {+[](P& p) { return &p.btn_knock_dark; }, 3, 1, 510, 90, 742, 474, 2, "knock_dark"},
-    {+[](P& p) { return &p.btn_confirm; }, 3, 1, 372, 90, 722, 474, 2, "confirm"},
-    {+[](P& p) { return &p.btn_cancel; }, 3, 1, 372, 90, 850, 474, 2, "cancel"},
-    {+[](P& p) { return &p.btn_end; }, 3, 1, 510, 90, 742, 474, 2, "end"},
-    {+[](P& p) { return &p.btn_attach_target[0]; }, 3, 1, 360, 50, 408, 223, 3, "attach_target0"},
-    {+[](P& p) { return &p.btn_attach_target[1]; }, 3, 1, 360, 50, 581, 223, 3, "attach_target1"},
-    {+[](P& p) { return &p.btn_attach_target[2]; }, 3, 1, 360, 50, 758, 223, 3, "attach_target2"},
-    {+[](P& p) { return &p.btn_close_choice; }, 3, 1, 150, 50, 895, 185, 3, "close_choice"},
+    {P::kControlEmoticon, +[](P& p) { return &p.btn_emoticon; }, 3, 1, 330, 110, 15, 595, 0, "emoticon"},
+    {P::kControlSettings, +[](P& p) { return &p.btn_settings; }, 3, 1, 240, 76, 1198, 2, 0, "settings"},
+    {P::kControlCardOrder0, +[](P& p) { return &p.btn_card_order[0]; }, 3, 1, 330, 80, 1150, 595, 0, "card_order0"},
+    {P::kControlCardOrder1, +[](P& p) { return &p.btn_card_order[1]; }, 3, 1, 330, 80, 1150, 595, 0, "card_order1"},
+    {P::kControlChange, +[](P& p) { return &p.btn_change; }, 3, 1, 828, 84, 977, 473, 0, "change"},
+    {P::kControlTableShop, +[](P& p) { return &p.btn_table_shop; }, 3, 1, 270, 90, 25, 480, 0, "table_shop"},
+    {P::kControlStart, +[](P& p) { return &p.btn_start; }, 1, 3, 235, 243, 333, 605, 1, "start"},
+    {P::kControlReady, +[](P& p) { return &p.btn_ready; }, 1, 3, 235, 243, 333, 605, 1, "ready"},
+    {P::kControlChangeRoom, +[](P& p) { return &p.btn_change_room; }, 1, 3, 235, 243, 593, 605, 1, "change_room"},
+    {P::kControlExit, +[](P& p) { return &p.btn_exit; }, 1, 3, 235, 243, 853, 605, 1, "exit"},
+    {P::kControlDownFirst, +[](P& p) { return &p.btn_down_first; }, 3, 1, 510, 90, 144, 474, 2, "down_first"},
+    {P::kControlDownMore, +[](P& p) { return &p.btn_down_more; }, 3, 1, 510, 90, 144, 474, 2, "down_more"},
+    {P::kControlAttach, +[](P& p) { return &p.btn_attach; }, 3, 1, 510, 90, 361, 474, 2, "attach"},
+    {P::kControlThrow, +[](P& p) { return &p.btn_throw; }, 3, 1, 510, 90, 542, 474, 2, "throw"},
+    {P::kControlThrowLast, +[](P& p) { return &p.btn_throw_last; }, 3, 1, 510, 90, 542, 474, 2, "throw_last"},
+    {P::kControlKnockDark, +[](P& p) { return &p.btn_knock_dark; }, 3, 1, 510, 90, 742, 474, 2, "knock_dark"},
+    {P::kControlConfirm, +[](P& p) { return &p.btn_confirm; }, 3, 1, 372, 90, 722, 474, 2, "confirm"},
+    {P::kControlCancel, +[](P& p) { return &p.btn_cancel; }, 3, 1, 372, 90, 850, 474, 2, "cancel"},
+    {P::kControlEnd, +[](P& p) { return &p.btn_end; }, 3, 1, 510, 90, 742, 474, 2, "end"},
+    {P::kControlAttachTarget0, +[](P& p) { return &p.btn_attach_target[0]; }, 3, 1, 360, 50, 408, 223, 3, "attach_target0"},
+    {P::kControlAttachTarget1, +[](P& p) { return &p.btn_attach_target[1]; }, 3, 1, 360, 50, 581, 223, 3, "attach_target1"},
+    {P::kControlAttachTarget2, +[](P& p) { return &p.btn_attach_target[2]; }, 3, 1, 360, 50, 758, 223, 3, "attach_target2"},
+    {P::kControlCloseChoice, +[](P& p) { return &p.btn_close_choice; }, 3, 1, 150, 50, 895, 185, 3, "close_choice"},
 };
 
 GLButtonImage& ButtonOf(GameModePlay& play, const ButtonDef& def) { return *def.button(play); }
+
+// The layout lists every control once, in the order of their ids.
+constexpr bool IdsInOrder() {
+  int i = 0;
+  for (const ButtonDef& def : kButtons)
+    if (def.id != i++) return false;
+  return i == GameModePlay::kControlCount;
+}
+static_assert(IdsInOrder(), "one row per control, in the order of GameModePlay::Control");
 
 // The waiting buttons' top-left corners in the two layouts: start and ready share one.
 constexpr int kWaitingX[2][3] = {{333, 593, 853}, {266, 526, 786}};
@@ -96,6 +106,7 @@ void GameModePlay::DestroyInstance() {
 GameModePlay::GameModePlay() {
   mode_id = kModePlay;
   selection.not_owner = 1;
+  model.SetCardsOwner(this);
   m_screen.Init();
   waiting_buttons.Init();
   action_buttons.Init();
@@ -105,14 +116,14 @@ GameModePlay::GameModePlay() {
 
 GameModePlay::~GameModePlay() {
   Reset(3);
-  pile.Clear(true);
   ReleaseResources();
+  model.SetCardsOwner(nullptr);
 }
 
 int GameModePlay::Relative(int seat) const {
   if (seat < 0 || seat >= kSeats) return -1;
-  if (my_seat < 0 || my_seat >= kSeats) return seat;
-  return (seat - my_seat + kSeats) % kSeats;
+  if (model.my_seat < 0 || model.my_seat >= kSeats) return seat;
+  return (seat - model.my_seat + kSeats) % kSeats;
 }
 
 // ---------------------------------------------------------------- buttons
@@ -189,17 +200,15 @@ void GameModePlay::Cleanup() {
 
 void GameModePlay::Enter_Room(const VXType_room_info& entered, int32_t value) {
   Reset(3);
-  room = entered;
-  m_table_value = value;
-  Log(LOG_TRACE, "GameModePlay::Enter_Room| table %d, turn limit %d s, state %d, value %d", room.TableNumber(),
-      room.TurnSeconds(), room.TableState(), value);
+  model.Enter(entered, value);
+  Log(LOG_TRACE, "GameModePlay::Enter_Room| table %d, turn limit %d s, state %d, value %d", model.room.TableNumber(),
+      model.room.TurnSeconds(), model.room.TableState(), value);
 }
 
 void GameModePlay::Enter_Tournament_Table(const VXType_room_info& entered, const VXType_tournament_info& info,
                                           const VXType_tournament_progress& progress_record) {
   Enter_Room(entered);
-  tournament = info;
-  progress = progress_record;
+  model.Enter_Tournament(info, progress_record);
 }
 
 void GameModePlay::OnInit_Process() {
@@ -222,14 +231,14 @@ void GameModePlay::OnInit_Process() {
     btn_start.m_hidden = 1;
     btn_ready.m_hidden = 1;
   }
-  if (In_Tournament() && tournament.Status() != 6) {
+  if (In_Tournament() && model.tournament.Status() != 6) {
     // The tournament seats the player itself; its play scene shows the waiting.
-    table_ready = 1;
+    model.Await_Tournament_Seat();
     Show_Scene(kScenePlayTournament);
   } else {
     Send_Table_Request_Mode0();
   }
-  if (In_Tournament() && room.TableState() == 5) Show_Scene(kScenePlayTournament);
+  if (In_Tournament() && model.room.TableState() == 5) Show_Scene(kScenePlayTournament);
   if (d->m_sound_bg_on) {
     if (GameLogic* logic = Logic()) logic->Hooks().sound->PlaySound(DXSoundManager::kTableMusic, true);
   }
@@ -280,15 +289,15 @@ int GameModePlay::Update() {
 
 int64_t GameModePlay::Own_Turn_Remaining(uint32_t now) const {
   const GameVXPlayer* me = MyPlayer();
-  if (!me || room.TableState() != 2 || turn.TurnSeat() != my_seat) return 0;
-  const int64_t limit_ms = static_cast<int64_t>(room.TurnSeconds()) * 1000;
+  if (!me || model.room.TableState() != 2 || model.turn.TurnSeat() != model.my_seat) return 0;
+  const int64_t limit_ms = static_cast<int64_t>(model.room.TurnSeconds()) * 1000;
   const int64_t elapsed = static_cast<int64_t>(static_cast<uint32_t>(now - me->seat.TurnStart()));
   const int64_t remaining = limit_ms - elapsed;
   return remaining > 0 ? remaining : 0;
 }
 
 int GameModePlay::Update_Turn_Warning(uint32_t now) {
-  const bool own_turn = room.TableState() == 2 && MyPlayer() && turn.TurnSeat() == my_seat;
+  const bool own_turn = model.room.TableState() == 2 && MyPlayer() && model.turn.TurnSeat() == model.my_seat;
   if (!own_turn) {
     if (!Ani_Turn_Warning_Running()) return 0;
     Ani_Turn_Warning(false);
@@ -340,15 +349,11 @@ void GameModePlay::OnEnterKey() {
 
 // ---------------------------------------------------------------- the table model
 
-void GameModePlay::Delete_Players() {
-  // Animations may point at the cards of the hands and melds about to go.
+void GameModePlay::BeforeCardsFreed() {
+  // Animations may point at the cards of the hands, melds and pile about to go.
   Ani_Stop_All();
   drag_card = nullptr;
   selection.Clear(false);
-  for (GameVXPlayer*& p : players) {
-    delete p;
-    p = nullptr;
-  }
 }
 
 void GameModePlay::Clear_Seat_Extras(int seat) {
@@ -360,40 +365,20 @@ void GameModePlay::Clear_Seat_Extras(int seat) {
 }
 
 void GameModePlay::Reset(int flags) {
-  // Animations may point at cards of the pile as well as of the seats.
-  Ani_Stop_All();
-  if ((flags & 1) || (flags & 8)) {
-    my_seat = -1;
-    room.Clear();
-    tournament.Clear();
-    progress.Clear();
-    std::memset(result_header, 0, sizeof(result_header));
-    room_change_time = 0;
-  }
-  if ((flags & 2) || (flags & 8)) {
-    Delete_Players();
-    table_ready = 0;
+  // The model stops the animations first: they may point at cards of the pile as well
+  // as of the seats.
+  model.Reset(flags);
+  if ((flags & 1) || (flags & 8)) room_change_time = 0;
+  if ((flags & 2) || (flags & 8))
     for (int s = 0; s < kSeats; ++s) Clear_Seat_Extras(s);
-  }
-  turn.Reset();
-  turn_start = 0;
-  stock_used = 0;
-  mission_card = -1;
   alert_text[0] = 0;
   alert_time = 0;
   sequencer.Reset();
   sequencer.Clear_Tasks();
   drag_card = nullptr;
   selection.Clear(false);
-  pile.Clear(true);
   for (AttachTarget& t : attach_targets) t = AttachTarget();
   attach_target_count = 0;
-  for (int s = 0; s < kSeats; ++s) {
-    result_order[s] = -1;
-    result_rank[s] = -1;
-    result_total[s] = 0;
-  }
-  last_throw = LastThrow();
   dealing = 0;
 }
 
@@ -402,7 +387,7 @@ void GameModePlay::Refresh_Own_Profile() {
 }
 
 void GameModePlay::Mark_Usable() {
-  if (GameVXPlayer* me = MyPlayer()) GameVXPlayer::Mark_Usable_Cards(&me->hand, players);
+  if (GameVXPlayer* me = MyPlayer()) GameVXPlayer::Mark_Usable_Cards(&me->hand, model.players);
 }
 
 // ---------------------------------------------------------------- scenes and panels
@@ -437,15 +422,15 @@ void GameModePlay::Update_Start_Buttons() {
   if (!Waiting()) return;
   const GameVXPlayer* me = MyPlayer();
   if (!me) return;
-  if (my_seat == turn.HostSeat()) {
+  if (model.my_seat == model.turn.HostSeat()) {
     btn_start.m_hidden = 0;
     btn_ready.m_hidden = 1;
     int others = 0;
     bool all_ready = true;
     for (int s = 0; s < kSeats; ++s) {
-      if (s == my_seat || !players[s]) continue;
+      if (s == model.my_seat || !model.players[s]) continue;
       ++others;
-      if (players[s]->seat.Ready() != 1) all_ready = false;
+      if (model.players[s]->seat.Ready() != 1) all_ready = false;
     }
     const bool can_start = others >= 1 && all_ready;
     const int32_t shown = others * 2 + (can_start ? 1 : 0);  // logged when either part changes
@@ -538,27 +523,36 @@ void GameModePlay::Play_Sound(const char* file) {
 // ---------------------------------------------------------------- buttons
 
 void GameModePlay::OnEvent(ZBEventCtrl* sender) {
+  for (const ButtonDef& def : kButtons) {
+    if (&ButtonOf(*this, def) != sender) continue;
+    OnClick(def.id);
+    return;
+  }
+}
+
+void GameModePlay::OnClick(int id) {
   // The click sound is the buttons' own.
-  if (sender == &btn_start || sender == &btn_ready) {
-    const bool start = sender == &btn_start;
-    GLButton& b = start ? btn_start : btn_ready;
-    if (!Waiting() || b.m_hidden || b.State() == GLButton::kDisabled) return;
-    VXMsg_game_ready_request request;
-    request.value = start ? 0 : 1;
-    Packet packet;
-    Build_Packet(request, packet);
-    const int sent = Send_Table_Request(packet);
-    Log(LOG_TRACE, "GameModePlay::OnEvent| %s: 214 %s", start ? "start" : "ready", sent ? "sent" : "not sent");
-  } else if (sender == &btn_exit) {
-    Log(LOG_TRACE, "GameModePlay::OnEvent| exit");
-    Leave_Room();
-  } else if (sender == &btn_emoticon) {
-    Show_Scene(kSceneTableEmotion);
-  } else if (sender == &btn_settings) {
-    Show_Scene(kSceneSettingPlay);
-  } else if (sender == &btn_table_shop) {
-    Show_Scene(kSceneTableShop);
-  } else {
-    On_Move_Event(sender);
+  switch (id) {
+    case kControlStart:
+    case kControlReady: {
+      const bool start = id == kControlStart;
+      GLButton& b = start ? btn_start : btn_ready;
+      if (!Waiting() || b.m_hidden || b.State() == GLButton::kDisabled) return;
+      VXMsg_game_ready_request request;
+      request.value = start ? 0 : 1;
+      Packet packet;
+      Build_Packet(request, packet);
+      const int sent = Send_Table_Request(packet);
+      Log(LOG_TRACE, "GameModePlay::OnEvent| %s: 214 %s", start ? "start" : "ready", sent ? "sent" : "not sent");
+      break;
+    }
+    case kControlExit:
+      Log(LOG_TRACE, "GameModePlay::OnEvent| exit");
+      Leave_Room();
+      break;
+    case kControlEmoticon: Show_Scene(kSceneTableEmotion); break;
+    case kControlSettings: Show_Scene(kSceneSettingPlay); break;
+    case kControlTableShop: Show_Scene(kSceneTableShop); break;
+    default: On_Move_Click(id); break;
   }
 }

@@ -3,6 +3,7 @@
 
 #include "app/GameMode.h"
 #include "modes/play/GameModePlay_virtual.h"
+#include "modes/play/TableModel.h"
 #include "net/Packet.h"
 #include "net/messages/GameVXCardDeck.h"
 #include "net/messages/GameVXPlayer.h"
@@ -17,17 +18,19 @@ class GLTexture;
 class GLProgressTimer;
 class IGameSession;
 
-// The table screen. It holds the client's copy of the table (four seats, the discard
-// pile, the room, turn and tournament records), applies the server's table events to it,
-// decides which buttons the player sees, plays the sounds and animations, and turns the
-// player's input into requests.
+// The table screen. It hands the server's table events to its TableModel (the client's
+// copy of the table: seats, pile, room, turn and tournament records) and answers the
+// changes the model reports: it decides which buttons the player sees, plays the sounds
+// and animations, and turns the player's input into requests.
 //
 // Seat indexes are the server's (0 to 3); for drawing a seat becomes a relative position,
 // 0 for the own seat (see Relative).
 //
 // The class is split by concern over several source files in modes/play/:
 //   GameModePlay.cpp            life cycle, Update, Reset, panels, start buttons, leaving
-//   GameModePlayEvents.cpp      the table events from the server (OnPacket)
+//   TableModel.h/.cpp           the table's state and the packets that change it
+//   GameModePlayEvents.cpp      the table events from the server (OnPacket): the model's
+//                               changes turned into sounds, animations and buttons
 //   GameModePlayDraw.cpp        drawing the table and storing each card's rectangle
 //   GameModePlayAnimations.h/.cpp  the table animations (card flights, seat effects)
 //   GameModePlayMoves.cpp       the player's input, moves and their checks
@@ -41,12 +44,14 @@ class IGameSession;
 //
 // Threads: main thread only, like every mode. Packets reach OnPacket from the session's
 // dispatch on the main thread; the animations' end callbacks run inside Update.
-class GameModePlay : public GameMode {
+class GameModePlay : public GameMode, private ITableCardsOwner {
  public:
   static constexpr int kSeats = GameVXPlayer::kSeats;
 
   // The process-wide instance, created on first use.
   static GameModePlay* Instance();
+  // The instance when there is one, else null.
+  static GameModePlay* InstanceIfAny() { return s_instance; }
   // Deletes the instance (tests and shutdown).
   static void DestroyInstance();
 
@@ -75,8 +80,10 @@ class GameModePlay : public GameMode {
   // Relative position of `seat` for drawing (0 = own seat); -1 for a seat outside 0..3.
   int Relative(int seat) const;
   // The player on `seat`, null for an empty seat or an index outside 0..3.
-  GameVXPlayer* Player(int seat) const { return seat >= 0 && seat < kSeats ? players[seat] : nullptr; }
-  GameVXPlayer* MyPlayer() const { return Player(my_seat); }
+  GameVXPlayer* Player(int seat) const { return model.Player(seat); }
+  GameVXPlayer* MyPlayer() const { return model.MyPlayer(); }
+  // The table as the client knows it (read-only for other code).
+  const TableModel& Model() const { return model; }
 
   // Reset flags: bit 0 the room and own seat, bit 1 the seats; 3 (or bit 3) everything.
   void Reset(int flags);
@@ -92,19 +99,9 @@ class GameModePlay : public GameMode {
   // Shows an alert line over the table (message text id), for 2000 ms.
   void Alert(int text_id);
 
-  // ---- the table model ------------------------------------------------------------
-  int32_t my_seat = -1;
-  int32_t table_ready = 0;
-  VXType_room_info room;
-  int32_t m_table_value = 0;  // the value of the table entry answer
-  VXType_turn_info turn;
-  uint32_t turn_start = 0;
-  int32_t stock_used = 0;
-  VXType_tournament_info tournament;
-  VXType_tournament_progress progress;
-  uint8_t result_header[50] = {};
-  GameVXPlayer* players[kSeats] = {};
-  GameVXCardDeck pile;
+  // ---- the table ------------------------------------------------------------------
+  // The client's copy of the table; the screen's own state follows.
+  TableModel model;
   GameVXCardDeck selection;  // not owning: the cards gathered for the move being checked
   struct AttachTarget {
     int32_t seat = -1;
@@ -112,16 +109,8 @@ class GameModePlay : public GameMode {
   };
   AttachTarget attach_targets[3];
   int32_t attach_target_count = 0;
-  int32_t mission_card = -1;
-  struct LastThrow {
-    int32_t active = 0, thrower = -1, card = 13, revealed = 0;
-    int32_t end_kind = -1, event_a = -1, event_b = -1, feeder = -1;
-  };
-  LastThrow last_throw;
   char chat_text[kSeats][255] = {};
   uint32_t chat_time[kSeats] = {};
-  int32_t result_order[kSeats] = {-1, -1, -1, -1};
-  int32_t result_rank[kSeats] = {-1, -1, -1, -1};
   struct SeatFx {
     uint32_t frame_time = 0;
     int32_t frame = 0;
@@ -141,6 +130,18 @@ class GameModePlay : public GameMode {
   GameModePlay_virtual sequencer{this};
 
   // ---- buttons ----------------------------------------------------------------------
+  // The table's controls by id: the layout (GameModePlay.cpp) has one row per id, in
+  // this order, and a click reaches OnClick with the id.
+  // (Prefixed: a member name would hide the art slots' names in the drawing code.)
+  enum Control : int {
+    kControlEmoticon, kControlSettings, kControlCardOrder0, kControlCardOrder1, kControlChange,
+    kControlTableShop, kControlStart, kControlReady, kControlChangeRoom, kControlExit,
+    kControlDownFirst, kControlDownMore, kControlAttach, kControlThrow, kControlThrowLast,
+    kControlKnockDark, kControlConfirm, kControlCancel, kControlEnd,
+    kControlAttachTarget0, kControlAttachTarget1, kControlAttachTarget2, kControlCloseChoice,
+    kControlCount
+  };
+  void OnClick(int id);
   GLButtonImage btn_emoticon, btn_settings, btn_card_order[2], btn_change;
   GLButtonImage btn_start, btn_ready, btn_change_room, btn_exit, btn_close_choice, btn_table_shop;
   GLButtonImage btn_down_first, btn_down_more, btn_attach, btn_throw, btn_throw_last;
@@ -164,14 +165,14 @@ class GameModePlay : public GameMode {
   // A button's hidden flag says whether it is part of the current picture.
   EventCtrlGroup waiting_buttons, action_buttons, choice_buttons;
   EventCtrlGroup& Table_Buttons() { return m_screen; }
-  bool Waiting() const { return room.TableState() < 2; }
-  bool In_Tournament() const { return tournament.TournamentId() >= 1; }
+  bool Waiting() const { return model.Waiting(); }
+  bool In_Tournament() const { return model.In_Tournament(); }
 
   // The table the room list entered (its 204 answer): the room record, no tournament.
   // Called before the mode becomes current; the table is requested when it starts.
   // The table the room list's entry seated us at, with the value its answer carries.
   void Enter_Room(const VXType_room_info& entered, int32_t value = 0);
-  int32_t TableValue() const { return m_table_value; }
+  int32_t TableValue() const { return model.table_value; }
   // The same for a tournament table.
   void Enter_Tournament_Table(const VXType_room_info& entered, const VXType_tournament_info& info,
                               const VXType_tournament_progress& progress_record);
@@ -226,9 +227,9 @@ class GameModePlay : public GameMode {
   void On_Player_Action(Packet& packet);
   void On_Game_Start(Packet& packet);
   void On_Game_Result(Packet& packet);
-  void On_Game_Ranking();
-  void On_Result_Close();
-  void On_Tournament_End();
+  void On_Game_Ranking(Packet& packet);
+  void On_Result_Close(Packet& packet);
+  void On_Tournament_End(Packet& packet);
 
   // ---- drawing and animations (GameModePlayDraw.cpp, GameModePlayAnimations.cpp) ------
   // The table art, loaded by LoadResources and freed by ReleaseResources.
@@ -310,9 +311,6 @@ class GameModePlay : public GameMode {
   uint32_t deal_end = 0;  // tick by which every dealt card is shown, whatever the animations do
   // Cards drawn by the last Draw (the frame benchmark reports it).
   int32_t drawn_cards = 0;
-  // The round totals of the result (message 218), kept per seat by the table events for
-  // the result panel.
-  int32_t result_total[kSeats] = {};
   // The parts of a frame (GameModePlayDraw.cpp) and the animation objects' construction
   // (GameModePlayAnimations.cpp).
   void DrawSeats(uint32_t now);
@@ -337,8 +335,8 @@ class GameModePlay : public GameMode {
   // (change button, attach choice, the reset after a throw or end) stays with the events.
   void On_Move_Result(Packet& packet);
   void Send_Bare_Action(int32_t action);
-  // Clicks of the move buttons (every button OnEvent does not handle itself).
-  void On_Move_Event(ZBEventCtrl* sender);
+  // Clicks of the move buttons (every control OnClick does not handle itself).
+  void On_Move_Click(int id);
   // Knock mode on the sequencer: variant 0 knock dark, 1 the forced knock of a turn.
   void Enter_Knock_Mode(int variant);
   VXType_card* drag_card = nullptr;
@@ -356,7 +354,7 @@ class GameModePlay : public GameMode {
   GameVXPlayer* Move_Player() const;
   GameVXCardDeck* Move_Pile();
   GameVXPlayer* const* Move_Players() const;
-  bool Is_My_Turn() const { return my_seat >= 0 && turn.TurnSeat() == my_seat; }
+  bool Is_My_Turn() const { return model.my_seat >= 0 && model.turn.TurnSeat() == model.my_seat; }
   static bool Has_Drawn(const GameVXPlayer* p);
   static bool Has_Taken(const GameVXPlayer* p);
   bool Can_Draw() const;
@@ -395,12 +393,13 @@ class GameModePlay : public GameMode {
  private:
   static GameModePlay* s_instance;
 
-  // Puts a table seat's player parts of `mode` (0 whole player, 1 seat state, status
-  // and cards, 2 cards) from `src` into the seat; returns the seat's player, or null
-  // when modes 1 and 2 name an empty seat.
-  GameVXPlayer* Take_Player(int seat, int32_t mode, const GameVXPlayer& src);
-  // Deletes every player (animations stopped first: they may hold their cards).
-  void Delete_Players();
+  // The model is about to free card records: animations, the dragged card and the
+  // selection let go of them.
+  void BeforeCardsFreed() override;
+  // A seat's player parts arrived (206, 207, 217).
+  void On_Seat_Taken(const TableChange& change);
+  // A 216 the model did not apply: asks for the table again in the mode it names.
+  void Ask_Table_Again(int32_t mode);
   // Clears the chat line and the effects of a seat.
   void Clear_Seat_Extras(int seat);
   void Create_Buttons();

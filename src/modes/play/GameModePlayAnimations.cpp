@@ -224,7 +224,7 @@ void GameModePlay::Ani_Update() {
   a->singles.Purge();
   a->sets.Purge();
   // The ranking panel's two sparkles start when it opens.
-  if (panel_state[2] == 1 && a->ranking_started_for != panel_time[2] && tournament.TournamentId() < 1) {
+  if (panel_state[2] == 1 && a->ranking_started_for != panel_time[2] && model.tournament.TournamentId() < 1) {
     a->ranking_started_for = panel_time[2];
     if (GLTexture* star = SharedImageByName("particle_star_w.png"))
       for (ParticleEmitter& e : a->ranking_fx) e.Start(star, 40, 8, 20, 1500);
@@ -272,10 +272,10 @@ void GameModePlay::Ani_Deal() {
   uint32_t last_tick = 0;
   // Seats in table order from the own seat, the first one flying at ticks 21 and 22.
   for (int r = 0; r < kSeats; ++r) {
-    const int seat = my_seat >= 0 && my_seat < kSeats ? (my_seat + r) % kSeats : r;
+    const int seat = model.my_seat >= 0 && model.my_seat < kSeats ? (model.my_seat + r) % kSeats : r;
     if (!Player(seat)) continue;
     TablePoint to;
-    if (seat == my_seat) to = {(layout == 1 ? 165.0f : 295.0f) + 18.0f, 608.0f};
+    if (seat == model.my_seat) to = {(layout == 1 ? 165.0f : 295.0f) + 18.0f, 608.0f};
     else to = OtherHandStart(*this, seat);
     const uint32_t t0 = 21 + 8 * static_cast<uint32_t>(order++);
     auto* s = Prepare(new VXStartAni(this, seat), this, cards, kTableSpeed);
@@ -305,7 +305,7 @@ void GameModePlay::Ani_Card_Flight(VXType_card* card, int seat) {
   GameVXPlayer* player = Player(seat);
   TableAnimations* a = m_draw.anis;
   GLTexture* cards = Art(kCard);
-  const bool own = seat == my_seat;
+  const bool own = seat == model.my_seat;
   if (!player || !a) {
     card->anim_time = now;
     return;
@@ -356,12 +356,12 @@ void GameModePlay::Ani_Card_Flight(VXType_card* card, int seat) {
 void GameModePlay::Ani_Mission_Card() {
   TableAnimations* a = m_draw.anis;
   GLTexture* cards = Art(kCard);
-  if (!a || !cards || mission_card < 0 || mission_card > 51) return;
+  if (!a || !cards || model.mission_card < 0 || model.mission_card > 51) return;
   const int lay = layout == 1 ? 1 : 0;
   const TablePoint from = PileOrigin(lay);
   const float mx = lay ? 314.9f : 348.9f, my = lay ? 233.1f : 330.1f;
   auto* m = Prepare(new GLAnimation(), this, cards, kTableSpeed);
-  const int frame = CardFrame(mission_card);
+  const int frame = CardFrame(model.mission_card);
   m->AddKey(Key(0, from.x, from.y, 0.72f, 0.0f, frame));
   m->AddKey(Key(10, from.x, from.y, 0.72f, 1.0f, frame));
   m->AddKey(Key(40, mx, my - 60, 0.72f, 1.0f, frame));
@@ -427,7 +427,7 @@ void GameModePlay::Ani_Attack(int attacker, int target, int item) {
   static constexpr int kSounds[kItems] = {36, 35, 38, 38, 39, 41, 40, 38, 36, 36, 36, 36};
   const uint32_t now = GetTickMs();
   for (int t = 0; t < kSeats; ++t) {
-    if (target >= 0 ? t != target : t == my_seat) continue;
+    if (target >= 0 ? t != target : t == model.my_seat) continue;
     if (!Player(t)) continue;
     const TablePoint from = SeatAnchor(0, attacker), to = SeatAnchor(0, t);
     const float sx = from.x - 24, sy = from.y - 18, ex = to.x - 24, ey = to.y - 18;

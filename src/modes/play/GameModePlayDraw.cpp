@@ -392,9 +392,9 @@ float GameModePlay::MeldCardOffset(int i, int n, bool own_wide) {
 
 float GameModePlay::SeatTimerFraction(const GameVXPlayer* player, uint32_t now) const {
   if (!player) return 0.0f;
-  const int state = room.TableState();
+  const int state = model.room.TableState();
   const bool waiting = state == 0 || state == 1;
-  const int32_t limit = room.TurnSeconds();
+  const int32_t limit = model.room.TurnSeconds();
   const uint32_t start = player->seat.TurnStart();
   const uint32_t elapsed = InFuture(start, now) ? 0u : now - start;
   const bool ready = player->seat.Ready() != 0;
@@ -423,7 +423,7 @@ GameModePlay::TablePoint GameModePlay::MeldOrigin(int seat, int meld_index, int 
 bool GameModePlay::CardPosition(int code, float* x, float* y) const {
   if (code < 0 || code > 51) return false;
   // The same geometry as the drawing, so a card laid this very moment is found too.
-  const GameVXCardDeck& shown_pile = sequencer.active ? sequencer.pile : pile;
+  const GameVXCardDeck& shown_pile = sequencer.active ? sequencer.pile : model.pile;
   int i = shown_pile.Index_Of(code);
   if (i >= 0) {
     const TablePoint o = PileOrigin(layout == 1 ? 1 : 0);
@@ -595,8 +595,8 @@ void DrawItemIcons(SeatView& v, const GameVXPlayer* pl, int rel, float ax, float
 
 void DrawNamePlate(SeatView& v, const GameVXPlayer* pl, int rel, float ax, float ay) {
   char text[64];
-  if (v.p.room.GameType() != 0 && v.state == 2) {
-    std::snprintf(text, sizeof(text), "%d/%d", pl->seat.Points(), v.p.room.PointTarget());
+  if (v.p.model.room.GameType() != 0 && v.state == 2) {
+    std::snprintf(text, sizeof(text), "%d/%d", pl->seat.Points(), v.p.model.room.PointTarget());
   } else {
     char name[51];
     const size_t n = strnlen(reinterpret_cast<const char*>(pl->profile + kProfileName), 50);
@@ -620,10 +620,10 @@ void DrawNamePlate(SeatView& v, const GameVXPlayer* pl, int rel, float ax, float
 }
 
 bool TimerShown(const GameModePlay& p, int seat, const GameVXPlayer* pl) {
-  const int state = p.room.TableState();
-  if (state == 2) return p.turn.TurnSeat() == seat;
+  const int state = p.model.room.TableState();
+  if (state == 2) return p.model.turn.TurnSeat() == seat;
   if (state != 1 || pl->seat.Ready() == 1) return false;
-  if (seat != p.turn.HostSeat()) return true;
+  if (seat != p.model.turn.HostSeat()) return true;
   // The host's start countdown runs once the three other seats are all ready.
   for (int s = 0; s < GameModePlay::kSeats; ++s) {
     if (s == seat) continue;
@@ -650,7 +650,7 @@ void DrawSeatTimer(SeatView& v, int seat, const GameVXPlayer* pl, int rel, float
   }
   if (rel == 0 || last_quarter) {
     // Whole seconds left, truncated.
-    const int span = (v.state == 0 || v.state == 1) ? 15 : v.p.room.TurnSeconds();
+    const int span = (v.state == 0 || v.state == 1) ? 15 : v.p.model.room.TurnSeconds();
     const int seconds = span > 0 ? static_cast<int>(f * static_cast<float>(span) + 1e-4f) : 0;
     // Digit by digit: a counting number drawn whole would be rasterised anew each second.
     char text[16];
@@ -731,8 +731,8 @@ void DrawMelds(SeatView& v, int seat, const GameVXPlayer* pl, int rel) {
                                              : x + kTableCardW;
       StoreRect(c, x, my, next, my + kTableCardH);
       float r = 1, g = 1, bl = 1;
-      if (rel == 0 && c->owner_seat >= 0 && c->owner_seat != v.p.my_seat) r = 0, g = 1, bl = 0;
-      if (rel != 0 && c->owner_seat >= 0 && c->owner_seat == v.p.my_seat) r = 1, g = 1, bl = 0;
+      if (rel == 0 && c->owner_seat >= 0 && c->owner_seat != v.p.model.my_seat) r = 0, g = 1, bl = 0;
+      if (rel != 0 && c->owner_seat >= 0 && c->owner_seat == v.p.model.my_seat) r = 1, g = 1, bl = 0;
       DrawTableCard(v, c, x, my, kTableCardW, kTableCardH, r, g, bl);
     }
   }
@@ -849,7 +849,7 @@ void DrawOwnHand(SeatView& v, GameVXPlayer* pl) {
 void GameModePlay::DrawSeats(uint32_t now) {
   const float phase = static_cast<float>((now - glow_clock) % 5000u);
   if (now - glow_clock >= 5000u) glow_clock = now;
-  SeatView v{*this, now, layout == 1 ? 1 : 0, room.TableState(), phase < 2500 ? phase / 2500 : (5000 - phase) / 2500};
+  SeatView v{*this, now, layout == 1 ? 1 : 0, model.room.TableState(), phase < 2500 ? phase / 2500 : (5000 - phase) / 2500};
   const int state = v.state;
   for (int seat = 0; seat < kSeats; ++seat) {
     const int rel = Relative(seat);
@@ -877,7 +877,7 @@ void GameModePlay::DrawSeats(uint32_t now) {
     }
     DrawSeatTimer(v, seat, pl, rel, ax, ay);
     DrawCharacter(v, seat, pl, ax, ay, ax + 72, ay + 61, 1.0f);
-    if (seat == turn.HostSeat()) {
+    if (seat == model.turn.HostSeat()) {
       if (GLTexture* crown = Art(kCrown)) crown->Draw(static_cast<int>((now / 400) & 1), ax + 55, ay - 8, 1);
     }
     // A flat deep-blue plate: the white level reads on all of it (the glossed badge
@@ -904,10 +904,10 @@ void GameModePlay::DrawSeats(uint32_t now) {
       const float rx = own ? 643.0f : ax + 55, ry = own ? 509.0f : ay + 161;
       // The host's plate is lit like a ready player's: the host starts the game, and
       // the grey plate would read as an unready (or disabled) seat.
-      const bool lit = pl->seat.Ready() == 1 || seat == turn.HostSeat();
+      const bool lit = pl->seat.Ready() == 1 || seat == model.turn.HostSeat();
       if (GLTexture* ready = Art(kReady)) ready->Draw(lit ? 0 : 1, rx, ry, 1);
       // On the plate's body under its gloss band.
-      Label(LangMessage(seat == turn.HostSeat() ? 186 : 187), rx, ry + kPlateBodyDrop, 18, kCentred, kWhite);
+      Label(LangMessage(seat == model.turn.HostSeat() ? 186 : 187), rx, ry + kPlateBodyDrop, 18, kCentred, kWhite);
     }
   }
 }
@@ -922,12 +922,12 @@ void GameModePlay::DrawCentre(uint32_t now) {
     const int colour = GameSharedData::Instance()->m_table_color_index;
     t->Draw(colour == 1 ? 1 : 0, 220, 221, 0);
   }
-  DrawScaled(Art(kDirection), turn.Direction() == 0 ? 1 : 0, 987, lay ? 276.0f : 375.0f, 0.4f, 1);
+  DrawScaled(Art(kDirection), model.turn.Direction() == 0 ? 1 : 0, 987, lay ? 276.0f : 375.0f, 0.4f, 1);
 
   // The stock.
   GLTexture* cards = Art(kCard);
   const TablePoint so = StockOrigin(lay);
-  const int64_t left = 52 - static_cast<int64_t>(stock_used);  // any count from the wire
+  const int64_t left = 52 - static_cast<int64_t>(model.stock_used);  // any count from the wire
   const int remaining = left < 0 ? 0 : (left > 52 ? 52 : static_cast<int>(left));
   if (remaining == 0) {
     if (GLTexture* empty = Art(kCardBack)) empty->Draw(0, so.x, so.y, 0);
@@ -948,8 +948,8 @@ void GameModePlay::DrawCentre(uint32_t now) {
   }
 
   // The pile, bottom card first.
-  SeatView v{*this, now, lay, room.TableState(), 1.0f};
-  GameVXCardDeck& shown = sequencer.active ? sequencer.pile : pile;
+  SeatView v{*this, now, lay, model.room.TableState(), 1.0f};
+  GameVXCardDeck& shown = sequencer.active ? sequencer.pile : model.pile;
   const TablePoint po = PileOrigin(lay);
   const int n = shown.count;
   const float step = PileStep(po.x, n);
@@ -967,7 +967,7 @@ void GameModePlay::DrawCentre(uint32_t now) {
       ++drawn_cards;
       continue;
     }
-    if (last_throw.active && i == n - 1 && c->code == last_throw.card) {
+    if (model.last_throw.active && i == n - 1 && c->code == model.last_throw.card) {
       // The round-ending card lies turned across the pile.
       g_cards.Flush();
       if (GLTexture* glow = SharedImageByName("effect_card_light.png")) {
@@ -977,14 +977,14 @@ void GameModePlay::DrawCentre(uint32_t now) {
       }
       if (cards) {
         cards->m_rotation = 45.0f;
-        DrawSized(cards, last_throw.revealed ? CardFrame(c->code) : kFaceDown, x - 10, y - 10, 89, 116);
+        DrawSized(cards, model.last_throw.revealed ? CardFrame(c->code) : kFaceDown, x - 10, y - 10, 89, 116);
         cards->m_rotation = 0.0f;
         ++drawn_cards;
       }
       const uint32_t age = now - c->anim_time;
       if (GLTexture* ring = SharedImageByName("effect_card_light3.png"); ring && !InFuture(c->anim_time, now) && age < 250) {
         const float t = static_cast<float>(age) / 250.0f;
-        const bool yellow = last_throw.end_kind >= 1;
+        const bool yellow = model.last_throw.end_kind >= 1;
         ring->SetColor(1, 1, yellow ? 0.0f : 1.0f, 1.0f - t);
         DrawScaled(ring, 0, x + 35.55f, y + 45.05f, 1.0f + 6.0f * t, 1);
         ring->SetColor(1, 1, 1, 1);
@@ -1001,7 +1001,7 @@ void GameModePlay::DrawCentre(uint32_t now) {
     if (GLTexture* shadow = Art(kGoldShadow)) shadow->Draw(0, lay ? 319.0f : 354.0f, lay ? 303.0f : 402.0f, 0);
     m_draw.anis->gold_coin[lay]->Draw();
   }
-  const int32_t mission = turn.Mission();
+  const int32_t mission = model.turn.Mission();
   const int mframe = mission == 75 ? 0 : mission == 100 ? 1 : mission == 125 ? 2 : -1;
   if (mframe >= 0)
     if (GLTexture* t = Art(kMission)) t->Draw(mframe, lay ? 314.9f : 348.9f, lay ? 233.1f : 330.1f, 0);
@@ -1010,17 +1010,17 @@ void GameModePlay::DrawCentre(uint32_t now) {
 // ---------------------------------------------------------------- header and waiting
 
 void GameModePlay::DrawHeaderAndWaiting(uint32_t now) {
-  const bool tournament_table = tournament.TournamentId() >= 1;
+  const bool tournament_table = model.tournament.TournamentId() >= 1;
   int64_t fifty = 0;
-  std::memcpy(&fifty, room.raw + 48, 8);
+  std::memcpy(&fifty, model.room.raw + 48, 8);
   char text[96];
   if (!tournament_table) {
     if (GLTexture* t = Art(kLocBg)) t->Draw(0, 90.5f, 22.5f, 1);
     std::snprintf(text, sizeof(text), "50P=%s", FormatAmountShort(fifty).c_str());
     Label(text, 90, 22, 18, kCentred, kWhite);
-    if (room.TableState() == 1) {
+    if (model.room.TableState() == 1) {
       if (GLTexture* t = Art(kPopupRoom)) t->Draw(0, 306, 241, 0);
-      const int host = turn.HostSeat();
+      const int host = model.turn.HostSeat();
       const GameVXPlayer* host_player = Player(host);
       if (host_player) {
         const float xs[4] = {400, 560, 720, 880};
@@ -1028,15 +1028,15 @@ void GameModePlay::DrawHeaderAndWaiting(uint32_t now) {
         for (int i = 0; i < 4; ++i) Label(heads[i], xs[i], 300, 20, kCentred, kNavy);
         // The panel is cream: its values are dark like its heads.
         Label(FormatAmountShort(fifty).c_str(), xs[0], 368, 20, kCentred, kRulesValue);
-        const Text secs = Fmt(LangMessage(207), room.TurnSeconds());
+        const Text secs = Fmt(LangMessage(207), model.room.TurnSeconds());
         Label(secs.s, xs[1], 368, 20, kCentred, kRulesValue);
-        if (room.GameType() == 0) {
+        if (model.room.GameType() == 0) {
           Label(LangMessage(208), xs[2], 368, 20, kCentred, kRulesValue);
         } else {
-          const Text rule = Fmt(LangMessage(209), FormatNumber(room.PointTarget()).c_str());
+          const Text rule = Fmt(LangMessage(209), FormatNumber(model.room.PointTarget()).c_str());
           Label(rule.s, xs[2], 368, 20, kCentred, kRulesValue);
         }
-        DrawScaled(Art(kDirection), turn.Direction() == 0 ? 1 : 0, 880.18f, 368.7f, 0.4f, 1);
+        DrawScaled(Art(kDirection), model.turn.Direction() == 0 ? 1 : 0, 880.18f, 368.7f, 0.4f, 1);
       }
       Label(LangMessage(184), 640, 267, 20, kCentred, kRulesValue);
       if (GLTexture* t = Art(k3dBg)) t->Draw(0, 943.28f, 424.5f, 0);
@@ -1056,9 +1056,9 @@ void GameModePlay::DrawHeaderAndWaiting(uint32_t now) {
       }
       if (GLTexture* t = Art(soon ? kWait2 : kWait1)) t->Draw(-1, 857.61f, 192.27f, 0);
     }
-  } else if (tournament.Status() < 6 && tournament.Kind() < 2) {
+  } else if (model.tournament.Status() < 6 && model.tournament.Kind() < 2) {
     if (GLTexture* t = Art(kAlert)) t->Draw(0, 166, 269, 0);
-    int32_t start_seconds = tournament.Get(112);
+    int32_t start_seconds = model.tournament.Get(112);
     const int64_t left = static_cast<int64_t>(start_seconds) - static_cast<int64_t>(std::time(nullptr));
     const int64_t minutes = left > 0 ? (left % 3600) / 60 : 0;
     if (minutes < 1) Label(LangMessage(178), 642, 303, 28, kCentred, kWhite);
@@ -1070,11 +1070,11 @@ void GameModePlay::DrawHeaderAndWaiting(uint32_t now) {
 }
 
 void GameModePlay::DrawTournamentClock() {
-  if (tournament.TournamentId() < 1) return;
+  if (model.tournament.TournamentId() < 1) return;
   if (GLTexture* plate = SharedImageByName("view_tm_notify.png")) plate->Draw(1, 0, 0, 0);
   char text[32] = {};
-  if (tournament.Status() < 6) {
-    const int64_t left = static_cast<int64_t>(tournament.Get(112)) - static_cast<int64_t>(std::time(nullptr));
+  if (model.tournament.Status() < 6) {
+    const int64_t left = static_cast<int64_t>(model.tournament.Get(112)) - static_cast<int64_t>(std::time(nullptr));
     const int64_t s = left > 0 ? left : 0;
     std::snprintf(text, sizeof(text), "%d:%02d:%02d", static_cast<int>(s / 3600), static_cast<int>((s / 60) % 60),
                   static_cast<int>(s % 60));
@@ -1083,8 +1083,8 @@ void GameModePlay::DrawTournamentClock() {
       font->DrawTicking(text, kCentred, GLTextBox{120, 31, 120, 31}, kWhite);
     }
     return;
-  } else if (progress.Get(40) >= 2) {
-    std::snprintf(text, sizeof(text), "%dRound", progress.Shown());
+  } else if (model.progress.Get(40) >= 2) {
+    std::snprintf(text, sizeof(text), "%dRound", model.progress.Shown());
   }
   Label(text, 120, 31, 20, kCentred, kWhite);
 }
@@ -1142,7 +1142,7 @@ void GameModePlay::DrawResultPanel(uint32_t now) {
   screen->BeginTransition(static_cast<float>(now - panel_time[1]) / kPanelMs, 0, 30, panel_state[1] == 2, 0.0f);
   GLTexture* cards = Art(kCard);
   GLTexture* icons = Art(kSpoint);
-  const bool tournament_table = tournament.TournamentId() >= 1;
+  const bool tournament_table = model.tournament.TournamentId() >= 1;
   for (int seat = 0; seat < kSeats; ++seat) {
     GameVXPlayer* pl = Player(seat);
     if (!pl) continue;
@@ -1182,7 +1182,7 @@ void GameModePlay::DrawResultPanel(uint32_t now) {
     if (s.FirstCounter(10) < 1) push(s.FirstCounter(0), 0, false);
     for (int j : {3, 2, 1}) push(s.FirstCounter(j), j, false);
     const float istep = k > 4 ? 210.0f / static_cast<float>(k - 1) : 70.0f;
-    const int32_t mission = turn.Mission();
+    const int32_t mission = model.turn.Mission();
     const int mframe = mission == 100 ? 1 : mission == 125 ? 2 : 0;
     for (int i = 0; i < k; ++i) {
       const float x = cx + 12 + istep * i;
@@ -1197,14 +1197,14 @@ void GameModePlay::DrawResultPanel(uint32_t now) {
     Label(text, cx + 388, cy + 21, 22, GLFont::kAlignRight | GLFont::kAlignVCentre, kMinusRed);
     std::snprintf(text, sizeof(text), "+%d", s.PlusPoints());
     Label(text, cx + 388, cy + 80, 22, GLFont::kAlignRight | GLFont::kAlignVCentre, kPlusGreen);
-    const int32_t total = result_total[seat];
+    const int32_t total = model.result_total[seat];
     std::snprintf(text, sizeof(text), total < 1 ? "%d" : "+%d", total);
     Label(text, cx + 388, cy + 147, 24, GLFont::kAlignRight | GLFont::kAlignVCentre, kYellow);
     if (tournament_table) {
       const TablePoint a = SeatAnchor(0, seat);
-      const int pos = result_rank[seat];
-      const bool one_round = progress.Rounds() <= 1;
-      const bool advances = pos == 0 || (tournament.Kind() >= 2 && pos >= 0 && pos < progress.AdvancePlaces());
+      const int pos = model.result_rank[seat];
+      const bool one_round = model.progress.Rounds() <= 1;
+      const bool advances = pos == 0 || (model.tournament.Kind() >= 2 && pos >= 0 && pos < model.progress.AdvancePlaces());
       GLTexture* plate = Art(kReady);
       const float px = a.x - 4, py = a.y + 71;
       if (one_round) {
@@ -1217,15 +1217,15 @@ void GameModePlay::DrawResultPanel(uint32_t now) {
       } else {
         DrawSized(plate, advances ? 0 : 1, px, py, 125, 46);
         if (advances) {
-          const Text t = Fmt(LangMessage(190), NextRound(progress.Shown()));
+          const Text t = Fmt(LangMessage(190), NextRound(model.progress.Shown()));
           LabelBox(t.s, static_cast<int>(px), static_cast<int>(py), static_cast<int>(px + 125),
                    static_cast<int>(py + 46), 20, kCentred, kWhite);
         }
       }
-      if (seat == my_seat && advances && static_cast<int64_t>(progress.Rounds()) - progress.Shown() > 1) {
+      if (seat == model.my_seat && advances && static_cast<int64_t>(model.progress.Rounds()) - model.progress.Shown() > 1) {
         if (GLTexture* pop = SharedImageByName("popup_s.png")) pop->Draw(0, 880, 402, 0);
         if (GLTexture* guide = SharedImageByName("guide_characters.png")) guide->Draw(3, 1053, 388, 0);
-        const Text t = pos == 0 ? Fmt("%s", LangMessage(188)) : Fmt(LangMessage(190), NextRound(progress.Shown()));
+        const Text t = pos == 0 ? Fmt("%s", LangMessage(188)) : Fmt(LangMessage(190), NextRound(model.progress.Shown()));
         Label(t.s, 1035, 470, 25, kCentred, kNavy);
         Label(LangMessage(192), 1035, 520, 25, kCentred, kNavy);
       }
@@ -1249,20 +1249,20 @@ void GameModePlay::DrawRankingPanel(uint32_t now) {
   // The ranking plate is dark navy: its texts are light.
   Label(LangMessage(193), 640, 90, 30, kCentred, kWhite);
   int64_t fifty = 0;
-  std::memcpy(&fifty, room.raw + 48, 8);
+  std::memcpy(&fifty, model.room.raw + 48, 8);
   const Text value = Fmt("50p = %s chip", FormatNumber(fifty).c_str());
   Label(value.s, 420, 168, 22, kCentred, kPaleBlue);
   const float heads_x[4] = {300, 500, 690, 900};
   for (int i = 0; i < 4; ++i) Label(LangMessage(196 + i), heads_x[i], 230, 18, kCentred, kWhite);
   for (int r = 0; r < kSeats; ++r) {
-    const int seat = result_order[r];
+    const int seat = model.result_order[r];
     GameVXPlayer* pl = Player(seat);  // checks the index
     if (!pl) continue;
     const float dy = 96.0f * static_cast<float>(r);
     char rank[8];
     std::snprintf(rank, sizeof(rank), "%d", r + 1);
     Label(rank, heads_x[0], 308.73f + dy, 30, kCentred, kWhite);
-    if (seat == my_seat)
+    if (seat == model.my_seat)
       if (GLTexture* t = Art(kResultMy)) t->Draw(0, 206, 259 + dy, 0);
     if (GamePlayerImage* pictures = GamePlayerImage::InstanceIfAny()) {
       char id[31];
@@ -1273,7 +1273,7 @@ void GameModePlay::DrawRankingPanel(uint32_t now) {
       rec.id = id;
       pictures->DrawAvatar(&rec, 397.27f, 308.73f + dy, 80, 80);
     }
-    SeatView v{*this, now, layout == 1 ? 1 : 0, room.TableState(), 1.0f};
+    SeatView v{*this, now, layout == 1 ? 1 : 0, model.room.TableState(), 1.0f};
     DrawCharacter(v, seat, pl, 0, 0, 410.27f, 309.63f + dy, 0.8f);
     if (pl->status > 0) DrawWinsBadge(pl->status, 330, 262 + dy, 0.6f);
     char name[51];
@@ -1287,7 +1287,7 @@ void GameModePlay::DrawRankingPanel(uint32_t now) {
           settled < 0 ? kChipRed : kChipGold);
   }
   screen->EndTransition();
-  if (tournament.TournamentId() < 1 && m_draw.anis) {
+  if (model.tournament.TournamentId() < 1 && m_draw.anis) {
     m_draw.anis->ranking_fx[0].Draw(300, 120);
     m_draw.anis->ranking_fx[1].Draw(980, 120);
   }
@@ -1321,7 +1321,7 @@ int GameModePlay::Draw() {
     return 1;
   }
   const int lay = layout == 1 ? 1 : 0;
-  const int state = room.TableState();
+  const int state = model.room.TableState();
   GameSharedData* data = GameSharedData::Instance();
   // 2. Background.
   if (lay == 0) {
@@ -1337,8 +1337,8 @@ int GameModePlay::Draw() {
     t->Draw(0, 0, 0, 0);
   }
   // 3. Turn indicator.
-  const int turn_seat = turn.TurnSeat();
-  if (state == 2 && Player(turn_seat) && (lay == 1 || turn_seat != my_seat)) {
+  const int turn_seat = model.turn.TurnSeat();
+  if (state == 2 && Player(turn_seat) && (lay == 1 || turn_seat != model.my_seat)) {
     const TablePoint d = SeatAnchor(3, turn_seat);
     if (lay == 0) {
       if (GLTexture* t = Art(kTurnBg)) t->Draw(0, d.x, d.y, 0);
@@ -1366,7 +1366,7 @@ int GameModePlay::Draw() {
     DrawButton(btn_change_room);
     DrawButton(btn_exit);
     GLButtonImage* pulsing = !btn_start.m_hidden ? &btn_start : (!btn_ready.m_hidden ? &btn_ready : nullptr);
-    if (pulsing && tournament.TournamentId() < 1) {
+    if (pulsing && model.tournament.TournamentId() < 1) {
       uint32_t t = now - pulse_clock;
       if (t > 1000) {
         pulse_clock = now;

@@ -29,14 +29,6 @@ constexpr int32_t kSpecialCards[2] = {0, 49};
 
 bool ValidSeat(int32_t seat) { return seat >= 0 && seat < GameModePlay::kSeats; }
 
-// Whether the seated profile is the own account's (its leading text, the user id).
-bool IsOwnAccount(const GameVXPlayer& p) {
-  const char* own = GameSharedData::Instance()->AccountId();
-  const size_t n = strnlen(own, 30);
-  if (n == 0) return false;
-  return std::strncmp(p.AccountId(), own, 30) == 0;
-}
-
 const char* ActionName(int32_t action) {
   switch (action) {
     case VX_ACTION_DRAW: return "draw";
@@ -65,12 +57,13 @@ void CodesText(const GameVXCardDeck& deck, char* out, size_t size) {
 
 int GameModePlay::OnPacket(Packet* packet) {
   if (!packet) return 1;
-  if (!Table_Accepts_Packet(packet->id, table_ready != 0)) {
+  if (!Table_Accepts_Packet(packet->id, model.table_ready != 0)) {
     if (packet->id >= VX_PROTOCOL_TOURNAMENT_TABLE && packet->id <= VX_PROTOCOL_TOURNAMENT_END)
       Log(LOG_TRACE, "GameModePlay::OnPacket| %d dropped: the table is not known yet", packet->id);
     return 1;
   }
   packet->read_pos = 0;
+  model.SetOwnAccount(GameSharedData::Instance()->AccountId());
   switch (packet->id) {
     case VX_PROTOCOL_TOURNAMENT_TABLE: On_Tournament_Table(*packet); break;
     case VX_PROTOCOL_ROOM_LEAVE: On_Room_Leave(*packet); break;
@@ -87,9 +80,9 @@ int GameModePlay::OnPacket(Packet* packet) {
     case VX_PROTOCOL_GAME_PLAYER_ACTION: On_Player_Action(*packet); break;
     case VX_PROTOCOL_GAME_START: On_Game_Start(*packet); break;
     case VX_PROTOCOL_GAME_RESULT: On_Game_Result(*packet); break;
-    case VX_PROTOCOL_GAME_RANKING: On_Game_Ranking(); break;
-    case VX_PROTOCOL_GAME_RESULT_CLOSE: On_Result_Close(); break;
-    case VX_PROTOCOL_TOURNAMENT_END: On_Tournament_End(); break;
+    case VX_PROTOCOL_GAME_RANKING: On_Game_Ranking(*packet); break;
+    case VX_PROTOCOL_GAME_RESULT_CLOSE: On_Result_Close(*packet); break;
+    case VX_PROTOCOL_TOURNAMENT_END: On_Tournament_End(*packet); break;
     default: break;  // 202 passes the filter and means nothing here; 204 is awaited by its sender
   }
   return 1;
@@ -97,116 +90,65 @@ int GameModePlay::OnPacket(Packet* packet) {
 
 // ---------------------------------------------------------------- seats
 
-GameVXPlayer* GameModePlay::Take_Player(int seat, int32_t mode, const GameVXPlayer& src) {
-  if (!ValidSeat(seat)) return nullptr;
-  GameVXPlayer* p = players[seat];
-  if (mode != 0 && !p) {
-    Log(LOG_WARNING, "[WARNING]: GameModePlay::OnPacket| seat %d has no player for a mode %d update", seat, mode);
-    return nullptr;
-  }
-  // An occupied seat's cards are replaced: nothing may keep pointing at the old ones.
-  if (p) Ani_Stop_All();
-  drag_card = nullptr;
-  selection.Clear(false);
-  if (!p) {
-    p = new GameVXPlayer();
-    players[seat] = p;
-  }
-  const VXType_seat_state keep_seat = p->seat;
-  const int32_t keep_status = p->status;
-  p->Clear_Cards();
-  if (mode == 0) std::memcpy(p->profile, src.profile, sizeof(p->profile));
-  p->Copy_From(&src, true);
-  if (mode >= 2) {
-    p->seat = keep_seat;
-    p->status = keep_status;
-  }
-  if (mode == 0) seat_fx[seat].frame_time = GetTickMs();
-  if (IsOwnAccount(*p)) my_seat = seat;
-  return p;
+void GameModePlay::On_Seat_Taken(const TableChange& change) {
+  if (change.a == 0 && change.seat >= 0 && change.seat < kSeats) seat_fx[change.seat].frame_time = GetTickMs();
 }
 
 void GameModePlay::On_Table_Info(Packet& packet) {
-  VXMsg_table_info msg;
-  if (!msg.Read(packet)) Log(LOG_WARNING, "[WARNING]: GameModePlay::OnPacket| 206 incomplete: applying what arrived");
-  if (msg.mode < 0) return;
-  // Everything below replaces cards the animations and the drag may point at.
-  Ani_Stop_All();
-  drag_card = nullptr;
-  selection.Clear(false);
-  if (msg.mode <= 1) {
-    room = msg.status.room;
-    turn_start = msg.status.turn_start;
-    stock_used = msg.status.stock_taken;
-    turn = msg.status.turn;
-  } else {
-    stock_used = msg.status.stock_taken;
-  }
-  pile.Clear(true);
-  pile.Copy_From(&msg.pile, true);
-  if (msg.mode == 0) {
+  TableChanges changes;
+  if (!model.Apply(packet, &changes)) return;
+  const int32_t mode = changes.Find(TableChangeKind::kTableReplaced)->a;
+  if (mode == 0) {
     sequencer.Reset();
     sequencer.Clear_Tasks();
-    Delete_Players();
   }
   GameLogic* logic = Logic();
-  for (int i = 0; i < msg.entry_count && i < VXMsg_table_info::kMaxEntries; ++i) {
-    const VXTableSeatEntry& e = msg.entries[static_cast<size_t>(i)];
-    if (!e.player) continue;
-    GameVXPlayer* p = Take_Player(e.seat, msg.mode, *e.player);
-    if (p && msg.mode == 0 && e.seat == my_seat && logic && logic->CurrentMode() == this)
-      std::memcpy(GameSharedData::Instance()->m_user_info, p->profile, kUserInfoSize);
+  for (const TableChange& c : changes) {
+    if (c.kind != TableChangeKind::kSeatTaken) continue;
+    On_Seat_Taken(c);
+    if (mode == 0 && c.seat == model.my_seat && logic && logic->CurrentMode() == this)
+      std::memcpy(GameSharedData::Instance()->m_user_info, Player(c.seat)->profile, kUserInfoSize);
   }
   for (int s = 0; s < kSeats; ++s)
-    if (!players[s]) Clear_Seat_Extras(s);
-  if (!MyPlayer() && msg.mode == 0) my_seat = -1;
-  if (room.TableState() == 2 && turn.Mission() < 1) Ani_Gold_Coins(true);
+    if (!model.players[s]) Clear_Seat_Extras(s);
+  if (model.room.TableState() == 2 && model.turn.Mission() < 1) Ani_Gold_Coins(true);
   Mark_Usable();
   Update_Start_Buttons();
-  table_ready = 1;
   // A tournament table entered while its round is being played: the status popup shown
   // on entering would cover the action panel (the throw button) for the whole round.
-  if (In_Tournament() && room.TableState() == 2) Hide_Tournament_Scene();
-  int seated = 0;
-  for (GameVXPlayer* p : players) seated += p ? 1 : 0;
+  if (In_Tournament() && model.room.TableState() == 2) Hide_Tournament_Scene();
   // The own hand as it arrived: after entering mid-round it is the live round's.
   char hand[GameVXCardDeck::kCapacity * 4 + 1] = {};
   if (const GameVXPlayer* me = MyPlayer()) CodesText(me->hand, hand, sizeof(hand));
   Log(LOG_TRACE,
       "GameModePlay::OnPacket| 206 table info mode %d: %d seated, own seat %d, host %d, state %d, "
       "turn of seat %d, stock %d, hand %s",
-      msg.mode, seated, my_seat, turn.HostSeat(), room.TableState(), turn.TurnSeat(), 52 - stock_used, hand);
+      mode, model.Seated(), model.my_seat, model.turn.HostSeat(), model.room.TableState(), model.turn.TurnSeat(),
+      model.Stock_Left(), hand);
 }
 
 void GameModePlay::On_Table_Player(Packet& packet) {
-  VXMsg_table_player msg;
-  if (!msg.Read(packet)) {
-    Log(LOG_WARNING, "[WARNING]: GameModePlay::OnPacket| 207 incomplete: dropped");
-    return;
-  }
-  if (!ValidSeat(msg.seat)) {
-    Log(LOG_WARNING, "[WARNING]: GameModePlay::OnPacket| 207 for seat %d dropped", msg.seat);
-    return;
-  }
-  GameVXPlayer* p = Take_Player(msg.seat, msg.mode, msg.player);
-  if (!p) return;
+  TableChanges changes;
+  model.Apply(packet, &changes);
+  const TableChange* taken = changes.Find(TableChangeKind::kSeatTaken);
+  if (!taken) return;
+  On_Seat_Taken(*taken);
   Mark_Usable();
   Update_Start_Buttons();
   int32_t character = 0;
-  std::memcpy(&character, p->profile + kUserCharacter, 4);
-  Log(LOG_TRACE, "GameModePlay::OnPacket| 207 player mode %d on seat %d (own seat %d), character %d", msg.mode,
-      msg.seat, my_seat, character);
+  std::memcpy(&character, Player(taken->seat)->profile + kUserCharacter, 4);
+  Log(LOG_TRACE, "GameModePlay::OnPacket| 207 player mode %d on seat %d (own seat %d), character %d", taken->a,
+      taken->seat, model.my_seat, character);
 }
 
 // ---------------------------------------------------------------- table-side services
 
 void GameModePlay::On_Tournament_Table(Packet& packet) {
-  VXMsg_tournament_table msg;
-  if (!msg.Read(packet)) return;
-  if (msg.info.TournamentId() < 1 || msg.info.TournamentId() != tournament.TournamentId()) return;
-  tournament = msg.info;
-  progress = msg.progress;
-  if (room.TableState() != 5 && tournament.Kind() >= 2 && tournament.Status() >= 6) Hide_Tournament_Scene();
+  TableChanges changes;
+  model.Apply(packet, &changes);
+  if (!changes.Has(TableChangeKind::kTournament)) return;
+  if (model.room.TableState() != 5 && model.tournament.Kind() >= 2 && model.tournament.Status() >= 6)
+    Hide_Tournament_Scene();
   GameMode* scene = GameSceneLayer::Scene(kScenePlayTournament);
   if (scene && scene->IsShow()) scene->OnHook(0);
 }
@@ -253,21 +195,18 @@ void GameModePlay::On_Table_Emoticon(Packet& packet) {
 }
 
 void GameModePlay::On_Item_Attack(Packet& packet) {
-  VXMsg_table_item_attack msg;
-  if (!msg.Read(packet)) return;
-  GameVXPlayer* attacker = Player(msg.seat);
-  if (!attacker || msg.item < 0 || msg.item >= kAttackItems) {
-    Log(LOG_WARNING, "[WARNING]: GameModePlay::OnPacket| 210 seat %d item %d dropped", msg.seat, msg.item);
-    return;
-  }
-  attacker->SetChips(msg.chips);
-  Log(LOG_TRACE, "GameModePlay::OnPacket| 210 item %d from seat %d at seat %d, balance %lld", msg.item, msg.seat,
-      msg.to_all ? -1 : msg.target_seat, static_cast<long long>(msg.chips));
-  if (msg.seat == my_seat) GameSharedData::Instance()->SetUser64(kUserChips, msg.chips);
-  if (msg.to_all) {
-    Ani_Attack(msg.seat, -1, msg.item);  // every seated player but the own seat
-  } else if (Player(msg.target_seat)) {
-    Ani_Attack(msg.seat, msg.target_seat, msg.item);
+  TableChanges changes;
+  model.Apply(packet, &changes);
+  const TableChange* c = changes.Find(TableChangeKind::kChips);
+  if (!c) return;
+  const int64_t chips = Player(c->seat)->Chips();
+  Log(LOG_TRACE, "GameModePlay::OnPacket| 210 item %d from seat %d at seat %d, balance %lld", c->a, c->seat, c->b,
+      static_cast<long long>(chips));
+  if (c->seat == model.my_seat) GameSharedData::Instance()->SetUser64(kUserChips, chips);
+  if (c->b < 0) {
+    Ani_Attack(c->seat, -1, c->a);  // every seated player but the own seat
+  } else if (Player(c->b)) {
+    Ani_Attack(c->seat, c->b, c->a);
   }
 }
 
@@ -288,43 +227,21 @@ void GameModePlay::On_Table_Items(Packet& packet) {
   VXMsg_table_items msg;
   if (!msg.Read(packet) || !msg.ok) return;
   std::memcpy(GameSharedData::Instance()->m_user_info + kUserInventory, msg.items, sizeof(msg.items));
-  if (GameVXPlayer* me = MyPlayer())
-    std::memcpy(me->profile + GameVXPlayer::kProfileItemsOffset, msg.items, sizeof(msg.items));
+  TableChanges changes;
+  model.Apply(packet, &changes);
 }
 
 void GameModePlay::On_Card_Change(Packet& packet) {
   VXMsg_card_change_event msg;
   if (!msg.Read(packet) || !msg.ok) return;
   std::memcpy(GameSharedData::Instance()->m_user_info + kUserInventory, msg.items, sizeof(msg.items));
-  GameVXPlayer* me = MyPlayer();
-  if (me) {
-    std::memcpy(me->profile + GameVXPlayer::kProfileItemsOffset, msg.items, sizeof(msg.items));
+  TableChanges changes;
+  model.Apply(packet, &changes);
+  const TableChange* c = changes.Find(TableChangeKind::kCardsChanged);
+  if (c && c->b) {
     drag_card = nullptr;
-    // The cards that left are overwritten in place by the ones that came, so every
-    // pointer to a hand card stays valid.
-    const VXType_card* incoming[GameVXCardDeck::kCapacity] = {};
-    int n_in = 0;
-    for (int i = 0; i < msg.cards.count && i < GameVXCardDeck::kCapacity; ++i) {
-      const VXType_card* c = msg.cards.cards[i];
-      if (c && me->hand.Index_Of(c->code) < 0) incoming[n_in++] = c;
-    }
-    const uint32_t now = GetTickMs();
-    int used = 0;
-    for (int i = 0; i < me->hand.count && i < GameVXCardDeck::kCapacity && used < n_in; ++i) {
-      VXType_card* h = me->hand.cards[i];
-      if (!h || msg.cards.Index_Of(h->code) >= 0) continue;
-      const VXType_card* c = incoming[used++];
-      h->code = c->code;
-      h->owner_seat = c->owner_seat;
-      h->turn_mark = c->turn_mark;
-      h->in_hand = 1;
-      h->extra = c->extra;
-      h->changed = 1;
-      h->changed_time = now;
-      h->selected = 1;
-    }
     Mark_Usable();
-    Log(LOG_TRACE, "GameModePlay::OnPacket| 213 card change: %d cards replaced", used);
+    Log(LOG_TRACE, "GameModePlay::OnPacket| 213 card change: %d cards replaced", c->a);
   }
   Play_Sound("./snd/snd_card_table.mp3");
   btn_change.m_hidden = 1;
@@ -333,36 +250,25 @@ void GameModePlay::On_Card_Change(Packet& packet) {
 // ---------------------------------------------------------------- the round
 
 void GameModePlay::On_Game_Ready(Packet& packet) {
-  VXMsg_game_ready_event msg;
-  msg.Read(packet);
-  GameVXPlayer* p = Player(msg.seat);
-  if (!p) {
-    Log(LOG_WARNING, "[WARNING]: GameModePlay::OnPacket| 214 for seat %d without a player", msg.seat);
-    return;
-  }
-  p->seat.SetReady(1);
-  if (GameVXPlayer* host = Player(turn.HostSeat())) host->seat.SetTurnStart(GetTickMs());
+  TableChanges changes;
+  model.Apply(packet, &changes);
+  const TableChange* c = changes.Find(TableChangeKind::kSeatReady);
+  if (!c) return;
   Ani_Wait(1);
   Update_Start_Buttons();
-  Log(LOG_TRACE, "GameModePlay::OnPacket| 214 seat %d ready", msg.seat);
+  Log(LOG_TRACE, "GameModePlay::OnPacket| 214 seat %d ready", c->seat);
 }
 
 void GameModePlay::On_Game_Turn(Packet& packet) {
-  VXMsg_game_turn msg;
-  if (!msg.Read(packet)) {
-    Log(LOG_WARNING, "[WARNING]: GameModePlay::OnPacket| 215 incomplete: dropped");
-    return;
-  }
-  room = msg.status.room;
-  turn_start = msg.status.turn_start;
-  stock_used = msg.status.stock_taken;
-  turn = msg.status.turn;
-  const int32_t seat = turn.TurnSeat();
+  TableChanges changes;
+  model.Apply(packet, &changes);
+  const TableChange* c = changes.Find(TableChangeKind::kTurnStarted);
+  if (!c) return;
+  const int32_t seat = c->seat;
+  const int32_t my_seat = model.my_seat;
   GameVXPlayer* p = Player(seat);
   if (p) {
     Ani_Turn_Indicator();
-    p->seat = msg.seat;  // its turn start is the local tick the turn began at
-    p->status = msg.player_status;
     if (seat != my_seat) {
       Play_Sound("./snd/snd_nextplayer.mp3");
     } else {
@@ -377,13 +283,11 @@ void GameModePlay::On_Game_Turn(Packet& packet) {
       }
       Close_Panel(1);
       Close_Panel(2);
-      if (turn.AutoStageSeat() == my_seat) {
+      if (model.turn.AutoStageSeat() == my_seat) {
         Enter_Knock_Mode(1);
         Show_Panel(0);
       }
     }
-  } else {
-    Log(LOG_WARNING, "[WARNING]: GameModePlay::OnPacket| 215 turn of seat %d without a player", seat);
   }
   int32_t change_items = 0;
   if (p) std::memcpy(&change_items, p->profile + kCardChangeItemOffset, 4);
@@ -392,11 +296,11 @@ void GameModePlay::On_Game_Turn(Packet& packet) {
   btn_change.m_hidden = hide_change ? 1 : 0;
   Update_Action_Buttons(false);
   Log(LOG_TRACE, "GameModePlay::OnPacket| 215 turn of seat %d (own seat %d), limit %d s, stock %d", seat, my_seat,
-      room.TurnSeconds(), 52 - stock_used);
+      model.room.TurnSeconds(), model.Stock_Left());
 }
 
 bool GameModePlay::In_Any_Meld(int32_t code) const {
-  for (const GameVXPlayer* p : players) {
+  for (const GameVXPlayer* p : model.players) {
     if (!p) continue;
     for (int m = 0; m < p->meld_count && m < GameVXPlayer::kMaxMelds; ++m)
       if (p->melds[m] && p->melds[m]->Index_Of(code) >= 0) return true;
@@ -409,7 +313,7 @@ int GameModePlay::Special_Warning_Kind(int32_t thrown) const {
   int32_t same_rank = 0;
   int32_t seen[13] = {};
   bool suit_on_table = false;
-  for (const GameVXPlayer* p : players) {
+  for (const GameVXPlayer* p : model.players) {
     if (!p) continue;
     for (int m = 0; m < p->meld_count && m < GameVXPlayer::kMaxMelds; ++m) {
       const GameVXCardDeck* meld = p->melds[m];
@@ -424,9 +328,9 @@ int GameModePlay::Special_Warning_Kind(int32_t thrown) const {
   }
   if (suit_on_table) seen[CardRank(thrown)] = 1;
   for (int32_t special : kSpecialCards)
-    if (!In_Any_Meld(special) && GameVXCardDeck::Feeds_Special(special, &pile, thrown, same_rank, seen)) return 0;
-  if (IsPackCode(mission_card) && !In_Any_Meld(mission_card) &&
-      GameVXCardDeck::Feeds_Special(mission_card, &pile, thrown, same_rank, seen))
+    if (!In_Any_Meld(special) && GameVXCardDeck::Feeds_Special(special, &model.pile, thrown, same_rank, seen)) return 0;
+  if (IsPackCode(model.mission_card) && !In_Any_Meld(model.mission_card) &&
+      GameVXCardDeck::Feeds_Special(model.mission_card, &model.pile, thrown, same_rank, seen))
     return 1;
   return -1;
 }
@@ -459,14 +363,13 @@ void GameModePlay::On_Player_Action(Packet& packet) {
     sequencer.Reset();
     Update_Action_Buttons(true);
     Close_Panel(0);
-    turn.SetTurnSeat(-1);
   }
   if (ev.action == VX_ACTION_THROW && ev.round_end == 0 && ev.event == -1) {
     const int kind = Special_Warning_Kind(ev.card.code);
     if (kind >= 0) {
-      if (ev.seat == my_seat) Ani_Own_Throw_Warning(kind);
-      const int at = pile.Index_Of(ev.card.code);
-      if (at >= 0) Ani_Card_Sweat(pile.cards[at], 5);
+      if (ev.seat == model.my_seat) Ani_Own_Throw_Warning(kind);
+      const int at = model.pile.Index_Of(ev.card.code);
+      if (at >= 0) Ani_Card_Sweat(model.pile.cards[at], 5);
     }
   }
   if (end) Ani_End();
@@ -481,45 +384,23 @@ void GameModePlay::On_Game_Start(Packet& packet) {
   Close_Panel(2);
   sequencer.Reset();
   Show_Panel(0);
-  Delete_Players();
+  TableChanges changes;
+  model.Apply(packet, &changes);  // the seats go first (the animations stop with them)
   Ani_Gold_Coins(false);
-  last_throw = LastThrow();
   // The crown and the character frames of the last round's winner end with it.
   for (SeatFx& fx : seat_fx) fx.advance = 0;
-  for (int s = 0; s < kSeats; ++s) {
-    result_order[s] = -1;
-    result_rank[s] = -1;
-  }
   attach_target_count = 0;
   choice_buttons.HideAll();
   dealing = 1;
-
-  VXMsg_game_start msg;
-  if (!msg.Read(packet)) Log(LOG_WARNING, "[WARNING]: GameModePlay::OnPacket| 217 incomplete: applying what arrived");
-  room = msg.status.room;
-  turn_start = msg.status.turn_start;
-  stock_used = msg.status.stock_taken;
-  turn = msg.status.turn;
-  pile.Clear(true);
-  pile.Copy_From(&msg.pile, true);
-  for (int i = 0; i < msg.entry_count && i < VXMsg_game_start::kMaxEntries; ++i) {
-    const VXTableSeatEntry& e = msg.entries[static_cast<size_t>(i)];
-    if (e.player) Take_Player(e.seat, 0, *e.player);
-  }
+  for (const TableChange& c : changes)
+    if (c.kind == TableChangeKind::kSeatTaken) On_Seat_Taken(c);
   Mark_Usable();
-  mission_card = -1;
-  if (pile.count > 0 && pile.cards[0]) {
-    VXType_card* first = pile.cards[0];
-    mission_card = first->code;
-    pile.Remove_At(0);
-    delete first;
-  }
   Ani_Mission_Card();
   Ani_Deal();
   char hand[GameVXCardDeck::kCapacity * 4 + 1] = {};
   if (const GameVXPlayer* me = MyPlayer()) CodesText(me->hand, hand, sizeof(hand));
   Log(LOG_TRACE, "GameModePlay::OnPacket| 217 game start: own seat %d, host %d, mission card %d, stock %d, hand %s",
-      my_seat, turn.HostSeat(), mission_card, 52 - stock_used, hand);
+      model.my_seat, model.turn.HostSeat(), model.mission_card, model.Stock_Left(), hand);
 }
 
 void GameModePlay::On_Game_Result(Packet& packet) {
@@ -528,66 +409,29 @@ void GameModePlay::On_Game_Result(Packet& packet) {
   Close_Panel(0);
   Ani_Gold_Coins(false);
   drag_card = nullptr;
-  VXMsg_game_result msg;
-  if (!msg.Read(packet)) Log(LOG_WARNING, "[WARNING]: GameModePlay::OnPacket| 218 incomplete: applying what arrived");
-  std::memcpy(result_header, msg.header, sizeof(result_header));
-  for (int s = 0; s < kSeats; ++s) {
-    result_order[s] = -1;
-    result_rank[s] = -1;
-  }
-  for (int i = 0; i < msg.row_count && i < kSeats; ++i) {
-    const VXMsg_game_result::Row& r = msg.rows[static_cast<size_t>(i)];
-    if (!ValidSeat(r.seat) || result_rank[r.seat] >= 0) {
-      Log(LOG_WARNING, "[WARNING]: GameModePlay::OnPacket| 218 row %d for seat %d dropped", i, r.seat);
-      continue;
-    }
-    result_order[i] = r.seat;
-    result_rank[r.seat] = i;
-    if (GameVXPlayer* p = players[r.seat]) p->status = r.streak;
-  }
-  for (int s = 0; s < kSeats; ++s) {
-    GameVXPlayer* p = players[s];
-    if (!p || p->seat.Ready() < 2) continue;
-    p->seat.SetSettlement(msg.settlement[s]);
-    p->seat.SetPlusPoints(msg.plus_points[s]);
-    p->seat.SetMinusPoints(msg.minus_points[s]);
-    result_total[s] = msg.kept[s];
-    // The result shows the cards each player laid, wherever they lie now.
-    p->pickup.Clear(true);
-    for (const GameVXPlayer* q : players) {
-      if (!q) continue;
-      for (int m = 0; m < q->meld_count && m < GameVXPlayer::kMaxMelds; ++m) {
-        const GameVXCardDeck* meld = q->melds[m];
-        if (!meld) continue;
-        for (int i = 0; i < meld->count && i < GameVXCardDeck::kCapacity; ++i) {
-          const VXType_card* c = meld->cards[i];
-          if (!c || c->owner_seat != s) continue;
-          VXType_card* copy = c->Clone();
-          if (!p->pickup.Add_Card(copy)) delete copy;
-        }
-      }
-    }
-  }
+  TableChanges changes;
+  model.Apply(packet, &changes);
   if (In_Tournament()) {
     for (int s = 0; s < kSeats; ++s) {
-      const int32_t pos = result_rank[s];
+      const int32_t pos = model.result_rank[s];
       if (pos < 0) continue;
-      if (pos == 0 || (tournament.Kind() >= 2 && pos < progress.AdvancePlaces())) seat_fx[s].advance = 1;
+      if (pos == 0 || (model.tournament.Kind() >= 2 && pos < model.progress.AdvancePlaces())) seat_fx[s].advance = 1;
     }
   }
-  room.SetTableState(3);
   Show_Panel(1);
-  const int32_t winner = msg.winner_seat;
-  if (ValidSeat(winner)) {
+  const TableChange* result = changes.Find(TableChangeKind::kResult);
+  const int32_t winner = result ? result->seat : -1;
+  if (winner >= 0) {
     seat_fx[winner].advance = 1;
-    if (players[winner] && !turn.NoCrown()) {
+    if (model.players[winner] && !model.turn.NoCrown()) {
       Ani_Crown(winner);
       Ani_Winner(winner);
     }
   }
-  Log(LOG_TRACE, "GameModePlay::OnPacket| 218 result: winner seat %d, own seat %d", winner, my_seat);
+  Log(LOG_TRACE, "GameModePlay::OnPacket| 218 result: winner seat %d, own seat %d", result ? result->a : -1,
+      model.my_seat);
   for (int s = 0; s < kSeats; ++s) {
-    const GameVXPlayer* p = players[s];
+    const GameVXPlayer* p = model.players[s];
     if (!p) continue;
     char hand[GameVXCardDeck::kCapacity * 4 + 1];
     CodesText(p->hand, hand, sizeof(hand));
@@ -596,20 +440,24 @@ void GameModePlay::On_Game_Result(Packet& packet) {
   }
 }
 
-void GameModePlay::On_Game_Ranking() {
+void GameModePlay::On_Game_Ranking(Packet& packet) {
   Close_Panel(1);
-  room.SetTableState(4);
+  TableChanges changes;
+  model.Apply(packet, &changes);
   Show_Panel(2);
   Log(LOG_TRACE, "GameModePlay::OnPacket| 219 ranking");
 }
 
-void GameModePlay::On_Result_Close() {
+void GameModePlay::On_Result_Close(Packet& packet) {
   Close_Panel(2);
+  TableChanges changes;
+  model.Apply(packet, &changes);
   Log(LOG_TRACE, "GameModePlay::OnPacket| 220 result closed");
 }
 
-void GameModePlay::On_Tournament_End() {
-  room.SetTableState(5);
-  if (progress.Rounds() >= 2) Show_Scene(kScenePlayTournament);
+void GameModePlay::On_Tournament_End(Packet& packet) {
+  TableChanges changes;
+  model.Apply(packet, &changes);
+  if (model.progress.Rounds() >= 2) Show_Scene(kScenePlayTournament);
   Log(LOG_TRACE, "GameModePlay::OnPacket| 221 tournament end");
 }

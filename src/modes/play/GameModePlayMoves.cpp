@@ -54,9 +54,7 @@ constexpr uint32_t kRoomSplashMs = 30000;
 
 // The stock's rectangle per layout: left, top, right, bottom.
 constexpr int kStockRect[2][4] = {{270, 325, 351, 427}, {235, 225, 316, 327}};
-// Avatar anchors per layout and relative seat; the tap area is 114 x 114 from there.
-constexpr int kAvatarAnchor[2][4][2] = {{{153, 562}, {158, 34}, {582, 34}, {1006, 34}},
-                                        {{83, 309}, {83, 54}, {1085, 54}, {1085, 309}}};
+// The tap area of an avatar: 114 x 114 from its anchor (the drawing's group 0).
 constexpr int kAvatarSize = 114;
 // A release this close to an attach-target button still picks it.
 constexpr int kTargetWiden = 28;
@@ -87,30 +85,20 @@ int Count_Selected(const GameVXCardDeck& d) {
   return n;
 }
 
-// Whether any meld on the table holds `code`.
-bool On_Table(GameVXPlayer* const* players, int32_t code) {
-  for (int s = 0; s < GameVXPlayer::kSeats; ++s) {
-    const GameVXPlayer* p = players[s];
-    for (int m = 0; p && m < p->meld_count; ++m)
-      if (p->melds[m] && p->melds[m]->Index_Of(code) >= 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 // ---- state the moves read ------------------------------------------------------------
 
 GameVXPlayer* GameModePlay::Move_Player() const { return sequencer.active ? sequencer.MyPlayer() : MyPlayer(); }
-GameVXCardDeck* GameModePlay::Move_Pile() { return sequencer.active ? &sequencer.pile : &pile; }
-GameVXPlayer* const* GameModePlay::Move_Players() const { return sequencer.active ? sequencer.players : players; }
+GameVXCardDeck* GameModePlay::Move_Pile() { return sequencer.active ? &sequencer.pile : &model.pile; }
+GameVXPlayer* const* GameModePlay::Move_Players() const { return sequencer.active ? sequencer.players : model.players; }
 
 bool GameModePlay::Has_Drawn(const GameVXPlayer* p) { return p && p->seat.DrawnTurnId() == p->seat.TurnId(); }
 bool GameModePlay::Has_Taken(const GameVXPlayer* p) { return p && p->Count_Melds(p->seat.TurnId()) > 0; }
 
 bool GameModePlay::Can_Draw() const {
   const GameVXPlayer* p = Move_Player();
-  return p && Is_My_Turn() && !Has_Drawn(p) && !Has_Taken(p) && stock_used < GameVXCardDeck::kCapacity;
+  return p && Is_My_Turn() && !Has_Drawn(p) && !Has_Taken(p) && model.stock_used < GameVXCardDeck::kCapacity;
 }
 
 bool GameModePlay::Can_Pick_Pile() const {
@@ -119,7 +107,7 @@ bool GameModePlay::Can_Pick_Pile() const {
 }
 
 bool GameModePlay::Move_Allowed() const {
-  if (!Is_My_Turn() || room.TableState() != 2 || sequencer.running) return false;
+  if (!Is_My_Turn() || model.room.TableState() != 2 || sequencer.running) return false;
   if (!sequencer.active && move_pending && TicksSince(move_pending_time) < kMoveReplyWaitMs) return false;
   return true;
 }
@@ -271,7 +259,7 @@ void GameModePlay::Down() {
   m.cards.Clear(false);
   if (!sequencer.active) {
     Send_Move(packet);
-  } else if (sequencer.Process_Player_Action_Down(&selection, my_seat)) {
+  } else if (sequencer.Process_Player_Action_Down(&selection, model.my_seat)) {
     sequencer.PushTask(packet);
   }
   selection.Clear(false);
@@ -336,7 +324,7 @@ void GameModePlay::Attach(int i) {
   m.Write(packet);
   m.cards.Clear(false);
   if (sequencer.active) {
-    if (sequencer.Process_Player_Action_Attach(&selection, target.meld, my_seat, target.seat))
+    if (sequencer.Process_Player_Action_Attach(&selection, target.meld, model.my_seat, target.seat))
       sequencer.PushTask(packet);
   } else {
     Send_Move(packet);
@@ -374,7 +362,7 @@ void GameModePlay::Throw() {
     Send_Move(packet);
     return;
   }
-  if (!sequencer.Process_Player_Action_Throw(code, my_seat)) return;
+  if (!sequencer.Process_Player_Action_Throw(code, model.my_seat)) return;
   // The throw is queued first, so the sequence that starts now carries it.
   sequencer.PushTask(packet);
   // The forced knock sends its queue with the last card; a dark knock waits for the
@@ -448,7 +436,7 @@ void GameModePlay::Change_Room() {
     return;
   room_change_time = now;
   Play_Effect(kSndButtonGame);
-  const VXType_room_info wanted = room;
+  const VXType_room_info wanted = model.room;
   ISplashHooks* splash = logic->Hooks().splash;
   if (splash) splash->SetSplashWindow(kRoomSplashMs, true);
   GameModePlay* self = this;
@@ -500,9 +488,7 @@ void GameModePlay::Room_Left(const uint8_t* profile) {
 
 void GameModePlay::Room_Entered(const VXType_room_info& room_in, const uint8_t* profile) {
   Reset(2);
-  room = room_in;
-  tournament = VXType_tournament_info();
-  progress = VXType_tournament_progress();
+  model.Change_Room(room_in);
   std::memcpy(GameSharedData::Instance()->m_user_info, profile, GameVXPlayer::kProfileSize);
   GameLogic* logic = Logic();
   IGameSession* s = logic ? logic->CurrentSession() : nullptr;
@@ -519,8 +505,9 @@ int GameModePlay::Avatar_At(int x, int y) const {
   const int l = layout == 1 ? 1 : 0;
   for (int s = 0; s < kSeats; ++s) {
     const int r = Relative(s);
-    if (!players[s] || r < 0) continue;
-    const int ax = kAvatarAnchor[l][r][0], ay = kAvatarAnchor[l][r][1];
+    if (!model.players[s] || r < 0) continue;
+    const TablePoint a = Anchor(l, 0, r);
+    const int ax = static_cast<int>(a.x), ay = static_cast<int>(a.y);
     if (Inside(x, y, ax, ay, ax + kAvatarSize, ay + kAvatarSize)) return s;
   }
   return -1;
@@ -663,7 +650,7 @@ int GameModePlay::OnTouchUp(int button, int x, int y) {
   if (const int seat = Avatar_At(x, y); seat >= 0) {
     Play_Effect(kSndButtonGame);
     Log(LOG_TRACE, "GameModePlay::OnTouchUp profile of seat %d (host %d)", seat,
-        my_seat >= 0 && turn.HostSeat() == my_seat ? 1 : 0);
+        model.my_seat >= 0 && model.turn.HostSeat() == model.my_seat ? 1 : 0);
     Open_Seat_Profile(seat);
     return 1;
   }
@@ -671,312 +658,167 @@ int GameModePlay::OnTouchUp(int button, int x, int y) {
 }
 
 // The move buttons (the table's service, start, ready and exit buttons are the flow's).
-void GameModePlay::On_Move_Event(ZBEventCtrl* sender) {
-  if (sender == &btn_card_order[0] || sender == &btn_card_order[1]) {
-    Play_Effect(kSndButtonGame);
-    Card_Order();
-  } else if (sender == &btn_change) {
-    Play_Effect(kSndClickGame);
-    Card_Change();
-  } else if (sender == &btn_change_room) {
-    Change_Room();
-  } else if (sender == &btn_close_choice) {
-    Play_Effect(kSndButtonGame);
-    Close_Attach_Choice();
-  } else if (sender == &btn_down_first || sender == &btn_down_more) {
-    Play_Effect(kSndClickGame);
-    Down();
-  } else if (sender == &btn_attach) {
-    Play_Effect(kSndClickGame);
-    Attach_Choose();
-  } else if (sender == &btn_throw || sender == &btn_throw_last) {
-    Play_Effect(kSndClickGame);
-    Throw();
-  } else if (sender == &btn_knock_dark) {
-    Play_Effect(kSndClickGame);
-    const GameVXPlayer* p = MyPlayer();
-    if (!sequencer.active && p && p->meld_count == 0 && Move_Allowed()) Enter_Knock_Mode(GameModePlay_virtual::kKnockDark);
-  } else if (sender == &btn_confirm) {
-    Play_Effect(kSndClickGame);
-    Confirm();
-  } else if (sender == &btn_cancel) {
-    Play_Effect(kSndButtonGame);
-    Knock_Cancel();
-  } else if (sender == &btn_end) {
-    Play_Effect(kSndClickGame);
-    End_Move();
-  } else {
-    for (int i = 0; i < 3; ++i) {
-      if (sender != &btn_attach_target[i]) continue;
+void GameModePlay::On_Move_Click(int id) {
+  switch (id) {
+    case kControlCardOrder0:
+    case kControlCardOrder1:
+      Play_Effect(kSndButtonGame);
+      Card_Order();
+      break;
+    case kControlChange:
       Play_Effect(kSndClickGame);
-      Attach(i);
-      return;
+      Card_Change();
+      break;
+    case kControlChangeRoom: Change_Room(); break;
+    case kControlCloseChoice:
+      Play_Effect(kSndButtonGame);
+      Close_Attach_Choice();
+      break;
+    case kControlDownFirst:
+    case kControlDownMore:
+      Play_Effect(kSndClickGame);
+      Down();
+      break;
+    case kControlAttach:
+      Play_Effect(kSndClickGame);
+      Attach_Choose();
+      break;
+    case kControlThrow:
+    case kControlThrowLast:
+      Play_Effect(kSndClickGame);
+      Throw();
+      break;
+    case kControlKnockDark: {
+      Play_Effect(kSndClickGame);
+      const GameVXPlayer* p = MyPlayer();
+      if (!sequencer.active && p && p->meld_count == 0 && Move_Allowed())
+        Enter_Knock_Mode(GameModePlay_virtual::kKnockDark);
+      break;
     }
+    case kControlConfirm:
+      Play_Effect(kSndClickGame);
+      Confirm();
+      break;
+    case kControlCancel:
+      Play_Effect(kSndButtonGame);
+      Knock_Cancel();
+      break;
+    case kControlEnd:
+      Play_Effect(kSndClickGame);
+      End_Move();
+      break;
+    case kControlAttachTarget0:
+    case kControlAttachTarget1:
+    case kControlAttachTarget2:
+      Play_Effect(kSndClickGame);
+      Attach(id - kControlAttachTarget0);
+      break;
+    default: break;
   }
 }
 
 // ---- the server's answers ------------------------------------------------------------------
 
+void GameModePlay::Ask_Table_Again(int32_t mode) {
+  GameLogic* logic = Logic();
+  IGameSession* s = logic ? logic->CurrentSession() : nullptr;
+  if (!s || !s->IsConnected()) return;
+  Packet p(VX_PROTOCOL_TABLE_INFO);
+  p.WriteInt32(mode);
+  s->SendAsync(p, nullptr, nullptr);
+}
+
 void GameModePlay::On_Move_Result(Packet& packet) {
+  TableChanges changes;
+  model.Apply(packet, &changes);
   VXMsg_player_action_event ev;
+  const int whole = ev.Read(packet);
   packet.read_pos = 0;
-  if (!ev.Read(packet)) {
-    Log(LOG_WARNING, "[WARNING]: GameModePlay::On_Move_Result| short move result");
-    if (!ev.ok) {
-      move_pending = 0;
-      return;
-    }
-  }
-  if (!ev.ok) {
-    Log(LOG_TRACE, "[DEBUG]: GameModePlay::OnPacket| VX_PROTOCOL_GAME_PLAYER_ACTION refused: action %d", ev.action);
+  if (const TableChange* refused = changes.Find(TableChangeKind::kMoveRefused)) {
     move_pending = 0;
+    if (!whole) return;
+    Log(LOG_TRACE, "[DEBUG]: GameModePlay::OnPacket| VX_PROTOCOL_GAME_PLAYER_ACTION refused: action %d", refused->a);
     // A refused move makes the rest of a staged sequence meaningless.
     if (sequencer.running) sequencer.Clear_Tasks();
     return;
   }
-  if (ev.seat == my_seat) move_pending = 0;
-  const bool own = ev.seat >= 0 && ev.seat == my_seat;
-  const uint32_t now = GetTickMs();
-  auto resync = [this](int32_t mode) {
-    GameLogic* logic = Logic();
-    IGameSession* s = logic ? logic->CurrentSession() : nullptr;
-    if (!s || !s->IsConnected()) return;
-    Packet p(VX_PROTOCOL_TABLE_INFO);
-    p.WriteInt32(mode);
-    s->SendAsync(p, nullptr, nullptr);
-  };
-  GameVXPlayer* p = Player(ev.seat);
-  if (ev.action == VX_ACTION_END) return;
-  if (!p) {
-    resync(ev.action == VX_ACTION_ATTACH ? 2 : 0);
+  if (ev.seat == model.my_seat) move_pending = 0;
+  if (const TableChange* rejected = changes.Find(TableChangeKind::kRejected)) {
+    Ask_Table_Again(rejected->b);
     return;
   }
-  switch (ev.action) {
-    case VX_ACTION_DRAW: {
-      stock_used = ev.stock_taken;
-      p->seat.SetDrawnTurnId(p->seat.TurnId());
-      Play_Effect(kSndCardTable);
-      VXType_card* c = ev.card.Clone();
-      c->owner_seat = ev.seat;
-      c->in_hand = 1;
-      c->anim_time = now;
-      if (!p->hand.Add_Card(c)) {
-        delete c;
-        resync(0);
-        return;
-      }
-      Ani_Card_Flight(c, ev.seat);
-      if (own) {
-        // Drawing abandons a pile pick that was not laid.
-        p->pickup.Clear(true);
-        pile.Clear_Selection();
-        Mark_Usable();
-      }
-      break;
-    }
-    case VX_ACTION_DOWN: {
-      turn.SetMission(ev.mission_value);
-      const bool first = p->meld_count == 0;
-      GameVXCardDeck* meld = p->Add_Meld(ev.cards.kind);
-      if (!meld) {
-        resync(0);
-        return;
-      }
-      meld->turn_mark = ev.cards.turn_mark;
-      int lowest = -1;
-      for (int i = 0; i < ev.cards.count; ++i) {
-        const int at = pile.Index_Of(ev.cards.cards[i]->code);
-        if (at >= 0 && (lowest < 0 || at < lowest)) lowest = at;
-      }
-      if (lowest >= 0) {
-        const int from = p->hand.count;
-        GameVXCardDeck::Move_From(&p->hand, lowest, &pile);
-        for (int i = from; i < p->hand.count; ++i) p->hand.cards[i]->in_hand = 1;
-      }
-      if (own) {
-        p->hand.Move_Matching(&ev.cards, meld);
-      } else {
-        for (int i = 0; i < ev.cards.count && p->hand.count > 0; ++i) {
-          delete p->hand.cards[0];
-          p->hand.Remove_At(0);
-        }
-        for (int i = 0; i < ev.cards.count; ++i) {
-          VXType_card* c = ev.cards.cards[i]->Clone();
-          if (!meld->Add_Card(c)) delete c;
-        }
-      }
-      meld->Stamp_Owner(ev.seat);
-      meld->Set_All_In_Hand(0);
-      for (int i = 0; i < meld->count; ++i) {
-        meld->cards[i]->turn_mark = meld->turn_mark;
-        meld->cards[i]->selected = 0;
-      }
-      Play_Effect(first ? kSndFirstTimeCard : kSndDealCard);
-      int mission_seat = -1, card0_seat = -1, card49_seat = -1;
-      for (int s = 0; s < kSeats; ++s) {
-        GameVXPlayer* o = players[s];
-        if (s == ev.seat || !o) continue;
-        if (ev.mission_flags[s]) {
-          o->seat.SetSecondCounter(3, o->seat.SecondCounter(3) + 1);
-          if (mission_seat < 0) mission_seat = s;
-        }
-        if (ev.card0_flags[s]) {
-          o->seat.SetSecondCounter(4, o->seat.SecondCounter(4) + 1);
-          if (card0_seat < 0) card0_seat = s;
-        }
-        if (ev.card49_flags[s]) {
-          o->seat.SetSecondCounter(4, o->seat.SecondCounter(4) + 1);
-          if (card49_seat < 0) card49_seat = s;
-        }
-      }
-      // The mission value stays in the turn record: the mission animation only hides
-      // it while it runs, so the table is right with or without the animation.
-      if (ev.mission_event != -1)
-        Ani_Mission_Hit(ev.seat, ev.mission_event, ev.mission_value, mission_seat, -1, mission_card);
-      else if (ev.card0_event != -1)
-        Ani_Mission_Hit(ev.seat, ev.card0_event, 0, card0_seat, 4, 0);
-      else if (ev.card49_event != -1)
-        Ani_Mission_Hit(ev.seat, ev.card49_event, 0, card49_seat, 4, 49);
-      if (own) {
-        p->hand.Clear_Selection();
-        selection.Clear(false);
-        Update_Action_Buttons(true);
-      }
-      break;
-    }
-    case VX_ACTION_ATTACH: {
-      GameVXPlayer* tp = Player(ev.target_seat);
-      GameVXCardDeck* meld =
-          tp && ev.target_meld >= 0 && ev.target_meld < tp->meld_count ? tp->melds[ev.target_meld] : nullptr;
-      if (!meld) {
-        resync(2);
-        return;
-      }
-      for (int i = 0; i < ev.cards.count; ++i) {
-        VXType_card* c = nullptr;
+  const bool own = ev.seat >= 0 && ev.seat == model.my_seat;
+  GameVXPlayer* p = Player(ev.seat);
+  for (const TableChange& change : changes) {
+    switch (change.kind) {
+      case TableChangeKind::kCardDrawn:
+        Play_Effect(kSndCardTable);
+        Ani_Card_Flight(change.card, ev.seat);
         if (own) {
-          const int at = p->hand.Index_Of(ev.cards.cards[i]->code);
-          if (at >= 0) {
-            c = p->hand.cards[at];
-            p->hand.Remove_At(at);
-          }
-        } else if (p->hand.count > 0) {
-          delete p->hand.cards[0];
-          p->hand.Remove_At(0);
+          model.pile.Clear_Selection();
+          Mark_Usable();
         }
-        if (!c) c = ev.cards.cards[i]->Clone();
-        c->anim_time = now;
-        c->owner_seat = ev.seat;
-        c->turn_mark = p->seat.TurnId();
-        c->in_hand = 0;
-        c->selected = 0;
-        if (!meld->Add_Card(c)) delete c;
+        break;
+      case TableChangeKind::kMeldLaid: {
+        Play_Effect(change.b ? kSndFirstTimeCard : kSndDealCard);
+        int mission_seat = -1, card0_seat = -1, card49_seat = -1;
+        for (int s = 0; s < kSeats; ++s) {
+          if (s == ev.seat || !model.players[s]) continue;
+          if (ev.mission_flags[s] && mission_seat < 0) mission_seat = s;
+          if (ev.card0_flags[s] && card0_seat < 0) card0_seat = s;
+          if (ev.card49_flags[s] && card49_seat < 0) card49_seat = s;
+        }
+        // The mission value stays in the turn record: the mission animation only hides
+        // it while it runs, so the table is right with or without the animation.
+        if (ev.mission_event != -1)
+          Ani_Mission_Hit(ev.seat, ev.mission_event, ev.mission_value, mission_seat, -1, model.mission_card);
+        else if (ev.card0_event != -1)
+          Ani_Mission_Hit(ev.seat, ev.card0_event, 0, card0_seat, 4, 0);
+        else if (ev.card49_event != -1)
+          Ani_Mission_Hit(ev.seat, ev.card49_event, 0, card49_seat, 4, 49);
+        if (own) {
+          p->hand.Clear_Selection();
+          selection.Clear(false);
+          Update_Action_Buttons(true);
+        }
+        break;
       }
-      Play_Effect(kSndPakCard);
-      if (ev.event != -1) {
-        const int k = ((ev.event % 11) + 11) % 11;
-        p->seat.SetFirstCounter(k, p->seat.FirstCounter(k) + 1);
+      case TableChangeKind::kCardsAttached:
+        Play_Effect(kSndPakCard);
         if (ev.event == 5 || ev.event == 6)
           Ani_Mission_Hit(ev.seat, ev.event, 0, ev.flagged_seat, 5, ev.event == 5 ? 0 : 49);
-      }
-      if (own) {
-        p->hand.Clear_Selection();
-        selection.Clear(false);
-        Update_Action_Buttons(true);
-      }
-      break;
-    }
-    case VX_ACTION_THROW: {
-      VXType_card* c = nullptr;
-      if (own) {
-        const int at = p->hand.Index_Of(ev.card.code);
-        if (at >= 0) {
-          c = p->hand.cards[at];
-          p->hand.Remove_At(at);
+        if (own) {
+          p->hand.Clear_Selection();
+          selection.Clear(false);
+          Update_Action_Buttons(true);
         }
-      } else if (p->hand.count > 0) {
-        delete p->hand.cards[0];
-        p->hand.Remove_At(0);
-      }
-      if (!c) c = ev.card.Clone();
-      c->code = ev.card.code;
-      c->anim_time = now;
-      c->turn_mark = p->seat.TurnId();
-      c->owner_seat = ev.seat;
-      c->in_hand = 0;
-      c->selected = 0;
-      if (!pile.Add_Card(c)) {
-        delete c;
-        c = nullptr;
-      }
-      p->hand.Set_All_Anim_Time(now);
-      for (int i = 0; i < p->hand.count; ++i) p->hand.cards[i]->owner_seat = ev.seat;
-      auto count_event = [p](int32_t e) {
-        if (e == -1) return;
-        const int k = ((e % 11) + 11) % 11;
-        p->seat.SetFirstCounter(k, p->seat.FirstCounter(k) + 1);
-      };
-      if (!ev.round_end) {
-        Play_Effect(kSndLayCard);
-        if (ev.event != -1) {
-          count_event(ev.event);
-          Ani_Action(ev.seat, ev.event, -1, -1);
-          if ((ev.event == 1 || ev.event == 2) && c) Ani_Card_Sweat(c, 1);
-        } else if (c) {
-          // The special-card warning: does this card open a way to a special or the
-          // mission card that nobody has laid yet?
-          int same_rank = 0;
-          int32_t seen[13] = {};
-          for (int s = 0; s < kSeats; ++s) {
-            const GameVXPlayer* o = players[s];
-            for (int m = 0; o && m < o->meld_count; ++m) {
-              const GameVXCardDeck* d = o->melds[m];
-              for (int i = 0; d && i < d->count; ++i) {
-                if (!d->cards[i] || !IsPackCode(d->cards[i]->code)) continue;
-                if (CardRank(d->cards[i]->code) == CardRank(c->code)) ++same_rank;
-                if (CardSuit(d->cards[i]->code) == CardSuit(c->code)) seen[CardRank(c->code)] = 1;
-              }
+        break;
+      case TableChangeKind::kCardThrown: {
+        VXType_card* c = change.card;
+        if (!ev.round_end) {
+          Play_Effect(kSndLayCard);
+          if (ev.event != -1) {
+            Ani_Action(ev.seat, ev.event, -1, -1);
+            if ((ev.event == 1 || ev.event == 2) && c) Ani_Card_Sweat(c, 1);
+          } else if (c) {
+            // The special-card warning: does this card open a way to a special or the
+            // mission card that nobody has laid yet?
+            const int kind = Special_Warning_Kind(c->code);
+            if (kind >= 0) {
+              if (own) Ani_Own_Throw_Warning(kind);
+              Ani_Card_Sweat(c, 5);
             }
           }
-          int kind = -1;
-          for (int32_t special : {0, 49}) {
-            if (kind < 0 && !On_Table(players, special) &&
-                GameVXCardDeck::Feeds_Special(special, &pile, c->code, same_rank, seen))
-              kind = 0;
-          }
-          if (kind < 0 && IsPackCode(mission_card) && !On_Table(players, mission_card) &&
-              GameVXCardDeck::Feeds_Special(mission_card, &pile, c->code, same_rank, seen))
-            kind = 1;
-          if (kind >= 0) {
-            if (own) Ani_Own_Throw_Warning(kind);
-            Ani_Card_Sweat(c, 5);
-          }
+        } else {
+          Play_Effect(kSndEndCard);
+          if (c) Ani_Light_Flash(c);
         }
-      } else {
-        Play_Effect(kSndEndCard);
-        last_throw.end_kind = ev.end_kind;
-        last_throw.event_a = ev.event_a;
-        last_throw.event_b = ev.event_b;
-        last_throw.feeder = ev.feeder_seat;
-        if (ev.end_kind >= 0 && ev.end_kind <= 3) {
-          count_event(0);
-          if (ev.end_kind > 0) count_event(ev.end_kind);
-        }
-        count_event(ev.event_a);
-        count_event(ev.event_b);
-        if (GameVXPlayer* feeder = Player(ev.feeder_seat))
-          feeder->seat.SetSecondCounter(6, feeder->seat.SecondCounter(6) + 1);
-        last_throw.active = 1;
-        last_throw.thrower = ev.seat;
-        last_throw.card = ev.card.code;
-        last_throw.revealed = (ev.card.code == 0 || ev.card.code == 49 || ev.event_b != -1) ? 1 : 0;
-        if (c) Ani_Light_Flash(c);
+        if (own) Mark_Usable();
+        break;
       }
-      if (own) Mark_Usable();
-      break;
+      default:
+        break;
     }
-    default:
-      break;
   }
 }
 
@@ -989,13 +831,13 @@ void GameModePlay::Open_Seat_Profile(int seat) {
   t.from_table = 1;
   std::memcpy(t.block, p->profile, sizeof(t.block));
   t.seat = seat;
-  t.host = my_seat >= 0 && turn.HostSeat() == my_seat ? 1 : 0;
-  t.table_state = room.TableState();
-  t.tournament_id = tournament.TournamentId();
+  t.host = model.my_seat >= 0 && model.turn.HostSeat() == model.my_seat ? 1 : 0;
+  t.table_state = model.room.TableState();
+  t.tournament_id = model.tournament.TournamentId();
   for (int s = 0; s < kSeats; ++s) {
     if (!Player(s)) continue;
     ++t.seated;
-    if (s != my_seat) t.other_seats[t.other_count++] = s;
+    if (s != model.my_seat) t.other_seats[t.other_count++] = s;
   }
   // The own seat opens the own profile (the profile scene hands it over).
   Show_Scene(kSceneProfilePlayer);

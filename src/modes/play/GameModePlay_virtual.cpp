@@ -11,7 +11,7 @@ GameModePlay_virtual::~GameModePlay_virtual() {
   pile.Clear(true);
 }
 
-GameVXPlayer* GameModePlay_virtual::MyPlayer() const { return m_owner ? Player(m_owner->my_seat) : nullptr; }
+GameVXPlayer* GameModePlay_virtual::MyPlayer() const { return m_owner ? Player(m_owner->model.my_seat) : nullptr; }
 
 int GameModePlay_virtual::My_Cards_Left() const {
   const GameVXPlayer* me = MyPlayer();
@@ -26,11 +26,11 @@ void GameModePlay_virtual::Enter(int variant_in) {
   Release_Copies();
   pile.Clear(true);
   if (!m_owner) return;
-  pile.Copy_From(&m_owner->pile, true);
-  for (int i = 0; i < pile.count && i < m_owner->pile.count; ++i)
-    pile.cards[i]->selected = m_owner->pile.cards[i]->selected;
+  pile.Copy_From(&m_owner->model.pile, true);
+  for (int i = 0; i < pile.count && i < m_owner->model.pile.count; ++i)
+    pile.cards[i]->selected = m_owner->model.pile.cards[i]->selected;
   for (int s = 0; s < GameVXPlayer::kSeats; ++s) {
-    if (m_owner->players[s]) Copy_Player(s, m_owner->players[s]);
+    if (m_owner->model.players[s]) Copy_Player(s, m_owner->model.players[s]);
   }
   const GameVXPlayer* mine = m_owner->MyPlayer();
   GameVXPlayer* copy = MyPlayer();

@@ -23,15 +23,15 @@ class TableAnimation : public ::testing::Test {
     SetTickSource(FakeNow);
     g_now = 100000;
     play.BuildAnimations();
-    play.my_seat = 0;
-    play.room.SetTableState(2);
+    play.model.my_seat = 0;
+    play.model.room.SetTableState(2);
   }
   void TearDown() override {
     play.Ani_Stop_All();
     SetTickSource(nullptr);
   }
   GameVXPlayer* Seat(int seat, int cards) {
-    delete play.players[seat];
+    delete play.model.players[seat];
     auto* p = new GameVXPlayer();
     std::snprintf(reinterpret_cast<char*>(p->profile), 30, "NV%08d", seat + 1);
     p->seat.SetSeat(seat);
@@ -41,12 +41,12 @@ class TableAnimation : public ::testing::Test {
       c->code = 10 * seat + i;
       p->hand.Add_Card(c);
     }
-    play.players[seat] = p;
+    play.model.players[seat] = p;
     return p;
   }
   void Empty(int seat) {
-    delete play.players[seat];
-    play.players[seat] = nullptr;
+    delete play.model.players[seat];
+    play.model.players[seat] = nullptr;
   }
   // Steps the clock in frames of 16 ms, running the animations as Update does.
   void Run(uint32_t ms) {
@@ -80,12 +80,12 @@ TEST_F(TableAnimation, TheOwnDrawnCardIsInTheHandAndHiddenOnlyUntilItsFlightEnds
 
 TEST_F(TableAnimation, WithoutAnimationsEveryChangeShowsAtOnce) {
   GameModePlay bare;  // no art loaded: no animation objects at all
-  bare.my_seat = 0;
+  bare.model.my_seat = 0;
   auto* p = new GameVXPlayer();
   auto* c = new VXType_card();
   c->code = 7;
   p->hand.Add_Card(c);
-  bare.players[0] = p;
+  bare.model.players[0] = p;
   bare.Ani_Card_Flight(c, 0);
   EXPECT_FALSE(Hidden(c));
   bare.dealing = 1;
@@ -119,7 +119,7 @@ TEST_F(TableAnimation, StoppingEverythingShowsWhatWasHiddenBeforePlayersGo) {
   GameVXPlayer* own = Seat(0, 3);
   Seat(1, 4);
   // A deal in progress hides the dealt hands; a card is in flight.
-  for (int s = 0; s < 2; ++s) play.players[s]->hand.Set_All_Anim_Time(0);
+  for (int s = 0; s < 2; ++s) play.model.players[s]->hand.Set_All_Anim_Time(0);
   play.dealing = 1;
   play.Ani_Deal();
   auto* drawn = new VXType_card();
@@ -144,15 +144,15 @@ TEST_F(TableAnimation, StoppingEverythingShowsWhatWasHiddenBeforePlayersGo) {
   // A game start in the middle of the animations: the new deal runs on its own.
   Seat(0, 9);
   Seat(2, 9);
-  for (int s : {0, 2}) play.players[s]->hand.Set_All_Anim_Time(0);
+  for (int s : {0, 2}) play.model.players[s]->hand.Set_All_Anim_Time(0);
   play.dealing = 1;
   play.Ani_Deal();
   Run(200);
-  EXPECT_EQ(play.players[0]->hand.At(0)->anim_time, 0u) << "the dealt hand waits for its flight";
+  EXPECT_EQ(play.model.players[0]->hand.At(0)->anim_time, 0u) << "the dealt hand waits for its flight";
   Run(1500);
   EXPECT_EQ(play.dealing, 0) << "the deal ended";
-  EXPECT_NE(play.players[0]->hand.At(0)->anim_time, 0u);
-  EXPECT_NE(play.players[2]->hand.At(0)->anim_time, 0u);
+  EXPECT_NE(play.model.players[0]->hand.At(0)->anim_time, 0u);
+  EXPECT_NE(play.model.players[2]->hand.At(0)->anim_time, 0u);
   EXPECT_TRUE(play.m_draw.anis->gold_coin[0]->IsPlaying()) << "the coins bob once the deal is over";
   Empty(0);
   Empty(2);

@@ -26,7 +26,7 @@ TEST_F(PlayFlowTest, EnteringATableAsksForTheWholeTableAndStartsTheMusic) {
   EXPECT_EQ(play.btn_start.GetFrameRect().left, 266) << "the waiting buttons follow the layout";
   EXPECT_EQ(play.btn_exit.GetFrameRect().left, 786);
   EXPECT_TRUE(play.btn_change.m_hidden);
-  EXPECT_EQ(play.table_ready, 0);
+  EXPECT_EQ(play.model.table_ready, 0);
 }
 
 TEST_F(PlayFlowTest, ATournamentTableThatIsNotClosedYetIsReadyAtOnceAndRequestsNothing) {
@@ -37,7 +37,7 @@ TEST_F(PlayFlowTest, ATournamentTableThatIsNotClosedYetIsReadyAtOnceAndRequestsN
   play.Enter_Tournament_Table(VXType_room_info(), t, VXType_tournament_progress());
   play.OnInit_Process();
   EXPECT_EQ(SentCount(VX_PROTOCOL_TABLE_INFO), 0);
-  EXPECT_EQ(play.table_ready, 1);
+  EXPECT_EQ(play.model.table_ready, 1);
   EXPECT_TRUE(play.btn_start.m_hidden);
   EXPECT_TRUE(play.btn_ready.m_hidden);
   EXPECT_TRUE(log.Has("GameModePlay::Show_Scene ... 22"));
@@ -76,12 +76,12 @@ TEST_F(PlayFlowTest, EventsBeforeTheFirstTableInformationAreDropped) {
   Packet p;
   Build_Packet(chat, p);
   Feed(p);
-  EXPECT_EQ(play.turn.TurnSeat(), -1) << "a 215 that came first changes nothing";
+  EXPECT_EQ(play.model.turn.TurnSeat(), -1) << "a 215 that came first changes nothing";
   EXPECT_EQ(play.chat_text[1][0], 0);
-  EXPECT_EQ(play.table_ready, 0);
+  EXPECT_EQ(play.model.table_ready, 0);
 
   SeatTable(0, 0, {{1, 0}});
-  EXPECT_EQ(play.table_ready, 1);
+  EXPECT_EQ(play.model.table_ready, 1);
   Feed(p);
   EXPECT_STREQ(play.chat_text[1], "hello");
   EXPECT_EQ(play.chat_time[1], g_fake_now);
@@ -89,8 +89,8 @@ TEST_F(PlayFlowTest, EventsBeforeTheFirstTableInformationAreDropped) {
 
 TEST_F(PlayFlowTest, TableInformationInModeZeroRemovesPlayersNoLongerListedAndFindsTheOwnSeat) {
   SeatTable(2, 2, {{0, 1}, {1, 0}, {3, 1}});
-  EXPECT_EQ(play.my_seat, 2);
-  for (int s = 0; s < 4; ++s) EXPECT_NE(play.players[s], nullptr) << s;
+  EXPECT_EQ(play.model.my_seat, 2);
+  for (int s = 0; s < 4; ++s) EXPECT_NE(play.model.players[s], nullptr) << s;
   std::strcpy(play.chat_text[1], "left");
   play.chat_time[1] = 5;
 
@@ -98,38 +98,38 @@ TEST_F(PlayFlowTest, TableInformationInModeZeroRemovesPlayersNoLongerListedAndFi
   seats.push_back({3, MakePlayer("bot3", 3, 1, {})});
   seats.push_back({2, MakePlayer(kOwnId, 2, 0, {})});
   Feed(TableInfo(0, Status(1, 2, -1), std::move(seats)));
-  EXPECT_EQ(play.players[0], nullptr);
-  EXPECT_EQ(play.players[1], nullptr);
-  ASSERT_NE(play.players[3], nullptr);
-  EXPECT_EQ(play.my_seat, 2);
+  EXPECT_EQ(play.model.players[0], nullptr);
+  EXPECT_EQ(play.model.players[1], nullptr);
+  ASSERT_NE(play.model.players[3], nullptr);
+  EXPECT_EQ(play.model.my_seat, 2);
   EXPECT_EQ(play.chat_text[1][0], 0) << "an emptied seat loses its chat line";
   EXPECT_EQ(play.chat_time[1], 0u);
 }
 
 TEST_F(PlayFlowTest, LaterTableInformationUpdatesExistingSeatsOnly) {
   StartRound({5, 6, 7});
-  play.players[1]->seat.SetPoints(77);
+  play.model.players[1]->seat.SetPoints(77);
   // Mode 2: the cards of seat 1, its seat state untouched; seat 2 was emptied meanwhile
   // on the server but mode 2 does not create or delete seats.
   std::vector<SeatSpec> seats;
   seats.push_back({1, MakePlayer("ignored", 1, 0, {20, 21})});
   Feed(TableInfo(2, Status(2, 0, 0, 20, 9), std::move(seats), {30}));
-  ASSERT_NE(play.players[1], nullptr);
-  EXPECT_EQ(play.players[1]->hand.count, 2);
-  EXPECT_EQ(play.players[1]->seat.Points(), 77) << "mode 2 carries cards only";
-  EXPECT_EQ(play.players[1]->seat.Ready(), 2);
-  EXPECT_STREQ(play.players[1]->AccountId(), "bot1");
-  EXPECT_EQ(play.stock_used, 9);
-  EXPECT_EQ(play.pile.count, 1);
-  EXPECT_NE(play.players[2], nullptr);
+  ASSERT_NE(play.model.players[1], nullptr);
+  EXPECT_EQ(play.model.players[1]->hand.count, 2);
+  EXPECT_EQ(play.model.players[1]->seat.Points(), 77) << "mode 2 carries cards only";
+  EXPECT_EQ(play.model.players[1]->seat.Ready(), 2);
+  EXPECT_STREQ(play.model.players[1]->AccountId(), "bot1");
+  EXPECT_EQ(play.model.stock_used, 9);
+  EXPECT_EQ(play.model.pile.count, 1);
+  EXPECT_NE(play.model.players[2], nullptr);
 
   // Mode 1 naming an empty seat creates nobody.
-  delete play.players[2];
-  play.players[2] = nullptr;
+  delete play.model.players[2];
+  play.model.players[2] = nullptr;
   std::vector<SeatSpec> more;
   more.push_back({2, MakePlayer("new", 2, 0, {9})});
   Feed(TableInfo(1, Status(2, 0, 0), std::move(more)));
-  EXPECT_EQ(play.players[2], nullptr);
+  EXPECT_EQ(play.model.players[2], nullptr);
 }
 
 // The start and ready buttons while waiting.
@@ -176,9 +176,9 @@ TEST_F(PlayFlowTest, AGuestGetsReadyOnceAndTheHostsCountdownRestarts) {
 
   g_fake_now += 4000;
   Feed(Ready(1));
-  EXPECT_EQ(play.players[1]->seat.Ready(), 1);
+  EXPECT_EQ(play.model.players[1]->seat.Ready(), 1);
   EXPECT_EQ(play.btn_ready.State(), GLButton::kDisabled) << "ready once";
-  EXPECT_EQ(play.players[0]->seat.TurnStart(), g_fake_now) << "the host's 15 s start time begins again";
+  EXPECT_EQ(play.model.players[0]->seat.TurnStart(), g_fake_now) << "the host's 15 s start time begins again";
 }
 
 TEST_F(PlayFlowTest, TurnWarningRunsOnlyInTheLastSecondsOfTheOwnTurn) {
@@ -210,18 +210,18 @@ TEST_F(PlayFlowTest, TurnWarningRunsOnlyInTheLastSecondsOfTheOwnTurn) {
 TEST_F(PlayFlowTest, GameStartTakesTheMissionCardFromThePileAndClearsTheLastWinnersMarks) {
   SeatTable(0, 0, {{1, 1}});
   play.seat_fx[1].advance = 1;
-  play.last_throw.active = 1;
-  play.last_throw.card = 7;
+  play.model.last_throw.active = 1;
+  play.model.last_throw.card = 7;
   StartRound({5, 6, 7}, 0, {44, 30, 31});
-  EXPECT_EQ(play.mission_card, 44);
-  ASSERT_EQ(play.pile.count, 2);
-  EXPECT_EQ(play.pile.cards[0]->code, 30);
-  EXPECT_EQ(play.my_seat, 0);
-  EXPECT_EQ(play.room.TableState(), 2);
+  EXPECT_EQ(play.model.mission_card, 44);
+  ASSERT_EQ(play.model.pile.count, 2);
+  EXPECT_EQ(play.model.pile.cards[0]->code, 30);
+  EXPECT_EQ(play.model.my_seat, 0);
+  EXPECT_EQ(play.model.room.TableState(), 2);
   for (int s = 0; s < 4; ++s) EXPECT_EQ(play.seat_fx[s].advance, 0) << s;
-  EXPECT_EQ(play.last_throw.active, 0);
-  EXPECT_EQ(play.last_throw.card, 13);
-  EXPECT_EQ(play.last_throw.thrower, -1);
+  EXPECT_EQ(play.model.last_throw.active, 0);
+  EXPECT_EQ(play.model.last_throw.card, 13);
+  EXPECT_EQ(play.model.last_throw.thrower, -1);
   EXPECT_EQ(play.panel_state[0], 1) << "the action panel opens";
   EXPECT_EQ(Played("./snd/snd_game_start.mp3"), 1);
   EXPECT_EQ(Played("./snd/snd_shuffle_card.mp3"), 1);
@@ -230,7 +230,7 @@ TEST_F(PlayFlowTest, GameStartTakesTheMissionCardFromThePileAndClearsTheLastWinn
 TEST_F(PlayFlowTest, OwnTurnStartSoundsAndOffersTheCardChangeOnlyWhenItMay) {
   StartRound({5, 6, 7}, 1);
   int32_t one = 1;
-  std::memcpy(play.players[0]->profile + 228, &one, 4);
+  std::memcpy(play.model.players[0]->profile + 228, &one, 4);
   play.panel_state[1] = 1;
   Feed(Turn(Status(2, 0, 0), 0));
   EXPECT_EQ(Played("./snd/snd_myturn.mp3"), 1);
@@ -242,7 +242,7 @@ TEST_F(PlayFlowTest, OwnTurnStartSoundsAndOffersTheCardChangeOnlyWhenItMay) {
   EXPECT_TRUE(play.btn_change.m_hidden) << "not the own turn";
 
   int32_t none = 0;
-  std::memcpy(play.players[0]->profile + 228, &none, 4);
+  std::memcpy(play.model.players[0]->profile + 228, &none, 4);
   Feed(Turn(Status(2, 0, 0), 0));
   EXPECT_TRUE(play.btn_change.m_hidden) << "no card-change item";
 }
@@ -283,8 +283,8 @@ TEST_F(PlayFlowTest, ResultRankingAndCloseWalkThePanels) {
   StartRound({5, 6}, 0);
   // Seat 2 laid a run that seat 0's meld list holds too: the result shows each
   // player's own laid cards.
-  play.players[2]->meld_count = 0;
-  GameVXCardDeck* m = play.players[2]->Add_Meld(2);
+  play.model.players[2]->meld_count = 0;
+  GameVXCardDeck* m = play.model.players[2]->Add_Meld(2);
   for (int code : {13, 14, 15}) {
     auto* c = new VXType_card();
     c->code = code;
@@ -303,24 +303,24 @@ TEST_F(PlayFlowTest, ResultRankingAndCloseWalkThePanels) {
   Packet p;
   Build_Packet(r, p);
   Feed(p);
-  EXPECT_EQ(play.room.TableState(), 3);
+  EXPECT_EQ(play.model.room.TableState(), 3);
   EXPECT_EQ(play.panel_state[1], 1);
   EXPECT_EQ(play.panel_state[0], 2) << "the action panel closes";
-  EXPECT_EQ(play.players[2]->seat.Settlement(), 500);
-  EXPECT_EQ(play.players[0]->seat.Settlement(), -200);
-  EXPECT_EQ(play.players[2]->seat.PlusPoints(), 30);
-  EXPECT_EQ(play.players[0]->seat.MinusPoints(), 12);
-  EXPECT_EQ(play.result_total[2], 45);
-  EXPECT_EQ(play.players[2]->status, 3);
-  EXPECT_EQ(play.result_order[0], 2);
-  EXPECT_EQ(play.result_rank[1], 2);
+  EXPECT_EQ(play.model.players[2]->seat.Settlement(), 500);
+  EXPECT_EQ(play.model.players[0]->seat.Settlement(), -200);
+  EXPECT_EQ(play.model.players[2]->seat.PlusPoints(), 30);
+  EXPECT_EQ(play.model.players[0]->seat.MinusPoints(), 12);
+  EXPECT_EQ(play.model.result_total[2], 45);
+  EXPECT_EQ(play.model.players[2]->status, 3);
+  EXPECT_EQ(play.model.result_order[0], 2);
+  EXPECT_EQ(play.model.result_rank[1], 2);
   EXPECT_EQ(play.seat_fx[2].advance, 1) << "the winner's mark";
-  ASSERT_EQ(play.players[2]->pickup.count, 3);
-  EXPECT_NE(play.players[2]->pickup.cards[0], m->cards[0]) << "copies, owned by the pick-up list";
-  EXPECT_EQ(play.players[0]->pickup.count, 0);
+  ASSERT_EQ(play.model.players[2]->pickup.count, 3);
+  EXPECT_NE(play.model.players[2]->pickup.cards[0], m->cards[0]) << "copies, owned by the pick-up list";
+  EXPECT_EQ(play.model.players[0]->pickup.count, 0);
 
   Feed(Words(VX_PROTOCOL_GAME_RANKING, {0}));
-  EXPECT_EQ(play.room.TableState(), 4);
+  EXPECT_EQ(play.model.room.TableState(), 4);
   EXPECT_EQ(play.panel_state[1], 2);
   EXPECT_EQ(play.panel_state[2], 1);
   g_fake_now += 249;
@@ -335,7 +335,7 @@ TEST_F(PlayFlowTest, ResultRankingAndCloseWalkThePanels) {
 
   // The next round frees the copies with the players (the leak check sees it).
   StartRound({8, 9});
-  EXPECT_EQ(play.players[2]->pickup.count, 0);
+  EXPECT_EQ(play.model.players[2]->pickup.count, 0);
 }
 
 TEST_F(PlayFlowTest, EscapeNeverClosesTheActionPanelAndClosesAResultPanelFirst) {
@@ -350,7 +350,7 @@ TEST_F(PlayFlowTest, EscapeNeverClosesTheActionPanelAndClosesAResultPanelFirst) 
 
 TEST_F(PlayFlowTest, CardChangeReplacesTheCardsInPlace) {
   StartRound({5, 6, 7});
-  VXType_card* kept_pointer = play.players[0]->hand.cards[1];
+  VXType_card* kept_pointer = play.model.players[0]->hand.cards[1];
   play.drag_card = kept_pointer;
   VXMsg_card_change_event ev;
   ev.ok = 1;
@@ -364,12 +364,12 @@ TEST_F(PlayFlowTest, CardChangeReplacesTheCardsInPlace) {
   Build_Packet(ev, p);
   Feed(p);
   EXPECT_EQ(play.drag_card, nullptr);
-  ASSERT_EQ(play.players[0]->hand.count, 3);
-  EXPECT_EQ(play.players[0]->hand.cards[1], kept_pointer) << "the record stays, its card changes";
+  ASSERT_EQ(play.model.players[0]->hand.count, 3);
+  EXPECT_EQ(play.model.players[0]->hand.cards[1], kept_pointer) << "the record stays, its card changes";
   EXPECT_EQ(kept_pointer->code, 33);
   EXPECT_EQ(kept_pointer->changed, 1);
   EXPECT_EQ(kept_pointer->selected, 1);
-  EXPECT_EQ(play.players[0]->hand.cards[0]->changed, 0);
+  EXPECT_EQ(play.model.players[0]->hand.cards[0]->changed, 0);
   EXPECT_EQ(data->m_user_info[224], 9) << "the item block is stored";
   EXPECT_EQ(Played("./snd/snd_card_table.mp3"), 1);
 }
@@ -403,8 +403,8 @@ TEST_F(PlayFlowTest, ExitSendsTheLeaveAndItsAnswerReturnsToTheLobby) {
 
   // Leaving the mode frees the table.
   logic->ChangeMode(&lobby, 0, -1);
-  EXPECT_EQ(play.players[0], nullptr);
-  EXPECT_EQ(play.my_seat, -1);
+  EXPECT_EQ(play.model.players[0], nullptr);
+  EXPECT_EQ(play.model.my_seat, -1);
 }
 
 TEST_F(PlayFlowTest, WithoutAConnectionLeavingGoesBackToTheMasterServer) {
@@ -444,45 +444,45 @@ TEST_F(PlayFlowTest, ALostConnectionLogsOut) {
 
 TEST_F(PlayFlowTest, ResetKeepsWhatItsFlagsDoNotName) {
   SeatTable(1, 1, {{0, 1}});
-  play.stock_used = 5;
-  play.mission_card = 3;
+  play.model.stock_used = 5;
+  play.model.mission_card = 3;
   play.Reset(1);
-  EXPECT_EQ(play.my_seat, -1);
-  EXPECT_EQ(play.room.TableState(), 0);
-  EXPECT_NE(play.players[0], nullptr) << "bit 0 keeps the seats";
-  EXPECT_EQ(play.table_ready, 1);
-  EXPECT_EQ(play.stock_used, 0);
-  EXPECT_EQ(play.mission_card, -1);
-  EXPECT_EQ(play.turn.HostSeat(), -1);
+  EXPECT_EQ(play.model.my_seat, -1);
+  EXPECT_EQ(play.model.room.TableState(), 0);
+  EXPECT_NE(play.model.players[0], nullptr) << "bit 0 keeps the seats";
+  EXPECT_EQ(play.model.table_ready, 1);
+  EXPECT_EQ(play.model.stock_used, 0);
+  EXPECT_EQ(play.model.mission_card, -1);
+  EXPECT_EQ(play.model.turn.HostSeat(), -1);
 
   SeatTable(1, 1, {{0, 1}});
   play.Reset(2);
-  EXPECT_EQ(play.my_seat, 1) << "bit 1 keeps the own seat";
-  EXPECT_EQ(play.players[0], nullptr);
-  EXPECT_EQ(play.table_ready, 0);
+  EXPECT_EQ(play.model.my_seat, 1) << "bit 1 keeps the own seat";
+  EXPECT_EQ(play.model.players[0], nullptr);
+  EXPECT_EQ(play.model.table_ready, 0);
 }
 
 // After a throw that makes a special card usable, the special card wins over the
 // mission card; with the special card already on the table the mission card warns.
 TEST_F(PlayFlowTest, SpecialCardWarningPrefersTheSpecialCard) {
   StartRound({5, 6}, 0, {60 % 52});
-  play.pile.Clear(true);
+  play.model.pile.Clear(true);
   for (int code : {47, 48}) {  // 48 was just thrown
     auto* c = new VXType_card();
     c->code = code;
-    play.pile.Add_Card(c);
+    play.model.pile.Add_Card(c);
   }
-  play.mission_card = 46;
+  play.model.mission_card = 46;
   EXPECT_EQ(play.Special_Warning_Kind(48), 0);
   // Card 49 laid in a meld: only the mission card is left to warn about.
-  GameVXCardDeck* m = play.players[1]->Add_Meld(3);
+  GameVXCardDeck* m = play.model.players[1]->Add_Meld(3);
   for (int code : {10, 23, 49}) {
     auto* c = new VXType_card();
     c->code = code;
     m->Add_Card(c);
   }
   EXPECT_EQ(play.Special_Warning_Kind(48), 1);
-  play.mission_card = -1;
+  play.model.mission_card = -1;
   EXPECT_EQ(play.Special_Warning_Kind(48), -1);
   EXPECT_EQ(play.Special_Warning_Kind(-3), -1);
 }
@@ -498,7 +498,7 @@ TEST_F(PlayFlowTest, ThrowEndsTheTurnAndClosesTheActionPanel) {
   Packet p;
   Build_Packet(ev, p);
   Feed(p);
-  EXPECT_EQ(play.turn.TurnSeat(), -1);
+  EXPECT_EQ(play.model.turn.TurnSeat(), -1);
   EXPECT_EQ(play.panel_state[0], 2);
   // A refused move changes nothing.
   StartRound({5, 6, 7}, 0);
@@ -508,29 +508,29 @@ TEST_F(PlayFlowTest, ThrowEndsTheTurnAndClosesTheActionPanel) {
   Packet q;
   Build_Packet(refused, q);
   Feed(q);
-  EXPECT_EQ(play.turn.TurnSeat(), 0);
+  EXPECT_EQ(play.model.turn.TurnSeat(), 0);
   EXPECT_EQ(play.panel_state[0], 1);
 }
 
 TEST_F(PlayFlowTest, TournamentRecordsAreTakenOnlyForTheHeldTournament) {
   VXType_tournament_info t;
   t.SetTournamentId(4);
-  play.tournament = t;
-  play.table_ready = 1;
+  play.model.tournament = t;
+  play.model.table_ready = 1;
   VXMsg_tournament_table other;
   other.info.SetTournamentId(5);
   other.info.SetKind(9);
   Packet p;
   Build_Packet(other, p);
   Feed(p);
-  EXPECT_EQ(play.tournament.Kind(), 0);
+  EXPECT_EQ(play.model.tournament.Kind(), 0);
   VXMsg_tournament_table same;
   same.info.SetTournamentId(4);
   same.info.SetKind(2);
   Packet q;
   Build_Packet(same, q);
   Feed(q);
-  EXPECT_EQ(play.tournament.Kind(), 2);
+  EXPECT_EQ(play.model.tournament.Kind(), 2);
 }
 
 // A tapped seat hands the other-player profile the seat's whole account block, the seat,
@@ -545,7 +545,7 @@ TEST_F(PlayFlowTest, ATappedSeatHandsItsBlockSeatAndHostFlagToTheProfile) {
   EXPECT_EQ(t.table_state, 2);
   EXPECT_EQ(t.seated, 4);
   EXPECT_EQ(t.other_count, 3);
-  EXPECT_EQ(std::memcmp(t.block, play.players[2]->profile, sizeof(t.block)), 0);
+  EXPECT_EQ(std::memcmp(t.block, play.model.players[2]->profile, sizeof(t.block)), 0);
   EXPECT_STREQ(t.account_id, "bot2");
   play.Open_Seat_Profile(3);
   EXPECT_EQ(data->m_profile_target.seat, 3);
@@ -558,9 +558,9 @@ TEST_F(PlayFlowTest, ALikeCountsForTheNamedSeatAndTheLookChangesTheRunningTable)
   int32_t likes = 0;
   play.Add_Like("bot3");
   play.Add_Like("nobody");
-  std::memcpy(&likes, play.players[3]->profile + kUserLikes, 4);
+  std::memcpy(&likes, play.model.players[3]->profile + kUserLikes, 4);
   EXPECT_EQ(likes, 1);
-  std::memcpy(&likes, play.players[2]->profile + kUserLikes, 4);
+  std::memcpy(&likes, play.model.players[2]->profile + kUserLikes, 4);
   EXPECT_EQ(likes, 0);
   EXPECT_EQ(play.layout, 0);
   data->SetTableIndex(1);

@@ -67,7 +67,7 @@ Packet Action(int32_t action, int32_t seat, int32_t card) {
 
 TEST_F(PlayFlowTest, SeatIndexesOutsideTheTableAreDropped) {
   StartRound({5, 6});
-  const int64_t chips = play.players[1]->Chips();
+  const int64_t chips = play.model.players[1]->Chips();
   for (int32_t bad : kBadSeats) {
     SCOPED_TRACE(bad);
     Feed(Chat(bad, "x"));
@@ -79,7 +79,7 @@ TEST_F(PlayFlowTest, SeatIndexesOutsideTheTableAreDropped) {
     Feed(Words(VX_PROTOCOL_TABLE_PLAYER, {0, bad}));
     // A turn of a seat that does not exist: the status block is taken, no player is.
     Feed(Turn(Status(2, bad, bad), 0));
-    EXPECT_EQ(play.turn.TurnSeat(), bad);
+    EXPECT_EQ(play.model.turn.TurnSeat(), bad);
     EXPECT_TRUE(play.btn_change.m_hidden);
     Feed(Result(bad, {{1, bad, 5}}));
     Feed(Action(VX_ACTION_THROW, bad, 5));
@@ -89,11 +89,11 @@ TEST_F(PlayFlowTest, SeatIndexesOutsideTheTableAreDropped) {
     Feed(Ready(1));
   }
   for (int s = 0; s < 4; ++s) EXPECT_EQ(play.chat_text[s][0], 0) << s;
-  EXPECT_EQ(play.players[1]->Chips(), 555);
+  EXPECT_EQ(play.model.players[1]->Chips(), 555);
   EXPECT_NE(chips, 555);
   for (int s = 0; s < 4; ++s) {
-    EXPECT_EQ(play.result_order[s], -1) << s;
-    EXPECT_EQ(play.result_rank[s], -1) << s;
+    EXPECT_EQ(play.model.result_order[s], -1) << s;
+    EXPECT_EQ(play.model.result_rank[s], -1) << s;
   }
 }
 
@@ -118,9 +118,9 @@ TEST_F(PlayFlowTest, EmoticonAndItemIndexesOutsideTheirSheetsAreDropped) {
     bool kept;
   } items[] = {{0, true}, {11, true}, {12, false}, {-1, false}, {1000, false}};
   for (const Item& c : items) {
-    play.players[2]->SetChips(1);
+    play.model.players[2]->SetChips(1);
     Feed(Attack(0, 2, 1, c.item, 42));
-    EXPECT_EQ(play.players[2]->Chips(), c.kept ? 42 : 1) << c.item;
+    EXPECT_EQ(play.model.players[2]->Chips(), c.kept ? 42 : 1) << c.item;
   }
   // An attack of the own seat updates the own balance in the shared data too.
   Feed(Attack(1, 0, -1, 3, 1234));
@@ -152,14 +152,14 @@ TEST_F(PlayFlowTest, MalformedChatLinesShowNothing) {
 TEST_F(PlayFlowTest, ResultRowsNamingBadOrRepeatedSeatsAreSkipped) {
   StartRound({5});
   Feed(Result(9, {{1, 3, 2}, {2, 3, 7}, {3, -4, 1}, {4, 1, 0}}));
-  EXPECT_EQ(play.result_order[0], 3);
-  EXPECT_EQ(play.result_order[1], -1) << "a repeated seat";
-  EXPECT_EQ(play.result_order[2], -1);
-  EXPECT_EQ(play.result_order[3], 1);
-  EXPECT_EQ(play.result_rank[3], 0);
-  EXPECT_EQ(play.players[3]->status, 2) << "the first row of the seat counts";
+  EXPECT_EQ(play.model.result_order[0], 3);
+  EXPECT_EQ(play.model.result_order[1], -1) << "a repeated seat";
+  EXPECT_EQ(play.model.result_order[2], -1);
+  EXPECT_EQ(play.model.result_order[3], 1);
+  EXPECT_EQ(play.model.result_rank[3], 0);
+  EXPECT_EQ(play.model.players[3]->status, 2) << "the first row of the seat counts";
   for (int s = 0; s < 4; ++s) EXPECT_EQ(play.seat_fx[s].advance, 0) << "a winner outside the table marks nobody";
-  EXPECT_EQ(play.room.TableState(), 3);
+  EXPECT_EQ(play.model.room.TableState(), 3);
 
   // A row count beyond four seats refuses the rows; the rest of the result stands.
   Packet p = Result(1, {});
@@ -167,7 +167,7 @@ TEST_F(PlayFlowTest, ResultRowsNamingBadOrRepeatedSeatsAreSkipped) {
   p.write_len -= 4;
   p.WriteInt32(77);  // ... and claim 77 rows
   Feed(p);
-  for (int s = 0; s < 4; ++s) EXPECT_EQ(play.result_order[s], -1) << s;
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(play.model.result_order[s], -1) << s;
   EXPECT_EQ(play.seat_fx[1].advance, 1);
 }
 
@@ -177,14 +177,14 @@ TEST_F(PlayFlowTest, AShortPayloadLeavesTheRestAtItsInitialValues) {
   Packet turn = Turn(Status(2, 0, 1), 1);
   turn.length = static_cast<uint16_t>(kPacketHeaderSize + 120);
   Feed(turn);
-  EXPECT_EQ(play.room.TableState(), 1);
+  EXPECT_EQ(play.model.room.TableState(), 1);
   // 207 with no player behind the seat.
   Feed(Words(VX_PROTOCOL_TABLE_PLAYER, {0, 2}));
-  EXPECT_EQ(play.players[2], nullptr);
+  EXPECT_EQ(play.model.players[2], nullptr);
   // 214 with no field at all names no seat.
   Feed(Words(VX_PROTOCOL_GAME_READY, {}));
-  EXPECT_EQ(play.players[0]->seat.Ready(), 0);
-  EXPECT_EQ(play.players[1]->seat.Ready(), 0);
+  EXPECT_EQ(play.model.players[0]->seat.Ready(), 0);
+  EXPECT_EQ(play.model.players[1]->seat.Ready(), 0);
 }
 
 // Every event that replaces the cards of a hand lets go of the dragged card.
@@ -228,7 +228,7 @@ TEST_F(PlayFlowTest, TheDraggedCardIsLetGoWheneverItsHandChanges) {
 TEST_F(PlayFlowTest, LeavingOrRestartingMidRoundFreesTheTableCleanly) {
   StartRound({5, 6, 7, 8});
   play.Ani_Card_Flight(play.MyPlayer()->hand.cards[3], 0);
-  play.Ani_Card_Sweat(play.pile.cards[0], 5);
+  play.Ani_Card_Sweat(play.model.pile.cards[0], 5);
   play.Ani_Attack(1, 0, 3);
   StartRound({9, 10});  // a new round while the deal and the flights run
   play.Update();
@@ -243,6 +243,6 @@ TEST_F(PlayFlowTest, LeavingOrRestartingMidRoundFreesTheTableCleanly) {
   Feed(p);
   logic->ChangeMode(&lobby, 0, -1);  // the table screen is cleaned up
   play.Update();
-  for (int s = 0; s < 4; ++s) EXPECT_EQ(play.players[s], nullptr);
-  EXPECT_EQ(play.pile.count, 0);
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(play.model.players[s], nullptr);
+  EXPECT_EQ(play.model.pile.count, 0);
 }

@@ -177,7 +177,7 @@ TEST_F(KnockTest, ADownWithAPileCardAfterADrawIsRefusedOnTheCopy) {
   EXPECT_EQ(copy->meld_count, 1);
   EXPECT_EQ(play->sequencer.pile.count, 0);
   EXPECT_EQ(Codes(copy->hand), (std::vector<int>{C(3, 0)}));
-  EXPECT_EQ(play->pile.count, 1) << "the table's pile is not the copy's";
+  EXPECT_EQ(play->model.pile.count, 1) << "the table's pile is not the copy's";
 }
 
 // In the forced variant the last throw sends the queue at once, the throw included.
@@ -246,7 +246,7 @@ TEST_F(KnockTest, AGameStartStopsASequenceAndNothingOfItLeavesLater) {
   Dark_Hand();
   Stage_Dark_Knock();
   ASSERT_EQ(play->sequencer.running, 1);
-  play->table_ready = 1;
+  play->model.table_ready = 1;
   Packet start = play_testing::GameStart(play_testing::Status(2, 0, 0), {}, {C(3, 3), C(3, 4)});
   start.read_pos = 0;
   play->OnPacket(&start);

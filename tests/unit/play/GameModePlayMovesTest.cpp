@@ -52,10 +52,10 @@ TEST_F(MovesTest, DownChecksEachCaseBeforeSending) {
     game->sent.clear();
     play->move_pending = 0;  // each case is a turn of its own
     Clear_Alert();
-    play->pile.Clear(true);
+    play->model.pile.Clear(true);
     GameVXPlayer* me = Seat(0, {});
     for (int code : c.hand) Add(me->hand, code, 1);
-    for (int code : c.pile) Add(play->pile, code);
+    for (int code : c.pile) Add(play->model.pile, code);
     if (c.has_meld) {
       GameVXPlayer* other = Seat(1, {C(3, 0)});
       (void)other;
@@ -63,8 +63,8 @@ TEST_F(MovesTest, DownChecksEachCaseBeforeSending) {
     }
     if (c.drew) Drew(me);
     if (c.pick_from >= 0) {
-      Lay_Out(play->pile, 500, 300);
-      const int x = play->pile.cards[c.pick_from]->rect[0] + 1;
+      Lay_Out(play->model.pile, 500, 300);
+      const int x = play->model.pile.cards[c.pick_from]->rect[0] + 1;
       play->OnTouchDown(0, x, 301);
       play->OnTouchUp(0, x, 301);
       ASSERT_EQ(me->pickup.count, static_cast<int>(c.pile.size()) - c.pick_from);
@@ -95,7 +95,7 @@ TEST_F(MovesTest, DownChecksEachCaseBeforeSending) {
 TEST_F(MovesTest, DownSendsThePickedUpCardsFirst) {
   GameVXPlayer* me = Seat(0, {C(0, 7), C(1, 7), C(3, 2)});
   Pile({C(2, 7)});
-  Lay_Out(play->pile, 500, 300);
+  Lay_Out(play->model.pile, 500, 300);
   Tap(*play, 501, 301);
   Select(me->hand, {C(1, 7), C(0, 7)});
   play->OnEvent(&play->btn_down_first);
@@ -109,33 +109,33 @@ TEST_F(MovesTest, DownSendsThePickedUpCardsFirst) {
 TEST_F(MovesTest, TouchingAPileCardPicksItAndEveryCardAboveIt) {
   GameVXPlayer* me = Seat(0, {C(0, 1), C(1, 1)});
   Pile({C(3, 0), C(3, 1), C(3, 2), C(3, 3), C(3, 4)});
-  Lay_Out(play->pile, 500, 300);
+  Lay_Out(play->model.pile, 500, 300);
   const int third_from_top = 2;
-  const int x = play->pile.cards[third_from_top]->rect[0] + 1;  // left of the next card
+  const int x = play->model.pile.cards[third_from_top]->rect[0] + 1;  // left of the next card
   Tap(*play, x, 301);
   EXPECT_EQ(Codes(me->pickup), (std::vector<int>{C(3, 2), C(3, 3), C(3, 4)}));
   EXPECT_EQ(me->pickup.cards[0]->selected, 1);
   EXPECT_EQ(me->pickup.cards[1]->selected, 0);
   EXPECT_EQ(me->pickup.cards[2]->selected, 0);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(play->pile.cards[i]->selected, i >= 2 ? 1 : 0) << i;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(play->model.pile.cards[i]->selected, i >= 2 ? 1 : 0) << i;
   // The copies are the pick's own: the pile still holds its five cards.
-  EXPECT_EQ(play->pile.count, 5);
+  EXPECT_EQ(play->model.pile.count, 5);
   // The touched card again: the pick is undone.
   Tap(*play, x, 301);
   EXPECT_EQ(me->pickup.count, 0);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(play->pile.cards[i]->selected, 0) << i;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(play->model.pile.cards[i]->selected, 0) << i;
   EXPECT_TRUE(game->sent.empty());
 }
 
 TEST_F(MovesTest, NoPilePickOnceThePlayerDrewOrOutsideTheOwnTurn) {
   GameVXPlayer* me = Seat(0, {C(0, 1)});
   Pile({C(3, 0), C(3, 1)});
-  Lay_Out(play->pile, 500, 300);
+  Lay_Out(play->model.pile, 500, 300);
   Drew(me);
   Tap(*play, 501, 301);
   EXPECT_EQ(me->pickup.count, 0);
   me->seat.SetDrawnTurnId(4);
-  play->turn.SetTurnSeat(1);
+  play->model.turn.SetTurnSeat(1);
   Tap(*play, 501, 301);
   EXPECT_EQ(me->pickup.count, 0);
 }
@@ -186,10 +186,10 @@ TEST_F(MovesTest, AStockReleaseDrawsOnlyWhenDrawingIsPossible) {
   Tap(*play, 300, 400);  // drawn already
   EXPECT_TRUE(game->sent.empty());
   me->seat.SetDrawnTurnId(4);
-  play->stock_used = 52;  // nothing left
+  play->model.stock_used = 52;  // nothing left
   Tap(*play, 300, 400);
   EXPECT_TRUE(game->sent.empty());
-  play->stock_used = 20;
+  play->model.stock_used = 20;
   play->layout = 1;
   Tap(*play, 300, 400);  // outside the second layout's stock
   EXPECT_TRUE(game->sent.empty());
@@ -207,14 +207,14 @@ TEST_F(MovesTest, MovesLeaveOnlyInTheOwnTurnOfARoundWithNoRequestWaiting) {
     me->hand.cards[0]->selected = 1;
     play->OnEvent(&play->btn_throw);
   };
-  play->turn.SetTurnSeat(2);
+  play->model.turn.SetTurnSeat(2);
   throw_first();
   EXPECT_EQ(Moves().size(), 0u) << "another seat's turn";
-  play->turn.SetTurnSeat(0);
-  play->room.SetTableState(3);
+  play->model.turn.SetTurnSeat(0);
+  play->model.room.SetTableState(3);
   throw_first();
   EXPECT_EQ(Moves().size(), 0u) << "no round in progress";
-  play->room.SetTableState(2);
+  play->model.room.SetTableState(2);
   throw_first();
   EXPECT_EQ(Moves().size(), 1u);
   throw_first();
@@ -356,10 +356,10 @@ TEST_F(MovesTest, CardChangeTakesOneToThreeHandCardsInTheOwnTurn) {
   EXPECT_TRUE(Alerted(213));
   EXPECT_EQ(Sent(VX_PROTOCOL_CARD_CHANGE), 0);
   me->hand.cards[0]->selected = 0;
-  play->turn.SetTurnSeat(1);
+  play->model.turn.SetTurnSeat(1);
   play->OnEvent(&play->btn_change);
   EXPECT_EQ(Sent(VX_PROTOCOL_CARD_CHANGE), 0) << "another seat's turn";
-  play->turn.SetTurnSeat(0);
+  play->model.turn.SetTurnSeat(0);
   play->OnEvent(&play->btn_change);
   ASSERT_EQ(Sent(VX_PROTOCOL_CARD_CHANGE), 1);
   Packet p = game->sent.back();

@@ -31,7 +31,7 @@ class ResultsTest : public PlayFixture {
 TEST_F(ResultsTest, AnOwnDrawIsInTheHandAtOnce) {
   GameVXPlayer* me = Seat(0, {C(0, 1)});
   Pile({C(1, 1), C(1, 2)});
-  Lay_Out(play->pile, 500, 300);
+  Lay_Out(play->model.pile, 500, 300);
   Tap(*play, 531, 301);  // a pick that the draw abandons
   ASSERT_EQ(me->pickup.count, 1);
   VXMsg_player_action_event ev;
@@ -42,9 +42,9 @@ TEST_F(ResultsTest, AnOwnDrawIsInTheHandAtOnce) {
   EXPECT_EQ(Codes(me->hand), (std::vector<int>{C(0, 1), C(2, 2)}));
   EXPECT_EQ(me->hand.cards[1]->owner_seat, 0);
   EXPECT_EQ(me->seat.DrawnTurnId(), me->seat.TurnId());
-  EXPECT_EQ(play->stock_used, 31);
+  EXPECT_EQ(play->model.stock_used, 31);
   EXPECT_EQ(me->pickup.count, 0);
-  EXPECT_EQ(play->pile.cards[1]->selected, 0);
+  EXPECT_EQ(play->model.pile.cards[1]->selected, 0);
 }
 
 // The pile take: the pile from the taken card up goes to the hand and the meld's cards
@@ -52,7 +52,7 @@ TEST_F(ResultsTest, AnOwnDrawIsInTheHandAtOnce) {
 TEST_F(ResultsTest, AnOwnDownFromThePileRefreshesTheButtonsAndTheSelection) {
   GameVXPlayer* me = Seat(0, {C(0, 7), C(1, 7), C(3, 2), C(3, 4)});
   Pile({C(2, 1), C(2, 7), C(1, 12)});
-  Lay_Out(play->pile, 500, 300);
+  Lay_Out(play->model.pile, 500, 300);
   Tap(*play, 531, 301);
   ASSERT_EQ(me->pickup.count, 2);
   Select(me->hand, {C(0, 7), C(1, 7)});
@@ -64,7 +64,7 @@ TEST_F(ResultsTest, AnOwnDownFromThePileRefreshesTheButtonsAndTheSelection) {
   ev.cards.turn_mark = 5;
   ev.mission_value = 75;
   Result(ev);
-  EXPECT_EQ(Codes(play->pile), (std::vector<int>{C(2, 1)}));
+  EXPECT_EQ(Codes(play->model.pile), (std::vector<int>{C(2, 1)}));
   ASSERT_EQ(me->meld_count, 1);
   EXPECT_EQ(me->melds[0]->count, 3);
   EXPECT_EQ(Codes(me->hand), (std::vector<int>{C(3, 2), C(3, 4), C(1, 12)}));
@@ -72,7 +72,7 @@ TEST_F(ResultsTest, AnOwnDownFromThePileRefreshesTheButtonsAndTheSelection) {
   EXPECT_EQ(me->pickup.count, 0) << "no picked-up copies left beside the laid cards";
   EXPECT_EQ(play->btn_attach.State() != GLButton::kDisabled, true);
   EXPECT_EQ(play->btn_down_more.m_hidden, 0);
-  EXPECT_EQ(play->turn.Mission(), 75);
+  EXPECT_EQ(play->model.turn.Mission(), 75);
   EXPECT_EQ(play->move_pending, 0);
   EXPECT_EQ(GameModePlay::Has_Taken(me), true);
   // Now a throw is possible.
@@ -91,12 +91,12 @@ TEST_F(ResultsTest, AnotherSeatsDownTakesItsHiddenCards) {
   Cards(ev.cards, GameVXCardDeck::KIND_RUN, {C(1, 2), C(1, 3), C(1, 4)});
   ev.mission_flags[1] = 1;
   Result(ev);
-  EXPECT_EQ(Codes(play->pile), (std::vector<int>{C(1, 1)}));
+  EXPECT_EQ(Codes(play->model.pile), (std::vector<int>{C(1, 1)}));
   ASSERT_EQ(other->meld_count, 1);
   EXPECT_EQ(Codes(*other->melds[0]), (std::vector<int>{C(1, 2), C(1, 3), C(1, 4)}));
   EXPECT_EQ(other->melds[0]->cards[0]->owner_seat, 2);
   EXPECT_EQ(other->hand.count, 3);  // five, one from the pile, three laid
-  EXPECT_EQ(play->players[1]->seat.SecondCounter(3), 1);
+  EXPECT_EQ(play->model.players[1]->seat.SecondCounter(3), 1);
 }
 
 TEST_F(ResultsTest, AttachesMoveTheCardsIntoTheTargetMeld) {
@@ -150,11 +150,11 @@ TEST_F(ResultsTest, ThrowsGoOnTopOfThePileAndARoundEndIsKept) {
   ev.card.code = C(2, 1);
   Result(ev);
   EXPECT_EQ(Codes(me->hand), (std::vector<int>{C(0, 6)}));
-  ASSERT_EQ(play->pile.count, 2);
-  EXPECT_EQ(play->pile.cards[1]->code, C(2, 1));
-  EXPECT_EQ(play->pile.cards[1]->owner_seat, 0);
-  EXPECT_EQ(play->pile.cards[1]->in_hand, 0);
-  EXPECT_EQ(play->last_throw.active, 0);
+  ASSERT_EQ(play->model.pile.count, 2);
+  EXPECT_EQ(play->model.pile.cards[1]->code, C(2, 1));
+  EXPECT_EQ(play->model.pile.cards[1]->owner_seat, 0);
+  EXPECT_EQ(play->model.pile.cards[1]->in_hand, 0);
+  EXPECT_EQ(play->model.last_throw.active, 0);
   VXMsg_player_action_event end;
   Event(end, VX_ACTION_THROW, 3);
   end.card.code = 49;
@@ -163,10 +163,10 @@ TEST_F(ResultsTest, ThrowsGoOnTopOfThePileAndARoundEndIsKept) {
   end.feeder_seat = 0;
   Result(end);
   EXPECT_EQ(other->hand.count, 1);
-  EXPECT_EQ(play->pile.cards[2]->code, 49);
-  EXPECT_EQ(play->last_throw.active, 1);
-  EXPECT_EQ(play->last_throw.thrower, 3);
-  EXPECT_EQ(play->last_throw.revealed, 1);
+  EXPECT_EQ(play->model.pile.cards[2]->code, 49);
+  EXPECT_EQ(play->model.last_throw.active, 1);
+  EXPECT_EQ(play->model.last_throw.thrower, 3);
+  EXPECT_EQ(play->model.last_throw.revealed, 1);
   EXPECT_EQ(other->seat.FirstCounter(0), 1);
   EXPECT_EQ(other->seat.FirstCounter(1), 1);
   EXPECT_EQ(me->seat.SecondCounter(6), 1);
@@ -223,8 +223,8 @@ TEST_F(ChangeRoomTest, TheRoomIsCopiedFirstAndTheTableResetOnTheMainThread) {
   Answers(1, 1);
   Seat(0, {C(0, 1)});
   Seat(2, {52});
-  play->room.SetTableNumber(12);
-  play->room.SetTableState(0);
+  play->model.room.SetTableNumber(12);
+  play->model.room.SetTableState(0);
   play->OnEvent(&play->btn_change_room);
   ASSERT_EQ(jobs.jobs.size(), 1u);
   EXPECT_TRUE(splash.splash_shown);
@@ -238,12 +238,12 @@ TEST_F(ChangeRoomTest, TheRoomIsCopiedFirstAndTheTableResetOnTheMainThread) {
   ASSERT_TRUE(asked.ReadBytes(wanted.raw, VXType_room_info::kSize));
   EXPECT_EQ(wanted.TableNumber(), 12) << "the room left, not an emptied record";
   // The worker changed nothing of the table itself.
-  EXPECT_NE(play->players[2], nullptr);
+  EXPECT_NE(play->model.players[2], nullptr);
   EXPECT_FALSE(splash.splash_shown);
   GameAfterFrame::Run();
-  EXPECT_EQ(play->players[0], nullptr);
-  EXPECT_EQ(play->players[2], nullptr);
-  EXPECT_EQ(play->room.TableNumber(), 77);
+  EXPECT_EQ(play->model.players[0], nullptr);
+  EXPECT_EQ(play->model.players[2], nullptr);
+  EXPECT_EQ(play->model.room.TableNumber(), 77);
   EXPECT_EQ(Sent(VX_PROTOCOL_TABLE_INFO), 1);
 }
 
@@ -254,7 +254,7 @@ TEST_F(ChangeRoomTest, ARefusedLeaveEndsTheChange) {
   jobs.RunAll();
   GameAfterFrame::Run();
   EXPECT_EQ(Sent(VX_PROTOCOL_ROOM_ENTER), 0);
-  EXPECT_NE(play->players[0], nullptr);
+  EXPECT_NE(play->model.players[0], nullptr);
   EXPECT_FALSE(splash.splash_shown);
 }
 

@@ -9,7 +9,7 @@ TEST(GameModePlaySeat, RelativePositions) {
   } cases[] = {{-1, 2, 2}, {0, 0, 0}, {0, 3, 3}, {2, 2, 0}, {2, 3, 1}, {2, 0, 2}, {3, 0, 1}, {1, -1, -1}, {1, 4, -1}};
   GameModePlay play;
   for (const Case& c : cases) {
-    play.my_seat = c.my_seat;
+    play.model.my_seat = c.my_seat;
     EXPECT_EQ(play.Relative(c.seat), c.relative) << "own " << c.my_seat << " seat " << c.seat;
   }
 }

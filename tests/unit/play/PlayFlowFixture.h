@@ -103,7 +103,7 @@ class PlayFlowTest : public ::testing::Test {
   }
   // A round in progress: own seat 0 with `hand`, bots on seats 1 to 3, turn of `turn_seat`.
   void StartRound(std::initializer_list<int> hand, int turn_seat = 0, std::initializer_list<int> pile = {40, 41}) {
-    if (!play.table_ready) SeatTable(0, 0, {{1, 1}, {2, 1}, {3, 1}});
+    if (!play.model.table_ready) SeatTable(0, 0, {{1, 1}, {2, 1}, {3, 1}});
     std::vector<SeatSpec> seats;
     seats.push_back({0, MakePlayer(kOwnId, 0, 2, hand)});
     for (int s = 1; s < 4; ++s) seats.push_back({s, MakePlayer(("bot" + std::to_string(s)).c_str(), s, 2, {1, 2, 3})});

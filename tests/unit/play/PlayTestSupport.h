@@ -76,9 +76,9 @@ class PlayFixture : public ::testing::Test {
     InitLanguageMessages(kLanguageEditionThai);
     play = std::make_unique<GameModePlay>();
     play->SetLogic(logic.get());
-    play->my_seat = 0;
-    play->room.SetTableState(2);
-    play->turn.SetTurnSeat(0);
+    play->model.my_seat = 0;
+    play->model.room.SetTableState(2);
+    play->model.turn.SetTurnSeat(0);
   }
   void TearDown() override {
     play.reset();
@@ -94,11 +94,11 @@ class PlayFixture : public ::testing::Test {
     p->seat.SetTurnId(5);
     p->seat.SetDrawnTurnId(4);
     for (int code : hand) Add(p->hand, code, 1);
-    delete play->players[seat];
-    play->players[seat] = p;
+    delete play->model.players[seat];
+    play->model.players[seat] = p;
     return p;
   }
-  GameVXPlayer* Me() { return play->players[play->my_seat]; }
+  GameVXPlayer* Me() { return play->model.players[play->model.my_seat]; }
   static void Drew(GameVXPlayer* p) { p->seat.SetDrawnTurnId(p->seat.TurnId()); }
   static VXType_card* Add(GameVXCardDeck& d, int code, int in_hand = 0) {
     auto* c = new VXType_card;
@@ -118,7 +118,7 @@ class PlayFixture : public ::testing::Test {
     return m;
   }
   void Pile(std::initializer_list<int> codes) {
-    for (int code : codes) Add(play->pile, code);
+    for (int code : codes) Add(play->model.pile, code);
   }
   static void Select(GameVXCardDeck& d, std::initializer_list<int> codes) {
     for (int code : codes) {

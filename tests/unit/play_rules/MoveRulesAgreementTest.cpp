@@ -98,7 +98,7 @@ class MoveRulesAgreement : public PlayFixture {
   static constexpr int kTurn = 5;
 
   void Build_Client(const RuleCase& c) {
-    play->pile.Clear(true);
+    play->model.pile.Clear(true);
     play->sequencer.Reset();
     play->move_pending = 0;
     game->sent.clear();
@@ -110,8 +110,8 @@ class MoveRulesAgreement : public PlayFixture {
     GameVXPlayer* other = Seat(1, {});
     for (int i = 0; i < kOtherHand; ++i) Add(other->hand, 52, 1);
     for (const MeldSpec& m : c.other_melds) Client_Meld(other, m);
-    for (int code : c.pile) Add(play->pile, code);
-    play->stock_used = c.knock == 1 ? 52 : 52 - (static_cast<int>(Stock(c).size()) - kOtherHand);
+    for (int code : c.pile) Add(play->model.pile, code);
+    play->model.stock_used = c.knock == 1 ? 52 : 52 - (static_cast<int>(Stock(c).size()) - kOtherHand);
   }
   static void Client_Meld(GameVXPlayer* p, const MeldSpec& m) {
     GameVXCardDeck* d = Meld(p, m.kind, {});

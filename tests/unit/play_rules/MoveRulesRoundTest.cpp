@@ -20,21 +20,21 @@ class RoundTest : public PlayFixture {
   void Deal(uint64_t seed) {
     std::mt19937_64 rng(seed);
     g.Start(0b11, 0, rng);
-    play->pile.Clear(true);
+    play->model.pile.Clear(true);
     GameVXPlayer* me = Seat(0, {});
     for (int code : g.seat(0).hand) Add(me->hand, code, 1);
     GameVXPlayer* other = Seat(1, {});
     for (size_t i = 0; i < g.seat(1).hand.size(); ++i) Add(other->hand, 52, 1);
-    for (const tsrv::TableCard& t : g.pile()) Add(play->pile, t.code);
-    play->stock_used = g.stock_used();
-    play->mission_card = g.mission_card();
+    for (const tsrv::TableCard& t : g.pile()) Add(play->model.pile, t.code);
+    play->model.stock_used = g.stock_used();
+    play->model.mission_card = g.mission_card();
   }
 
   // The turn as the server names it (the turn start message's part).
   void Sync_Turn() {
-    play->turn.SetTurnSeat(g.turn_seat());
-    for (int s = 0; s < 2; ++s) play->players[s]->seat.SetTurnId(g.seat(s).turn_id);
-    play->turn.SetAutoStageSeat(g.forced_seat());
+    play->model.turn.SetTurnSeat(g.turn_seat());
+    for (int s = 0; s < 2; ++s) play->model.players[s]->seat.SetTurnId(g.seat(s).turn_id);
+    play->model.turn.SetAutoStageSeat(g.forced_seat());
   }
 
   // Applies `mv` of `seat` on the server (it must be accepted) and reports the result to
@@ -116,18 +116,18 @@ class RoundTest : public PlayFixture {
     EXPECT_EQ(client, server) << "own hand";
     std::vector<int> pile;
     for (const tsrv::TableCard& t : g.pile()) pile.push_back(t.code);
-    EXPECT_EQ(Codes(play->pile), pile) << "pile";
-    EXPECT_EQ(play->players[1]->hand.count, static_cast<int>(g.seat(1).hand.size())) << "other hand";
+    EXPECT_EQ(Codes(play->model.pile), pile) << "pile";
+    EXPECT_EQ(play->model.players[1]->hand.count, static_cast<int>(g.seat(1).hand.size())) << "other hand";
     for (int s = 0; s < 2; ++s) {
-      ASSERT_EQ(play->players[s]->meld_count, static_cast<int>(g.seat(s).melds.size())) << "melds of " << s;
-      for (int m = 0; m < play->players[s]->meld_count; ++m) {
-        std::vector<int> a = Codes(*play->players[s]->melds[m]), b = g.seat(s).melds[static_cast<size_t>(m)].Codes();
+      ASSERT_EQ(play->model.players[s]->meld_count, static_cast<int>(g.seat(s).melds.size())) << "melds of " << s;
+      for (int m = 0; m < play->model.players[s]->meld_count; ++m) {
+        std::vector<int> a = Codes(*play->model.players[s]->melds[m]), b = g.seat(s).melds[static_cast<size_t>(m)].Codes();
         std::sort(a.begin(), a.end());
         std::sort(b.begin(), b.end());
         EXPECT_EQ(a, b) << "meld " << m << " of seat " << s;
       }
     }
-    EXPECT_EQ(play->stock_used, g.stock_used());
+    EXPECT_EQ(play->model.stock_used, g.stock_used());
   }
 
   // Sends whatever the screen sent since `before` to the server.
@@ -168,15 +168,15 @@ class RoundTest : public PlayFixture {
     }
     // A pile take when the top card makes a meld with two hand cards, else a draw.
     bool took = false;
-    if (play->pile.count > 0) {
-      const int top = play->pile.cards[play->pile.count - 1]->code;
+    if (play->model.pile.count > 0) {
+      const int top = play->model.pile.cards[play->model.pile.count - 1]->code;
       const std::vector<int> hand = g.seat(0).hand;
       for (size_t i = 0; i < hand.size() && !took; ++i)
         for (size_t j = i + 1; j < hand.size() && !took; ++j) {
           const std::vector<int> meld = {top, hand[i], hand[j]};
           if (hand.size() < 3 || (!tsrv::IsValidMeld(meld, 2) && !tsrv::IsValidMeld(meld, 3))) continue;
-          Lay_Out(play->pile, 500, 300);
-          Tap(*play, play->pile.cards[play->pile.count - 1]->rect[0] + 1, 301);
+          Lay_Out(play->model.pile, 500, 300);
+          Tap(*play, play->model.pile.cards[play->model.pile.count - 1]->rect[0] + 1, 301);
           Select_Only({hand[i], hand[j]});
           const size_t before = game->sent.size();
           play->OnEvent(&play->btn_down_first);

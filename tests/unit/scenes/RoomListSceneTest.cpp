@@ -9,6 +9,7 @@
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXTableMessages.h"
 #include "net/messages/VXType_user_info.h"
+#include "modes/play/EnterTable.h"
 #include "scenes/VXScene_game.h"
 #include "unit/scenes/SceneTestSupport.h"
 
@@ -29,14 +30,8 @@ bool RoomsOfSession(IGameSession*, VXRoomListData* out) {
   return true;
 }
 
-VXType_room_info g_handed_room;
-int32_t g_handed_value = 0;
-int g_handoffs = 0;
-void RecordHandoff(const VXType_room_info& room, int32_t value) {
-  g_handed_room = room;
-  g_handed_value = value;
-  ++g_handoffs;
-}
+// The table the room list handed over, null when none was.
+const TableModel* HandedTable() { return CurrentTable(); }
 
 VXRoomEntry Room(int32_t stake, int32_t min_chips = 0, int32_t badge = 0) {
   VXRoomEntry r;
@@ -72,14 +67,13 @@ class RoomListTest : public SceneFixture {
     SetChips(1000000);
     SetRooms({Room(1000), Room(5000), Room(0), Room(20000)});
     VXScene_game::SetRoomSource(&RoomsOfSession);
-    VXScene_game::SetTableHandoff(&RecordHandoff);
-    g_handoffs = 0;
+    DestroyTableMode();
     ASSERT_EQ(scene.Create(kSceneGame, 0), 1);
     scene.Start();
   }
   void TearDown() override {
     VXScene_game::SetRoomSource(nullptr);
-    VXScene_game::SetTableHandoff(nullptr);
+    DestroyTableMode();
     scene.Cleanup();
     SceneFixture::TearDown();
   }
@@ -265,7 +259,7 @@ TEST_F(RoomListTest, WithoutAnAnswerIn15SecondsTheEntryEndsWithANoticeAndALateAn
   Packet late = Answer(1, 9);
   Deliver(late);
   EXPECT_EQ(logic->NextMode(), nullptr);
-  EXPECT_EQ(g_handoffs, 0);
+  EXPECT_EQ(HandedTable(), nullptr);
   EXPECT_EQ(std::vector<uint8_t>(data->m_user_info, data->m_user_info + kUserInfoSize), before);
 
   TapRoom(0);
@@ -290,9 +284,9 @@ TEST_F(RoomListTest, ASeatStoresTheAccountAndHandsTheTableToTablePlay) {
   Packet seat = Answer(1, 31, 5);
   Deliver(seat);
   EXPECT_STREQ(reinterpret_cast<const char*>(data->m_user_info) + kUserNickname, "Seated");
-  EXPECT_EQ(g_handoffs, 1);
-  EXPECT_EQ(g_handed_room.TableNumber(), 31);
-  EXPECT_EQ(g_handed_value, 5);
+  ASSERT_NE(HandedTable(), nullptr);
+  EXPECT_EQ(HandedTable()->room.TableNumber(), 31);
+  EXPECT_EQ(HandedTable()->table_value, 5);
   EXPECT_EQ(logic->NextMode(), &play);
   EXPECT_EQ(scene.Entry(), VXScene_game::kIdle);
 }
@@ -453,7 +447,8 @@ TEST_F(RoomListTest, ASeatAnsweredAfterTheListClosedStillGoesToTheTable) {
   ASSERT_EQ(scene.view_state, 0);
   Packet seat = Answer(1, 8, 2);
   Deliver(seat);
-  EXPECT_EQ(g_handoffs, 1);
+  ASSERT_NE(HandedTable(), nullptr);
+  EXPECT_EQ(HandedTable()->room.TableNumber(), 8);
   EXPECT_EQ(logic->NextMode(), &play);
 }
 

@@ -1,0 +1,194 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "net/messages/GameVXCardDeck.h"
+#include "net/messages/GameVXPlayer.h"
+#include "net/messages/VXTableRecords.h"
+
+struct Packet;
+struct VXMsg_player_action_event;
+
+// What a table packet changed, named, for the code that shows the table (drawing, sounds,
+// animations, buttons). `seat` is the server seat the change concerns (-1 none); `a` and
+// `b` are as each kind says; `card` points at the model's own record of a card that moved
+// (valid until the model next changes).
+enum class TableChangeKind : uint8_t {
+  kTournament,     // 199: the tournament record and its progress
+  kTableReplaced,  // 206: room (modes 0 and 1), stock, pile and the seats sent; a = mode
+  kSeatTaken,      // a seat's player parts arrived (206, 207, 217); a = mode
+  kChips,          // 210: the attacker's balance; a = item, b = target seat (-1 every seat)
+  kItems,          // 212: the own item block
+  kCardsChanged,   // 213: a = cards of the own hand replaced in place
+  kSeatReady,      // 214
+  kTurnStarted,    // 215: seat = the seat whose turn starts (may be empty: a = 0)
+  kCardDrawn,      // 216 draw: card = the drawn card, now in the seat's hand
+  kMeldLaid,       // 216 down: a = the meld's index, b = 1 for the seat's first meld
+  kCardsAttached,  // 216 attach: a = target seat, b = target meld
+  kCardThrown,     // 216 throw: card = the card on the pile (null when the pile is full)
+  kMoveEnded,      // 216 end
+  kMoveRefused,    // 216 with ok 0: a = the action
+  kRoundStarted,   // 217: the deal; the mission card is taken off the pile
+  kResult,         // 218: seat = the winner (may be -1)
+  kRanking,        // 219
+  kResultClosed,   // 220
+  kTournamentEnd,  // 221
+  kCountDrift,     // the server's cards for a seat disagree with the count the model kept
+  kRejected,       // the packet contradicts the table: nothing changed. a = packet id,
+                   // b = the table info mode (0 or 2) that puts the model right again
+};
+
+struct TableChange {
+  TableChangeKind kind = TableChangeKind::kRejected;
+  int32_t seat = -1;
+  int32_t a = 0;
+  int32_t b = 0;
+  VXType_card* card = nullptr;
+};
+
+// The changes of one packet, in the order they happened (no allocation).
+class TableChanges {
+ public:
+  // Enough for the largest packet: a whole table (1) with four seats taken (4), each
+  // with a count that drifted (4).
+  static constexpr int kCapacity = 16;
+  void Add(const TableChange& c) {
+    if (m_count < kCapacity) m_items[m_count++] = c;
+  }
+  void Clear() { m_count = 0; }
+  int Count() const { return m_count; }
+  const TableChange* begin() const { return m_items; }
+  const TableChange* end() const { return m_items + m_count; }
+  // The first change of `kind`, null when there is none.
+  const TableChange* Find(TableChangeKind kind) const;
+  bool Has(TableChangeKind kind) const { return Find(kind) != nullptr; }
+
+ private:
+  TableChange m_items[kCapacity];
+  int m_count = 0;
+};
+
+// Told by the model before it frees card records (a seat's cards replaced, the seats
+// emptied): whoever keeps pointers to them (animations, a dragged card, a selection)
+// lets them go first.
+class ITableCardsOwner {
+ public:
+  virtual ~ITableCardsOwner() = default;
+  virtual void BeforeCardsFreed() = 0;
+};
+
+// The client's copy of one table: the room, the four seats with their hands, picked-up
+// cards and melds, the discard pile, the stock's use, the turn, the tournament record and
+// the round's result. It applies the table packets (ids 199 to 221) through the message
+// decoders and reports what changed; it knows nothing of drawing, sounds or input.
+//
+// A packet that contradicts the table (a move of an empty seat, a meld of cards that no
+// seat holds or that lie elsewhere, a card the hand does not have) leaves the model as it
+// was and is reported as kRejected. Cards other seats hold arrive hidden (code 52).
+//
+// The card flags that belong to the player's input (selected, usable, anim_time, rect)
+// live on the records and are the screen's to set.
+//
+// Threads: main thread only, like the play mode that owns it.
+class TableModel {
+ public:
+  static constexpr int kSeats = GameVXPlayer::kSeats;
+  static constexpr int kPackSize = 52;
+  static constexpr int kAttackItems = 12;
+
+  TableModel() = default;
+  ~TableModel();
+  TableModel(const TableModel&) = delete;
+  TableModel& operator=(const TableModel&) = delete;
+
+  void SetCardsOwner(ITableCardsOwner* owner) { m_cards_owner = owner; }
+  // The own account id (the leading text of the profile): the seat holding it is the own.
+  void SetOwnAccount(const char* account_id);
+
+  // Applies one table packet from its start; unknown ids change nothing (no change
+  // reported). Returns the number of changes added to `out` (cleared first).
+  int Apply(Packet& packet, TableChanges* out);
+
+  // Entering a table: everything cleared, then the room (and tournament) of the entry.
+  void Enter(const VXType_room_info& entered, int32_t value);
+  void Enter_Tournament(const VXType_tournament_info& info, const VXType_tournament_progress& progress_record);
+  // After a change of room: the new room, no tournament (the seats were reset).
+  void Change_Room(const VXType_room_info& entered);
+  // A tournament table that seats the player itself: its packets are taken before the
+  // first table info.
+  void Await_Tournament_Seat() { table_ready = 1; }
+  // Reset flags: bit 0 room, own seat and tournament; bit 1 the seats; bit 3 everything.
+  // The turn, stock, pile, mission card and result always.
+  void Reset(int flags);
+
+  GameVXPlayer* Player(int seat) const { return seat >= 0 && seat < kSeats ? players[seat] : nullptr; }
+  GameVXPlayer* MyPlayer() const { return Player(my_seat); }
+  bool In_Tournament() const { return tournament.TournamentId() >= 1; }
+  bool Waiting() const { return room.TableState() < 2; }
+  int Seated() const;
+  // Cards the stock still holds as the model counts it.
+  int Stock_Left() const { return kPackSize - stock_used; }
+
+  // The model's own checks. Every pack card shown (own hand, visible cards of other
+  // hands, melds, pile; not the picked-up copies) appears once; during a round the cards
+  // held, laid and on the pile are no more than the cards taken from the stock. Returns
+  // true when they hold; otherwise false with the first fault in `why`.
+  bool Check_Invariants(char* why, size_t size) const;
+
+  // ---- the state (read by the screen; written only by the model, except the input
+  // flags on the card records and the own hand's order) ------------------------------
+  int32_t my_seat = -1;
+  int32_t table_ready = 0;  // a table info arrived since entering
+  VXType_room_info room;
+  int32_t table_value = 0;  // the value of the table entry answer
+  VXType_turn_info turn;
+  uint32_t turn_start = 0;
+  int32_t stock_used = 0;
+  VXType_tournament_info tournament;
+  VXType_tournament_progress progress;
+  GameVXPlayer* players[kSeats] = {};
+  GameVXCardDeck pile;
+  int32_t mission_card = -1;
+  struct LastThrow {
+    int32_t active = 0, thrower = -1, card = 13, revealed = 0;
+    int32_t end_kind = -1, event_a = -1, event_b = -1, feeder = -1;
+  };
+  LastThrow last_throw;
+  uint8_t result_header[50] = {};
+  int32_t result_order[kSeats] = {-1, -1, -1, -1};
+  int32_t result_rank[kSeats] = {-1, -1, -1, -1};
+  int32_t result_total[kSeats] = {};
+
+ private:
+  void Apply_Tournament(Packet& packet, TableChanges* out);
+  void Apply_Table_Info(Packet& packet, TableChanges* out);
+  void Apply_Table_Player(Packet& packet, TableChanges* out);
+  void Apply_Item_Attack(Packet& packet, TableChanges* out);
+  void Apply_Items(Packet& packet, TableChanges* out);
+  void Apply_Card_Change(Packet& packet, TableChanges* out);
+  void Apply_Ready(Packet& packet, TableChanges* out);
+  void Apply_Turn(Packet& packet, TableChanges* out);
+  void Apply_Move(Packet& packet, TableChanges* out);
+  void Apply_Start(Packet& packet, TableChanges* out);
+  void Apply_Result(Packet& packet, TableChanges* out);
+  // The moves of an accepted 216; false (nothing changed) when the move contradicts the
+  // table.
+  bool Move_Draw(const VXMsg_player_action_event& ev, GameVXPlayer* p, TableChanges* out);
+  bool Move_Down(const VXMsg_player_action_event& ev, GameVXPlayer* p, TableChanges* out);
+  bool Move_Attach(const VXMsg_player_action_event& ev, GameVXPlayer* p, TableChanges* out);
+  bool Move_Throw(const VXMsg_player_action_event& ev, GameVXPlayer* p, TableChanges* out);
+  // Whether `code` shows anywhere on the table but in seat `except_seat`'s hand and
+  // picked-up cards, and (when `except_pile`) the pile.
+  bool Shown_Elsewhere(int32_t code, int except_seat, bool except_pile) const;
+  // The index in `p`'s hand of the card that leaves it as `code`: the card itself, else
+  // (another seat) a hidden card; -1 when the hand cannot give it.
+  int Hand_Index_For(const GameVXPlayer* p, int32_t code, bool own, const int8_t* taken) const;
+  GameVXPlayer* Take_Player(int seat, int32_t mode, const GameVXPlayer& src, TableChanges* out);
+  void Delete_Players();
+  void Cards_Freed();
+  bool Is_Own_Account(const GameVXPlayer& p) const;
+  static void Reject(TableChanges* out, int32_t id, int32_t seat, int32_t resync_mode);
+
+  ITableCardsOwner* m_cards_owner = nullptr;
+  char m_own_account[31] = {};
+};
