@@ -152,6 +152,12 @@ class INoticeHooks {
   virtual void PushConfirmBox(const char* title, const char* text, ConfirmCallback callback, void* context) {
     (void)title, (void)text, (void)callback, (void)context;
   }
+  // The same question with a typed answer: `answer (true)` when the user confirms,
+  // `answer (false)` when the box is closed otherwise; never called without a layer.
+  using ConfirmAnswer = std::function<void(bool yes)>;
+  virtual void Ask(const char* title, const char* text, ConfirmAnswer answer) {
+    (void)title, (void)text, (void)answer;
+  }
   // The error notice carrying a server result code.
   virtual void ShowErrorCode(int code) { (void)code; }
   // The tournament prize notice.

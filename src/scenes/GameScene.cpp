@@ -539,6 +539,17 @@ void GameScene::NoticeText(const std::string& text, int type) {
     logic->Hooks().notices->PushBox(LangMessage(0), type, text.c_str(), 1, 0);
 }
 
+const char* GameScene::MessageText(int message) { return LangMessage(message); }
+
+void GameScene::Confirm(const std::string& text, std::function<void(bool yes)> on_answer) {
+  GameLogic* logic = GameLogic::InstanceIfAny();
+  if (!logic || !on_answer) return;
+  logic->Hooks().notices->Ask(LangMessage(0), text.c_str(),
+                              [alive = std::weak_ptr<int>(m_alive), on_answer = std::move(on_answer)](bool yes) {
+                                if (!alive.expired()) on_answer(yes);
+                              });
+}
+
 void GameScene::OpenWebPage(const char* page) {
   GameLogic* logic = GameLogic::InstanceIfAny();
   if (!logic) return;

@@ -171,10 +171,36 @@ class GameScene : public GameMode {
     Listen(id, [self, handler](Packet& p) { (self->*handler)(p); });
   }
 
+  // ---- questions ----
+  // Asks `text` in the dimmed two-button box of the notification layer. A handler
+  // without arguments runs when the player confirms; one taking a bool runs on every
+  // answer (true: confirmed). Nothing runs for a scene destroyed meanwhile, and nothing
+  // is asked without a notification layer.
+  void Confirm(const std::string& text, std::function<void(bool yes)> on_answer);
+  template <class S>
+  void Confirm(const std::string& text, void (S::*on_yes)()) {
+    S* self = static_cast<S*>(this);
+    Confirm(text, [self, on_yes](bool yes) {
+      if (yes) (self->*on_yes)();
+    });
+  }
+  template <class S>
+  void Confirm(const std::string& text, void (S::*on_answer)(bool)) {
+    S* self = static_cast<S*>(this);
+    Confirm(text, [self, on_answer](bool yes) { (self->*on_answer)(yes); });
+  }
+  // The same with a language message.
+  template <class H>
+  void Confirm(int message, H handler) {
+    Confirm(std::string(MessageText(message)), handler);
+  }
+
   // ---- helpers ----
   // The message box of the notification layer with language message `message`.
   static void Notice(int message, int type = 0);
   static void NoticeText(const std::string& text, int type = 0);
+  // Language message `message` (the kit's access to the message table).
+  static const char* MessageText(int message);
   // Opens page `page` of the web content ("<web base>/web_content/<page>") in the
   // user's browser.
   static void OpenWebPage(const char* page);
@@ -229,4 +255,6 @@ class GameScene : public GameMode {
   bool m_art_pending = false;  // shown, its first frame not drawn yet
   std::vector<GLTexture*> m_art;  // the shared pictures the layout binds (not owned)
   int m_label_generation = 0;
+  // Shared with the questions this scene asked: they answer nothing once it is gone.
+  std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -88,11 +88,7 @@ void VXScene_play_tournament::UpdateFromTable() {
 
 void VXScene_play_tournament::OnClick(int id) {
   if (id != kExit || !ExitAllowed(m_record)) return;
-  GameLogic* logic = GameLogic::InstanceIfAny();
-  if (!logic) return;
-  logic->Hooks().notices->PushConfirmBox(LangMessage(0), LangMessage(204), +[](void* self, int result) {
-    if (result) static_cast<VXScene_play_tournament*>(self)->Leave();
-  }, this);
+  Confirm(204, &S::Leave);
 }
 
 void VXScene_play_tournament::Leave() {

@@ -259,13 +259,9 @@ void VXScene_profile_player::AskReport() {
     Notice(kNotEnoughChips);
     return;
   }
-  GameLogic* logic = GameLogic::InstanceIfAny();
-  if (!logic) return;
   m_asking = true;
   const std::string text = FormatString(LangMessage(kAskReport), FormatNumber(kReportPrice).c_str());
-  logic->Hooks().notices->PushConfirmBox(LangMessage(0), text.c_str(),
-                                         [](void* self, int r) { static_cast<S*>(self)->ConfirmReport(r == 1); },
-                                         this);
+  Confirm(text, &S::ConfirmReport);
 }
 
 void VXScene_profile_player::ConfirmReport(bool yes) {
@@ -289,13 +285,9 @@ void VXScene_profile_player::AskKick() {
     Notice(kNotEnoughItems);
     return;
   }
-  GameLogic* logic = GameLogic::InstanceIfAny();
-  if (!logic) return;
   m_asking = true;
   const std::string text = FormatString(LangMessage(kAskKick), ShownName().c_str());
-  logic->Hooks().notices->PushConfirmBox(LangMessage(0), text.c_str(),
-                                         [](void* self, int r) { static_cast<S*>(self)->ConfirmKick(r == 1); },
-                                         this);
+  Confirm(text, &S::ConfirmKick);
 }
 
 void VXScene_profile_player::ConfirmKick(bool yes) {

@@ -389,13 +389,9 @@ void VXScene_tournament_info::SeatingCall(const VXType_tournament_info& record) 
     Notice(144);
     return;
   }
-  m_entering_id = id;
-  logic->Hooks().notices->PushConfirmBox(LangMessage(0), LangMessage(145), +[](void* self, int result) {
-    auto* scene = static_cast<VXScene_tournament_info*>(self);
-    const int32_t wanted = scene->m_entering_id;
-    scene->m_entering_id = 0;
-    if (result) scene->Enter(wanted);
-  }, this);
+  Confirm(145, [this, id](bool yes) {
+    if (yes) Enter(id);
+  });
 }
 
 void VXScene_tournament_info::DrawScene() {

@@ -27,6 +27,11 @@ class AskScene : public GameScene {
   AskScene() : GameScene(kSceneCoupon, kAskLayout) {}
   std::vector<int32_t> answers, pushes, service_answers;
   int timeouts = 0, service_failures = 0, row_taps = -1;
+  int confirmed = 0;
+  std::vector<bool> every_answer;
+  // Asks the two kinds of question the kit offers.
+  void AskYesOnly() { Confirm(90, &AskScene::OnYes); }
+  void AskEveryAnswer() { Confirm(std::string("sure?"), &AskScene::OnAnswered); }
 
  protected:
   int BuildWidgets() override {
@@ -47,6 +52,8 @@ class AskScene : public GameScene {
   void OnServiceAnswer(Packet& r) { service_answers.push_back(Read(r)); }
   void OnServiceFailed() { ++service_failures; }
   void OnPush(Packet& r) { pushes.push_back(Read(r)); }
+  void OnYes() { ++confirmed; }
+  void OnAnswered(bool yes) { every_answer.push_back(yes); }
   static int32_t Read(Packet& r) {
     int32_t v = -1;
     r.ReadInt32(&v);
@@ -227,6 +234,26 @@ TEST_F(SceneKitTest, ADestroyedSceneLeavesNoRequestOrListenerBehind) {
   Packet push = Reply(VX_PROTOCOL_TOURNAMENT_TABLE, 1);
   logic->ProcessPacket(&push);
   EXPECT_EQ(scene.pushes.size(), 1u);  // the fixture's own scene still listens
+}
+
+TEST_F(SceneKitTest, AQuestionReachesItsTypedHandlerAndNothingOfADestroyedScene) {
+  scene.AskYesOnly();
+  ASSERT_TRUE(notices.AnswerLast(false));
+  EXPECT_EQ(scene.confirmed, 0) << "a declined question runs no yes-handler";
+  scene.AskYesOnly();
+  ASSERT_TRUE(notices.AnswerLast(true));
+  EXPECT_EQ(scene.confirmed, 1);
+  scene.AskEveryAnswer();
+  notices.AnswerLast(false);
+  scene.AskEveryAnswer();
+  notices.AnswerLast(true);
+  EXPECT_EQ(scene.every_answer, (std::vector<bool>{false, true}));
+  EXPECT_EQ(notices.confirms.size(), 4u);
+  // The box outlives the scene that asked: its answer reaches nobody.
+  auto other = std::make_unique<AskScene>();
+  other->AskYesOnly();
+  other.reset();
+  EXPECT_TRUE(notices.AnswerLast(true));
 }
 
 }  // namespace
