@@ -1,4 +1,5 @@
 #pragma once
+#include <any>
 #include <cstdint>
 #include <cstddef>
 #include <functional>
@@ -189,6 +190,12 @@ class ISceneHooks {
   virtual void HideScene(int id) { (void)id; }
   // The data scene `id` shows changed for `reason` (VXSceneChange).
   virtual void Invalidate(int id, int reason) { (void)id, (void)reason; }
+  // Hands scene `id` its subject (app/VXSceneSubjects.h: use the typed ShowSceneWith and
+  // TellScene there) and, with `show`, shows it on page `param`.
+  virtual void GiveSubject(int id, const std::any& subject, bool show, int param) {
+    (void)subject;
+    if (show) ShowScene(id, param);
+  }
 };
 
 // The commands of the platform layer, by name.

@@ -313,6 +313,7 @@ class GameSharedData : public ZBObject, public ZBSingleton<GameSharedData> {
   };
   TournamentEntry m_tournament_entry;
   int32_t m_room_tab = 0;                    // the room list's tab: 0 normal, 1 point game
+  int32_t m_tournament_tab = 0;              // the tournament list's tab: 0 scheduled, 1 sit-and-go
   VXProfileTarget m_profile_target;          // the player the other-player profile shows
 
   // The chips a table item costs per target (the server's default price; the server

@@ -5,10 +5,13 @@
 // does not compile for a scene without one, and a caller handing the wrong type does not
 // compile either.
 //
-// Handing: `GameSceneLayer::ShowSceneWith<id>(subject, page)` (modes) or
-// `GameScene::ShowWith<id>(subject, page)` (scenes) hands the subject over and shows the
-// scene; `Tell<id>(subject)` hands it over without showing (a record the scene shows
-// changed). The scene reads it with `Subject<id>()` in its `OnSubject (showing)`.
+// Handing: `ShowSceneWith<id>(scenes, subject, page)` below (or `GameScene::ShowWith<id>`
+// in a scene) hands the subject over and shows the scene; `TellScene<id>` (`Tell<id>`)
+// hands it over without showing (a record the scene shows changed). The scene reads it
+// with `Subject<id>()` in its `OnSubject (showing)`.
+#include <any>
+
+#include "app/GameHooks.h"
 #include "app/VXSceneIds.h"
 
 struct VXShopOffer;
@@ -46,3 +49,12 @@ struct SceneSubject<kScenePrizeInfo> {
 
 template <int Id>
 using SubjectOf = typename SceneSubject<Id>::Type;
+
+template <int Id>
+void ShowSceneWith(ISceneHooks& scenes, const SubjectOf<Id>& subject, int param = 0) {
+  scenes.GiveSubject(Id, std::any(subject), true, param);
+}
+template <int Id>
+void TellScene(ISceneHooks& scenes, const SubjectOf<Id>& subject) {
+  scenes.GiveSubject(Id, std::any(subject), false, 0);
+}

@@ -105,6 +105,11 @@ void GameScene::Show(int show, int param) {
   state_time = GetTickMs();
 }
 
+void GameScene::TakeSubject(const std::any& subject, bool show, int param) {
+  m_subject = subject;
+  if (OnSubject(show) && show) Show(1, param);
+}
+
 void GameScene::Close() {
   if (view_state != kShown) return;
   view_state = kFadingOut;
@@ -358,26 +363,27 @@ int GameScene::OnTouchUp(int button, int x, int y) {
 }
 
 void GameScene::OnEvent(ZBEventCtrl* sender) {
+  const Control* control = nullptr;
+  for (const Control& c : m_controls)
+    if (sender && c.widget.get() == sender) control = &c;
   // A button that reports a click has played the button sound itself; other controls
   // (a list's row tap) get it here.
-  if (!dynamic_cast<GLButton*>(sender)) PlayClickSound();
-  if (!sender) return;
-  if (sender == m_close_button) {
+  const bool button =
+      control && (control->kind == SceneWidgetKind::kButton || control->kind == SceneWidgetKind::kClose);
+  if (!button) PlayClickSound();
+  if (!control) return;
+  if (control->kind == SceneWidgetKind::kClose) {
     Close();
     return;
   }
-  for (const Control& c : m_controls) {
-    if (c.widget.get() != sender) continue;
-    // Copied before the reaction runs: it may rebuild the widgets.
-    const int id = c.id;
-    if (c.kind == SceneWidgetKind::kList) {
-      auto* list = static_cast<SceneList*>(sender);
-      const int index = list->RowIndex(list->m_selected);
-      if (index >= 0) OnRowClick(id, index);
-    } else {
-      OnClick(id);
-    }
-    return;
+  // Copied before the reaction runs: it may rebuild the widgets.
+  const int id = control->id;
+  if (control->kind == SceneWidgetKind::kList) {
+    auto* list = static_cast<SceneList*>(sender);
+    const int index = list->RowIndex(list->m_selected);
+    if (index >= 0) OnRowClick(id, index);
+  } else {
+    OnClick(id);
   }
 }
 
@@ -555,6 +561,11 @@ void GameScene::OpenWebPage(const char* page) {
   if (!logic) return;
   const std::string url = FormatString("%s/web_content/%s", GameSharedData::Instance()->m_web_base, page);
   logic->Hooks().platform->OpenPage(url.c_str());
+}
+
+ISceneHooks* GameScene::SceneHooks() {
+  GameLogic* logic = GameLogic::InstanceIfAny();
+  return logic ? logic->Hooks().scenes : nullptr;
 }
 
 void GameScene::ShowScene(int id, int param) {

@@ -27,6 +27,7 @@
 //
 // Main thread only: scenes are driven by the game logic's frame, input routing and
 // packet dispatch (a worker dispatching holds the frame lock).
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +36,7 @@
 #include <vector>
 
 #include "app/GameMode.h"
+#include "app/VXSceneSubjects.h"
 #include "scenes/GameSceneTable.h"
 #include "scenes/SceneLayout.h"
 #include "scenes/SceneList.h"
@@ -77,6 +79,9 @@ class GameScene : public GameMode {
   void Start() override;
   void OnInit_Process() override;
   void Show(int show, int param) override;
+  // Keeps the subject, lets the scene take it (OnSubject) and, when asked to and the
+  // scene accepted it, shows it.
+  void TakeSubject(const std::any& subject, bool show, int param) override;
   int Create(int id, int param) override;
   void Cleanup() override;
   int Update() override;
@@ -171,6 +176,29 @@ class GameScene : public GameMode {
     Listen(id, [self, handler](Packet& p) { (self->*handler)(p); });
   }
 
+  // ---- subjects ----
+  // Hands scene `Id` its subject and shows it on page `param` (app/VXSceneSubjects.h);
+  // Tell hands it over without showing it.
+  template <int Id>
+  static void ShowWith(const SubjectOf<Id>& subject, int param = 0) {
+    if (ISceneHooks* scenes = SceneHooks()) ShowSceneWith<Id>(*scenes, subject, param);
+  }
+  template <int Id>
+  static void Tell(const SubjectOf<Id>& subject) {
+    if (ISceneHooks* scenes = SceneHooks()) TellScene<Id>(*scenes, subject);
+  }
+  // The subject last handed to this scene (`Id` is the scene's own), null when none was.
+  template <int Id>
+  const SubjectOf<Id>* Subject() const {
+    return std::any_cast<SubjectOf<Id>>(&m_subject);
+  }
+  // A subject was handed over; `showing`: the scene is to be shown with it. False
+  // refuses it (the scene is not shown).
+  virtual bool OnSubject(bool showing) {
+    (void)showing;
+    return true;
+  }
+
   // ---- questions ----
   // Asks `text` in the dimmed two-button box of the notification layer. A handler
   // without arguments runs when the player confirms; one taking a bool runs on every
@@ -204,6 +232,8 @@ class GameScene : public GameMode {
   // Opens page `page` of the web content ("<web base>/web_content/<page>") in the
   // user's browser.
   static void OpenWebPage(const char* page);
+  // The game logic's scene hooks, null without a game logic.
+  static ISceneHooks* SceneHooks();
   // Shows scene `id` on page `param` (through the mode's scene hooks).
   static void ShowScene(int id, int param);
   // Font slot 0 at `size`, or null without a drawing surface.
@@ -255,6 +285,7 @@ class GameScene : public GameMode {
   bool m_art_pending = false;  // shown, its first frame not drawn yet
   std::vector<GLTexture*> m_art;  // the shared pictures the layout binds (not owned)
   int m_label_generation = 0;
+  std::any m_subject;
   // Shared with the questions this scene asked: they answer nothing once it is gone.
   std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

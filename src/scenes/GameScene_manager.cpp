@@ -91,3 +91,7 @@ void GameScene_manager::HideScene(int id) {
 void GameScene_manager::Invalidate(int id, int reason) {
   if (GameScene* s = Scene(id)) s->OnInvalidate(reason);
 }
+
+void GameScene_manager::GiveSubject(int id, const std::any& subject, bool show, int param) {
+  if (GameScene* s = Scene(id)) s->TakeSubject(subject, show, param);
+}

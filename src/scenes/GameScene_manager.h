@@ -48,6 +48,7 @@ class GameScene_manager : public ZBObject, public ZBSingleton<GameScene_manager>
   void ShowScene(int id, int param) override;
   void HideScene(int id) override;
   void Invalidate(int id, int reason) override;
+  void GiveSubject(int id, const std::any& subject, bool show, int param) override;
 
   GameScene* m_scenes[kSceneCount] = {};
 

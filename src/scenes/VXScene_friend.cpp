@@ -19,7 +19,6 @@
 #include "scenes/VXSItem_sms.h"
 #include "scenes/VXScroll_phone_friend.h"
 #include "scenes/VXScene_profile_player.h"
-#include "scenes/VXScene_sms_view.h"
 #include "ui/GLButtonImage.h"
 
 namespace {
@@ -356,7 +355,7 @@ void VXScene_friend::OpenMail(VXSItem_sms* row) {
     Decrement(Data()->m_unread_mail);
   }
   Log(LOG_TRACE, "VXScene_friend::OpenMail| message %d", row->Record().MailId());
-  VXScene_sms_view::Open(row->Record());
+  ShowWith<kSceneSmsView>(row->Record());
 }
 
 void VXScene_friend::DeleteMail(VXSItem_sms* row) {

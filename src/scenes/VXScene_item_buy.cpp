@@ -7,7 +7,6 @@
 #include "framework/StringUtil.h"
 #include "gfx/GLFont.h"
 #include "gfx/GLTexture.h"
-#include "modes/GameSceneLayer.h"
 #include "net/messages/VXProtocolTable.h"
 
 namespace {
@@ -44,16 +43,16 @@ int VXScene_item_buy::BuildWidgets() {
   return 1;
 }
 
-bool VXScene_item_buy::Offer(const VXShopOffer& offer) {
+bool VXScene_item_buy::OnSubject(bool showing) {
+  (void)showing;
+  const VXShopOffer* offer = Subject<kSceneItemBuy>();
+  if (!offer) return false;
   const GameSharedData* d = GameSharedData::Instance();
-  if (const int refusal = CheckBalances(offer, d->Chips(), d->Rubies())) {
+  if (const int refusal = CheckBalances(*offer, d->Chips(), d->Rubies())) {
     Notice(refusal, kErrorBox);
     return false;
   }
-  auto* popup = dynamic_cast<VXScene_item_buy*>(GameSceneLayer::Scene(kSceneItemBuy));
-  if (!popup) return false;
-  popup->SetOffer(offer);
-  ShowScene(kSceneItemBuy, 0);
+  SetOffer(*offer);
   return true;
 }
 

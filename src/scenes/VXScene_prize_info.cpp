@@ -33,6 +33,14 @@ std::vector<VXPrizeRow> VXScene_prize_info::RowsOf(const VXType_tournament_info&
   return rows;
 }
 
+bool VXScene_prize_info::OnSubject(bool showing) {
+  (void)showing;
+  const VXType_tournament_info* record = Subject<kScenePrizeInfo>();
+  if (!record) return false;
+  SetRecord(*record);
+  return true;
+}
+
 void VXScene_prize_info::SetRecord(const VXType_tournament_info& record) {
   m_record = record;
   m_rows = RowsOf(record);

@@ -11,7 +11,6 @@
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXType_mol_verify.h"
 #include "platform/GameBillMOL.h"
-#include "scenes/VXScene_item_buy.h"
 #include "ui/GLButtonImage.h"
 #include "ui/GLInputText.h"
 
@@ -178,7 +177,7 @@ void VXScene_shop::OnRowClick(int list, int index) {
   SceneList* l = ListOf(list);
   auto* row = l ? static_cast<VXSItem_shop_item*>(l->Row(index)) : nullptr;
   if (!row) return;
-  VXScene_item_buy::Offer(row->offer);
+  ShowWith<kSceneItemBuy>(row->offer);
 }
 
 void VXScene_shop::TopUp() {

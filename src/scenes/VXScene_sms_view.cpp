@@ -27,9 +27,6 @@ constexpr SceneWidget kLayout[] = {
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kDim[4] = {0.8f, 0.85f, 0.95f, 1.0f};
 
-// The message the next showing opens.
-VXType_mail g_next;
-
 std::string OwnId() { return RecordText(GameSharedData::Instance()->m_user_info, kUserAccountId, 30); }
 
 void SetEnabled(GLButtonImage* b, bool enabled) {
@@ -40,15 +37,11 @@ void SetEnabled(GLButtonImage* b, bool enabled) {
 
 VXScene_sms_view::VXScene_sms_view() : GameScene(kSceneSmsView, kLayout) {}
 
-void VXScene_sms_view::Open(const VXType_mail& record) {
-  g_next = record;
-  ShowScene(kSceneSmsView, 0);
-}
-
 bool VXScene_sms_view::Received() const { return VXSItem_sms::Received(m_record, OwnId()); }
 
 void VXScene_sms_view::OnShown() {
-  m_record = g_next;
+  // The message it was shown with (ShowWith<kSceneSmsView>).
+  m_record = Subject<kSceneSmsView>() ? *Subject<kSceneSmsView>() : VXType_mail{};
   m_text.clear();
   m_lines.clear();
   const bool received = Received();

@@ -5,7 +5,7 @@
 // command 9) and, unless the sender is a friend already or was asked already, ask the
 // sender to be a friend (189); both close the view.
 //
-// Open (record) hands the message over and shows the view. Main thread only.
+// Shown with its message (ShowWith<kSceneSmsView>). Main thread only.
 #include <string>
 #include <vector>
 
@@ -19,9 +19,6 @@ class VXScene_sms_view : public GameScene {
   static constexpr size_t kLineChars = 44;
 
   VXScene_sms_view();
-
-  // Shows the view with `record`.
-  static void Open(const VXType_mail& record);
 
   const VXType_mail& Record() const { return m_record; }
   const std::string& Text() const { return m_text; }

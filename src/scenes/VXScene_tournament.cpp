@@ -9,12 +9,9 @@
 #include "framework/Log.h"
 #include "framework/StringUtil.h"
 #include "gfx/GLFont.h"
-#include "modes/GameSceneLayer.h"
-#include "modes/lobby/GameModeLobby.h"
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXTournamentMessages.h"
 #include "scenes/VXButton_tm.h"
-#include "scenes/VXScene_tournament_info.h"
 #include "ui/GLAnimation.h"
 #include "ui/GLButtonImage.h"
 
@@ -139,14 +136,24 @@ void VXScene_tournament::ApplyRecord(const VXType_tournament_info& record) {
         record.Status(),
         change == VXTournamentBoard::kRemoved ? "removed" : change == VXTournamentBoard::kAdded ? "added" : "updated");
   }
-  if (auto* info = dynamic_cast<VXScene_tournament_info*>(GameSceneLayer::Scene(kSceneTournamentInfo)))
-    info->Refresh(record);
+  // The details popup follows when it shows this tournament.
+  Tell<kSceneTournamentInfo>(record);
 }
 
 void VXScene_tournament::RefreshRegistered() {
   m_board.RefreshRegistered();
   FillList(0, true);
   FillList(1, true);
+}
+
+bool VXScene_tournament::OnSubject(bool showing) {
+  (void)showing;
+  // The details popup's register or cancel changed this record and the registrations.
+  if (const VXType_tournament_info* record = Subject<kSceneTournament>()) {
+    RefreshRegistered();
+    ApplyRecord(*record);
+  }
+  return true;
 }
 
 void VXScene_tournament::OnInvalidate(int reason) {
@@ -160,8 +167,7 @@ void VXScene_tournament::OnClick(int id) {
     case kTabSng:
       SelectTab(id - kTabMtt);
       // The lobby reopens the list on this tab.
-      if (GameLogic* logic = GameLogic::InstanceIfAny())
-        if (auto* lobby = dynamic_cast<GameModeLobby*>(logic->LobbyMode())) lobby->sng = m_tab;
+      GameSharedData::Instance()->m_tournament_tab = m_tab;
       break;
     case kBuyChips: ShowScene(kSceneShop, 1); break;
     case kBuyRubies: ShowScene(kSceneShop, 0); break;
@@ -180,10 +186,7 @@ void VXScene_tournament::OnRowClick(int list, int index) {
   // Copied: showing the popup may change the lists.
   const VXType_tournament_info record = entries[static_cast<size_t>(index)].record;
   Log(LOG_TRACE, "VXScene_tournament::OnRowClick| tournament %d", record.TournamentId());
-  if (auto* info = dynamic_cast<VXScene_tournament_info*>(GameSceneLayer::Scene(kSceneTournamentInfo))) {
-    info->SetRecord(record);
-    ShowScene(kSceneTournamentInfo, 0);
-  }
+  ShowWith<kSceneTournamentInfo>(record);
 }
 
 void VXScene_tournament::DrawScene() {

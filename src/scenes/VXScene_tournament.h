@@ -55,6 +55,7 @@ class VXScene_tournament : public GameScene {
 
  public:
   void OnInvalidate(int reason) override;
+  bool OnSubject(bool showing) override;
 
  protected:
   int BuildWidgets() override;

@@ -9,13 +9,10 @@
 #include "framework/Log.h"
 #include "framework/StringUtil.h"
 #include "gfx/GLFont.h"
-#include "modes/GameSceneLayer.h"
 #include "modes/play/GameModePlay.h"
 #include "net/IGameSession.h"
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXTableMessages.h"
-#include "scenes/VXScene_prize_info.h"
-#include "scenes/VXScene_tournament.h"
 #include "ui/GLButtonImage.h"
 
 namespace {
@@ -47,10 +44,6 @@ void SetShown(GLButtonImage* b, bool shown) {
   b->m_enabled = shown ? 1 : 0;
 }
 
-VXScene_tournament* TournamentList() {
-  return dynamic_cast<VXScene_tournament*>(GameSceneLayer::Scene(kSceneTournament));
-}
-
 }  // namespace
 
 VXScene_tournament_info::VXScene_tournament_info() : GameScene(kSceneTournamentInfo, kLayout) {}
@@ -70,6 +63,16 @@ void VXScene_tournament_info::SetRecord(const VXType_tournament_info& record) {
   m_details[0] = 0;
   m_details_pending = false;
   Store(record);
+}
+
+bool VXScene_tournament_info::OnSubject(bool showing) {
+  const VXType_tournament_info* record = Subject<kSceneTournamentInfo>();
+  if (!record) return false;
+  if (showing)
+    SetRecord(*record);
+  else
+    Refresh(*record);
+  return true;
 }
 
 void VXScene_tournament_info::Refresh(const VXType_tournament_info& record) {
@@ -116,10 +119,7 @@ void VXScene_tournament_info::OnClick(int id) {
     case kCancel: CancelRegistration(); break;
     case kEnter: Enter(m_record.TournamentId()); break;
     case kPrize:
-      if (auto* prize = dynamic_cast<VXScene_prize_info*>(GameSceneLayer::Scene(kScenePrizeInfo))) {
-        prize->SetRecord(m_record);
-        ShowScene(kScenePrizeInfo, 0);
-      }
+      ShowWith<kScenePrizeInfo>(m_record);
       break;
     case kDetails: RequestDetails(); break;
     case kRules: OpenWebPage(m_record.Kind() >= 2 ? "tm_sng.htm" : "tm_big.htm"); break;
@@ -209,10 +209,8 @@ void VXScene_tournament_info::OnRegistered(Packet& reply) {
     Log(LOG_TRACE, "VXScene_tournament_info::OnRegistered| tournament %d: table entry prepared", id);
   }
   if (id == m_record.TournamentId() || m_record.TournamentId() < 1) Store(r.record);
-  if (VXScene_tournament* list = TournamentList()) {
-    list->RefreshRegistered();
-    list->ApplyRecord(r.record);
-  }
+  // The list shows the registration and the changed record.
+  Tell<kSceneTournament>(r.record);
 }
 
 void VXScene_tournament_info::OnCancelled(Packet& reply) {
@@ -228,10 +226,8 @@ void VXScene_tournament_info::OnCancelled(Packet& reply) {
   Log(LOG_TRACE, "VXScene_tournament_info::OnCancelled| tournament %d: cancelled, chips %lld", id,
       static_cast<long long>(r.chips));
   if (id == m_record.TournamentId()) Store(r.record);
-  if (VXScene_tournament* list = TournamentList()) {
-    list->RefreshRegistered();
-    list->ApplyRecord(r.record);
-  }
+  // The list shows the registration and the changed record.
+  Tell<kSceneTournament>(r.record);
 }
 
 void VXScene_tournament_info::OnNoAnswer() {

@@ -67,6 +67,8 @@ class VXScene_tournament_info : public GameScene {
   int BuildWidgets() override;
   void DrawScene() override;
   void OnClick(int id) override;
+  // Shown with a record (the list's card was tapped): SetRecord; told one: Refresh.
+  bool OnSubject(bool showing) override;
 
  private:
   void Store(const VXType_tournament_info& record);

@@ -86,7 +86,7 @@ void VXScene_tournament_ranking::Select(int index) {
   m_selected = index;
   if (SceneList* menu = ListOf(kMenu)) {
     for (int i = 0; i < menu->RowCount(); ++i)
-      if (auto* row = dynamic_cast<VXSItem_tm_rank_menu*>(menu->Row(i))) row->m_selected_row = i == index;
+      if (auto* row = menu->RowAs<VXSItem_tm_rank_menu>(i)) row->m_selected_row = i == index;
   }
   const GameSharedData* d = GameSharedData::Instance();
   Packet request(VX_PROTOCOL_TOURNAMENT_RANKING);

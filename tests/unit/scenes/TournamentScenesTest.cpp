@@ -97,6 +97,7 @@ class TournamentScenesTest : public SceneFixture {
     GameHooks h = logic->Hooks();
     h.workers = &workers;
     h.splash = &splash;
+    h.scenes = &subjects;
     logic->SetHooks(h);
     data->SetAccount(2, "player_th");
     data->SetUser64(kUserChips, 5000);
@@ -149,6 +150,12 @@ class TournamentScenesTest : public SceneFixture {
   WaitSession* session = nullptr;
   HeldWorkers workers;
   SplashRecorder splash;
+  // Subjects reach the fixture's scenes as the scene manager hands them over.
+  struct Subjects : ISceneHooks {
+    void GiveSubject(int id, const std::any& subject, bool show, int param) override {
+      if (auto* s = static_cast<GameScene*>(GameSceneLayer::Scene(id))) s->TakeSubject(subject, show, param);
+    }
+  } subjects;
   VXScene_tournament list;
   VXScene_tournament_info info;
   VXScene_prize_info prize;
