@@ -35,7 +35,7 @@ int GameScene_manager::Create_Scenes() {
   if (m_scenes_created) return 1;
   m_scenes_created = true;
   SceneFactory factory = g_factory ? g_factory : &BuildScene;
-  for (int id : kCreateOrder) m_scenes[id] = factory(id);
+  for (int id : SceneCreateOrder()) m_scenes[id] = factory(id);
   for (int id = 0; id < kSceneCount; ++id) {
     GameScene* scene = m_scenes[id];
     if (!scene) continue;
