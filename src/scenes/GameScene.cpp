@@ -1,5 +1,7 @@
 #include "scenes/GameScene.h"
 
+#include "scenes/SceneGrid.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -84,6 +86,7 @@ void GameScene::OnInit_Process() {
   Log(LOG_TRACE, "%s::OnInit_Process ...", ClassName());
   // Set first: the opening work may close the scene again.
   init_processed = 1;
+  EnableGrids(true);
   OnOpened();
 }
 
@@ -93,6 +96,7 @@ void GameScene::Show(int show, int param) {
     if (view_state == kShown) return;
     show_param = param;
     init_processed = 0;
+    EnableGrids(false);
     view_state = kShown;
     state_time = GetTickMs();
     m_art_pending = true;
@@ -101,6 +105,7 @@ void GameScene::Show(int show, int param) {
     return;
   }
   if (view_state != kShown) return;
+  EnableGrids(false);
   view_state = kFadingOut;
   state_time = GetTickMs();
 }
@@ -112,6 +117,7 @@ void GameScene::TakeSubject(const std::any& subject, bool show, int param) {
 
 void GameScene::Close() {
   if (view_state != kShown) return;
+  EnableGrids(false);
   view_state = kFadingOut;
   state_time = GetTickMs();
 }
@@ -186,6 +192,10 @@ int GameScene::BuildLayout() {
         widget = field;
         break;
       }
+      case SceneWidgetKind::kGrid:
+        widget = new SceneGrid(row.grid);
+        widget->m_enabled = row.limit != 0 ? 1 : 0;  // until the scene has opened
+        break;
       case SceneWidgetKind::kList:
         widget = row.make_list ? row.make_list(row.id, row.x, row.y, row.right, row.bottom, row.limit != 0)
                                : new SceneList(row.id, row.x, row.y, row.right, row.bottom, row.limit != 0);
@@ -203,6 +213,7 @@ std::string GameScene::ControlName(const SceneWidget& row) {
   const char* kind = row.kind == SceneWidgetKind::kClose    ? "close"
                      : row.kind == SceneWidgetKind::kButton ? "button"
                      : row.kind == SceneWidgetKind::kInput  ? "input"
+                     : row.kind == SceneWidgetKind::kGrid   ? "grid"
                                                             : "list";
   std::string name = row.kind == SceneWidgetKind::kClose ? kind : kind + std::to_string(row.id);
   if (row.image) {
@@ -223,6 +234,19 @@ void GameScene::VisitControls(const std::function<void(const SceneWidget&, ZBEve
     visit(row, *m_controls[next++].widget);
   }
 }
+
+void GameScene::EnableGrids(bool opened) {
+  size_t next = 0;
+  for (const SceneWidget& row : m_layout) {
+    if (row.kind == SceneWidgetKind::kPicture || row.kind == SceneWidgetKind::kTitle) continue;
+    if (next >= m_controls.size()) return;
+    ZBEventCtrl& control = *m_controls[next++].widget;
+    // A grid takes taps once the scene has opened, or all along when its row says so.
+    if (row.kind == SceneWidgetKind::kGrid) control.m_enabled = opened || row.limit != 0 ? 1 : 0;
+  }
+}
+
+SceneGrid* GameScene::GridOf(int id) const { return static_cast<SceneGrid*>(Find(id, SceneWidgetKind::kGrid)); }
 
 ZBEventCtrl* GameScene::Find(int id, SceneWidgetKind kind) const {
   for (const Control& c : m_controls)
@@ -366,11 +390,12 @@ void GameScene::OnEvent(ZBEventCtrl* sender) {
   const Control* control = nullptr;
   for (const Control& c : m_controls)
     if (sender && c.widget.get() == sender) control = &c;
-  // A button that reports a click has played the button sound itself; other controls
-  // (a list's row tap) get it here.
-  const bool button =
-      control && (control->kind == SceneWidgetKind::kButton || control->kind == SceneWidgetKind::kClose);
-  if (!button) PlayClickSound();
+  // A button that reports a click has played the button sound itself, and a grid leaves
+  // it to the scene (only a tap that does something sounds); other controls (a list's
+  // row tap) get it here.
+  const bool sounded = control && (control->kind == SceneWidgetKind::kButton ||
+                                   control->kind == SceneWidgetKind::kClose || control->kind == SceneWidgetKind::kGrid);
+  if (!sounded) PlayClickSound();
   if (!control) return;
   if (control->kind == SceneWidgetKind::kClose) {
     Close();
@@ -382,6 +407,8 @@ void GameScene::OnEvent(ZBEventCtrl* sender) {
     auto* list = static_cast<SceneList*>(sender);
     const int index = list->RowIndex(list->m_selected);
     if (index >= 0) OnRowClick(id, index);
+  } else if (control->kind == SceneWidgetKind::kGrid) {
+    OnCellClick(id, static_cast<SceneGrid*>(sender)->Tapped());
   } else {
     OnClick(id);
   }

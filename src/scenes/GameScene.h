@@ -49,6 +49,7 @@ class GLFont;
 class IGameSession;
 class GLInputText;
 class GLTexture;
+class SceneGrid;
 
 class GameScene : public GameMode {
  public:
@@ -69,6 +70,7 @@ class GameScene : public GameMode {
   GLButtonImage* ButtonOf(int id) const;
   GLInputText* InputOf(int id) const;
   SceneList* ListOf(int id) const;
+  SceneGrid* GridOf(int id) const;
   GLButtonImage* CloseButton() const { return m_close_button; }
   // Every control of the layout with its row, in layout order (for checks that walk
   // every scene: geometry, legibility).
@@ -127,6 +129,8 @@ class GameScene : public GameMode {
   virtual void OnClick(int id) { (void)id; }
   // Row `index` of list `list` was tapped.
   virtual void OnRowClick(int list, int index) { (void)list, (void)index; }
+  // Cell `cell` of grid `grid` was tapped (the scene plays the click sound if it acts).
+  virtual void OnCellClick(int grid, int cell) { (void)grid, (void)cell; }
   // The first work after the fade-in (usually the opening request).
   virtual void OnOpened() {}
   // Right after Show (1) started the fade-in.
@@ -270,6 +274,8 @@ class GameScene : public GameMode {
   void DrawDecorations();
   ZBEventCtrl* Find(int id, SceneWidgetKind kind) const;
   void ReleaseWidgets();
+  // Grids take taps from the end of the fade-in (or all along, as their rows say).
+  void EnableGrids(bool opened);
   // Sets the layout buttons' labels from the message table again (after the player
   // chose another language); Draw calls it when the table's generation moved on.
   void RelabelWidgets();

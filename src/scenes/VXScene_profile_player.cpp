@@ -14,6 +14,7 @@
 #include "modes/ModeImages.h"
 #include "net/messages/VXItemRules.h"
 #include "net/messages/VXProtocolTable.h"
+#include "scenes/SceneGrid.h"
 #include "ui/GLButtonImage.h"
 
 namespace {
@@ -22,8 +23,13 @@ using S = VXScene_profile_player;
 constexpr int kToAllY = 640, kToAllX[2] = {704, 785};
 constexpr int kCaptionSize = 17;
 
+// The twelve table items: two rows of six cells (shown at a table only).
+constexpr int kItemX = 700, kItemY = 440, kItemStep = 95, kItemRowStep = 92, kItemSize = 80;
+constexpr GridShape kItems{kItemX, kItemY, 6, 2, kItemSize, kItemSize, kItemStep, kItemRowStep, S::kTableItems};
+
 constexpr SceneWidget kLayout[] = {
     Picture("profile_bg.png", 660, 0),
+    Grid(S::kItemGrid, kItems),
     // The captions at a size that fits the small plates, Thai marks included.
     Button(S::kInfo, "btn_s_y.png", 692, 175, 81, kCaptionSize),
     Button(S::kMessage, "btn_s_y.png", 887, 175, 82, kCaptionSize),
@@ -36,8 +42,6 @@ constexpr SceneWidget kLayout[] = {
     Close("btn_close_b.png", 1177, 10),
 };
 
-// The twelve table items: two rows of six cells.
-constexpr int kItemX = 700, kItemY = 440, kItemStep = 95, kItemRowStep = 92, kItemSize = 80;
 constexpr int kStatLabels[5] = {62, 63, 64, 66, 68};
 constexpr size_t kStatOffsets[5] = {kUserExperience, kUserGamesPlayed, kUserWins, kUserDarkKnocks,
                                     kUserDarkColourKnocks};
@@ -103,6 +107,7 @@ void VXScene_profile_player::OnShown() {
   m_asking = m_reported = m_kicked = false;
   m_to_all = false;
   m_at_table = t.from_table != 0 && InTablePlay();
+  if (SceneGrid* items = GridOf(kItemGrid)) items->m_hidden = m_at_table ? 0 : 1;
   if (ShownId() == OwnAccountId()) {
     Close();
     ShowScene(kSceneProfileMe, 0);
@@ -303,12 +308,7 @@ void VXScene_profile_player::ConfirmKick(bool yes) {
 }
 
 int VXScene_profile_player::ItemAt(int x, int y) const {
-  if (!m_at_table) return -1;
-  for (int i = 0; i < kTableItems; ++i) {
-    const int l = kItemX + (i % 6) * kItemStep, t = kItemY + (i / 6) * kItemRowStep;
-    if (x >= l && x < l + kItemSize && y >= t && y < t + kItemSize) return i;
-  }
-  return -1;
+  return m_at_table ? kItems.CellAt(x, y) : -1;
 }
 
 bool VXScene_profile_player::UseItem(int item) {
@@ -335,15 +335,10 @@ bool VXScene_profile_player::UseItem(int item) {
   return true;
 }
 
-int VXScene_profile_player::OnTouchUp(int button, int x, int y) {
-  if (TakesInput()) {
-    if (const int item = ItemAt(x, y); item >= 0) {
-      PlayClickSound();
-      UseItem(item);
-      return 1;
-    }
-  }
-  return GameScene::OnTouchUp(button, x, y);
+void VXScene_profile_player::OnCellClick(int grid, int cell) {
+  if (grid != kItemGrid || !m_at_table) return;
+  PlayClickSound();
+  UseItem(cell);
 }
 
 void VXScene_profile_player::DrawScene() {
@@ -370,3 +365,4 @@ void VXScene_profile_player::DrawScene() {
     icons->Draw(i, static_cast<float>(kItemX + (i % 6) * kItemStep), static_cast<float>(kItemY + (i / 6) * kItemRowStep), 0);
   icons->SetSize(fw, fh);
 }
+

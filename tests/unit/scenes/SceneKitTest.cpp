@@ -256,5 +256,48 @@ TEST_F(SceneKitTest, AQuestionReachesItsTypedHandlerAndNothingOfADestroyedScene)
   EXPECT_TRUE(notices.AnswerLast(true));
 }
 
+// A grid: three columns of two rows, the last row one cell short.
+enum { kCells = 1 };
+// Inside the popup area of the row it borrows, so a tap the grid leaves closes nothing.
+constexpr GridShape kFive{300, 200, 3, 2, 50, 40, 60, 50, 5};
+constexpr SceneWidget kGridLayout[] = {Grid(kCells, kFive), Close("btn_close_b.png", 940, 140)};
+
+class GridScene : public GameScene {
+ public:
+  GridScene() : GameScene(kSceneCoupon, kGridLayout) {}
+  std::vector<int> taps;
+
+ protected:
+  void OnCellClick(int grid, int cell) override { taps.push_back(grid == kCells ? cell : -100); }
+};
+
+TEST(GridShapeTest, ACellCoversItsLeftAndTopEdgesButNotItsRightAndBottom) {
+  struct Case {
+    int x, y, cell;
+  } cases[] = {{300, 200, 0}, {349, 239, 0}, {350, 200, -1}, {300, 240, -1}, {360, 200, 1}, {420, 239, 2},
+               {360, 250, 4}, {420, 250, -1} /* the missing sixth */, {299, 200, -1}, {300, 199, -1}};
+  for (const Case& c : cases) EXPECT_EQ(kFive.CellAt(c.x, c.y), c.cell) << c.x << "," << c.y;
+  EXPECT_EQ(kFive.Right(), 470);
+  EXPECT_EQ(kFive.Bottom(), 290);
+}
+
+TEST_F(SceneKitTest, AGridTakesTapsOnItsCellsOnceTheSceneHasOpened) {
+  GridScene grid;
+  ASSERT_EQ(grid.Create(kSceneCoupon, 0), 1);
+  ASSERT_NE(grid.GridOf(kCells), nullptr);
+  grid.Show(1, 0);
+  EXPECT_EQ(grid.OnTouchUp(0, 310, 210), 0) << "during the fade-in a tap is not the grid's";
+  Advance(250);
+  grid.Update();
+  const int sounds = ClickSounds();
+  EXPECT_EQ(grid.OnTouchUp(0, 370, 260), 1);
+  EXPECT_EQ(grid.OnTouchUp(0, 355, 210), 0) << "between two cells";
+  EXPECT_EQ(grid.taps, std::vector<int>{4});
+  EXPECT_EQ(ClickSounds(), sounds) << "the scene decides whether a tap sounds";
+  grid.Close();
+  EXPECT_EQ(grid.OnTouchUp(0, 310, 210), 0) << "a fading scene's grid takes nothing";
+  EXPECT_EQ(grid.taps.size(), 1u);
+}
+
 }  // namespace
 }  // namespace scene_test
