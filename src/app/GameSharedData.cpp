@@ -304,6 +304,8 @@ void GameSharedData::CheckEmotionSelection() {
     SetEmotionIndex(0);
 }
 
+std::string GameSharedData::OwnAccountId() const { return ReadFixedText(AccountId(), 30); }
+
 void GameSharedData::SetProfileTarget(const char* account_id) {
   m_profile_target = VXProfileTarget{};
   if (account_id) CopyFixedText(m_profile_target.account_id, 30, account_id);

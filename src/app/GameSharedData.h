@@ -122,6 +122,8 @@ class GameSharedData : public ZBObject, public ZBSingleton<GameSharedData> {
 
   // ---- account block ----
   const char* AccountId() const { return reinterpret_cast<const char*>(m_user_info); }
+  // The own account id as text (the fixed 30-byte field, not always terminated).
+  std::string OwnAccountId() const;
   int32_t UserNumber() const { return GetUser32(kUserNumber); }
   int32_t GetUser32(size_t off) const;
   void SetUser32(size_t off, int32_t v);

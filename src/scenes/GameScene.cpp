@@ -25,6 +25,7 @@
 #include "ui/GLInputText.h"
 #include "ui/ImeFocusHolder.h"
 #include "web/GameWebContent.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -32,7 +33,6 @@ constexpr int kButtonSound = 2;
 // The panel rises this many units into place while it fades in.
 constexpr float kRise = 100.0f;
 constexpr int kCentred = GLFont::kAlignCentre | GLFont::kAlignVCentre;
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr int kInputPadding = 10;
 
 // Used only for a scene built with an id outside the table.

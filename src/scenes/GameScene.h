@@ -228,6 +228,9 @@ class GameScene : public GameMode {
   }
 
   // ---- helpers ----
+  // The language message of the notice that the network does not answer (a request's
+  // offline message and its time-out).
+  static constexpr int kNetworkInactive = 6;
   // The message box of the notification layer with language message `message`.
   static void Notice(int message, int type = 0);
   static void NoticeText(const std::string& text, int type = 0);

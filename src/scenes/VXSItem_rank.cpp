@@ -7,11 +7,9 @@
 #include "media/GamePlayerImage.h"
 #include "modes/ModeImages.h"
 #include "scenes/SceneList.h"
+#include "scenes/SceneColours.h"
 
 namespace {
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};
-constexpr float kDim[4] = {0.8f, 0.85f, 0.95f, 1.0f};
 
 }  // namespace
 

@@ -10,10 +10,9 @@
 #include "media/GamePlayerImage.h"
 #include "modes/ModeImages.h"
 #include "scenes/SceneList.h"
+#include "scenes/SceneColours.h"
 
 namespace {
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.86f, 0.35f, 1.0f};
 constexpr float kPale[4] = {0.8f, 0.86f, 1.0f, 1.0f};
 
 std::string FieldText(const uint8_t* raw, size_t off, size_t width) {
@@ -83,6 +82,6 @@ int VXSItem_tm_rank::Draw() {
   GamePlayerImage::Instance()->DrawAvatar(&picture, l + 132, mid, 84, 84);
   DrawSceneText(m_place.nickname, l + 195, mid - 16, 26, GLFont::kAlignVCentre, kWhite);
   DrawSceneText(m_level_text, l + 195, mid + 20, 20, GLFont::kAlignVCentre, kPale);
-  DrawSceneText(m_prize_text, r - 20, mid, 28, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
+  DrawSceneText(m_prize_text, r - 20, mid, 28, GLFont::kAlignRight | GLFont::kAlignVCentre, kGoldSoft);
   return 1;
 }

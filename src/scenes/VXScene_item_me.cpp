@@ -13,6 +13,7 @@
 #include "modes/ModeImages.h"
 #include "net/messages/VXItemRules.h"
 #include "net/messages/VXProtocolTable.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -30,8 +31,6 @@ constexpr SceneWidget kLayout[] = {
 };
 
 constexpr int kItemNames = 70, kEmoticonName = 76, kUses = 78, kUnlimited = 80, kDays = 216;
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 

@@ -8,6 +8,7 @@
 #include "gfx/GLFont.h"
 #include "gfx/GLSurface.h"
 #include "net/messages/VXTournamentPrizes.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ constexpr SceneWidget kLayout[] = {
     Close("btn_close_b.png", 890, 140),
 };
 
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.86f, 0.35f, 1.0f};
 
 }  // namespace
 
@@ -67,5 +66,5 @@ void VXScene_prize_info::DrawScene() {
     s->FillRect(0, 300, 246, 984, 578, 0.09f, 0.11f, 0.24f, 1.0f, 0, 0, 0, 0);
   }
   DrawText(LangMessage(152), 630.0f, 210.0f, 30, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
-  DrawText(m_total.c_str(), 650.0f, 210.0f, 32, GLFont::kAlignVCentre, kGold);
+  DrawText(m_total.c_str(), 650.0f, 210.0f, 32, GLFont::kAlignVCentre, kGoldSoft);
 }

@@ -16,6 +16,7 @@
 #include "net/messages/VXProtocolTable.h"
 #include "scenes/SceneGrid.h"
 #include "ui/GLButtonImage.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -47,15 +48,12 @@ constexpr size_t kStatOffsets[5] = {kUserExperience, kUserGamesPlayed, kUserWins
                                     kUserDarkColourKnocks};
 constexpr int kNotEnoughChips = 86, kNotEnoughItems = 88, kAskReport = 87, kAskKick = 89, kTooFewPlayers = 210;
 constexpr int kSendToAll = 85;
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};
 
 std::string Field(const uint8_t* raw, size_t off, size_t width) {
   const char* f = reinterpret_cast<const char*>(raw + off);
   return std::string(f, strnlen(f, width));
 }
 
-std::string OwnAccountId() { return Field(GameSharedData::Instance()->m_user_info, kUserAccountId, 30); }
 
 bool InTablePlay() {
   GameLogic* logic = GameLogic::InstanceIfAny();
@@ -76,7 +74,7 @@ VXScene_profile_player::VXScene_profile_player() : GameScene(kSceneProfilePlayer
 
 void VXScene_profile_player::Open(const std::string& account_id) {
   if (account_id.empty()) return;
-  if (account_id == OwnAccountId()) {
+  if (account_id == GameSharedData::Instance()->OwnAccountId()) {
     ShowScene(kSceneProfileMe, 0);
     return;
   }
@@ -108,7 +106,7 @@ void VXScene_profile_player::OnShown() {
   m_to_all = false;
   m_at_table = t.from_table != 0 && InTablePlay();
   if (SceneGrid* items = GridOf(kItemGrid)) items->m_hidden = m_at_table ? 0 : 1;
-  if (ShownId() == OwnAccountId()) {
+  if (ShownId() == GameSharedData::Instance()->OwnAccountId()) {
     Close();
     ShowScene(kSceneProfileMe, 0);
     return;

@@ -11,6 +11,7 @@
 #include "net/messages/VXProtocolTable.h"
 #include "scenes/VXSItem_sms.h"
 #include "ui/GLButtonImage.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ constexpr SceneWidget kLayout[] = {
     Close("btn_close_b.png", 1030, 45),
 };
 
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kDim[4] = {0.8f, 0.85f, 0.95f, 1.0f};
 
-std::string OwnId() { return RecordText(GameSharedData::Instance()->m_user_info, kUserAccountId, 30); }
 
 void SetEnabled(GLButtonImage* b, bool enabled) {
   if (b) b->SetState(enabled ? GLButton::kNormal : GLButton::kDisabled);
@@ -37,7 +35,9 @@ void SetEnabled(GLButtonImage* b, bool enabled) {
 
 VXScene_sms_view::VXScene_sms_view() : GameScene(kSceneSmsView, kLayout) {}
 
-bool VXScene_sms_view::Received() const { return VXSItem_sms::Received(m_record, OwnId()); }
+bool VXScene_sms_view::Received() const {
+  return VXSItem_sms::Received(m_record, GameSharedData::Instance()->OwnAccountId());
+}
 
 void VXScene_sms_view::OnShown() {
   // The message it was shown with (ShowWith<kSceneSmsView>).
@@ -51,7 +51,7 @@ void VXScene_sms_view::OnShown() {
   SetButtons();
   GameSharedData* d = GameSharedData::Instance();
   Packet request(VX_PROTOCOL_MAIL_READ);
-  request.WriteFixedText(OwnId().c_str(), 30);
+  request.WriteFixedText(GameSharedData::Instance()->OwnAccountId().c_str(), 30);
   request.WriteInt32(d->UserNumber());
   request.WriteInt32(m_record.MailId());
   RequestOptions options;
@@ -103,7 +103,7 @@ void VXScene_sms_view::OnClick(int id) {
       logic->Hooks().platform->Execute(kPlatformMessagePlayer, 0, 0, sender.c_str(), "", 0);
   } else if (id == kAddFriend) {
     Packet request(VX_PROTOCOL_FRIEND_REQUEST);
-    request.WriteFixedText(OwnId().c_str(), 30);
+    request.WriteFixedText(GameSharedData::Instance()->OwnAccountId().c_str(), 30);
     request.WriteInt32(d->UserNumber());
     request.WriteFixedText(RecordText(d->m_user_info, kUserNickname, 50).c_str(), 50);
     request.WriteFixedText(sender.c_str(), 30);

@@ -12,6 +12,7 @@
 #include "net/messages/VXProtocolTable.h"
 #include "ui/GLButtonImage.h"
 #include "ui/GLInputText.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -35,7 +36,6 @@ constexpr SceneWidget kLayout[] = {
 
 constexpr const char* kSheets[kEmotionSets] = {"item/emoticon01.png", "item/emoticon02.png", "item/emoticon03.png",
                                                "item/emoticon04.png", "item/emoticon05.png", "item/emoticon06.png"};
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 }  // namespace
 

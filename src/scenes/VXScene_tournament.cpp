@@ -14,6 +14,7 @@
 #include "scenes/VXButton_tm.h"
 #include "ui/GLAnimation.h"
 #include "ui/GLButtonImage.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -35,8 +36,6 @@ constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0), Picture("t
                                   Close("btn_close_b.png", 1167, 2),
                               });
 
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.86f, 0.35f, 1.0f};
 
 bool IsRegistered(int32_t id) { return GameSharedData::Instance()->FindRegistration(id) != nullptr; }
 
@@ -201,7 +200,7 @@ void VXScene_tournament::DrawScene() {
   }
   m_decoration.DrawByKey(-1);
   DrawText("Tournament", 640.0f, 110.0f, 34, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
-  DrawText(m_chips_text.c_str(), 640.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
+  DrawText(m_chips_text.c_str(), 640.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGoldSoft);
   DrawText(m_rubies_text.c_str(), 846.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
   if (m_missions.Draw()) Log(LOG_TRACE, "VXScene_tournament::DrawScene| missions %s", m_missions.Summary().c_str());
 }

@@ -14,13 +14,13 @@
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXTableMessages.h"
 #include "ui/GLButtonImage.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
 using S = VXScene_tournament_info;
 constexpr int kMsgRequestFailed = 142;
 constexpr int kMsgNotEnoughChips = 86;
-constexpr int kNetworkInactive = 6;
 constexpr int kTournamentServerKind = 2;
 
 constexpr SceneWidget kLayout[] = {
@@ -34,9 +34,7 @@ constexpr SceneWidget kLayout[] = {
     Close("btn_close_b.png", 1170, 8),
 };
 
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kPale[4] = {0.8f, 0.86f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.86f, 0.35f, 1.0f};
 
 void SetShown(GLButtonImage* b, bool shown) {
   if (!b) return;
@@ -396,7 +394,7 @@ void VXScene_tournament_info::DrawScene() {
   float y = 200.0f;
   for (int i = 0; i < kRowCount; ++i) {
     DrawText(LangMessage(kLabels[i]), 700.0f, y, 26, GLFont::kAlignVCentre, kPale);
-    DrawText(m_row_text[i].c_str(), 1240.0f, y, 28, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
+    DrawText(m_row_text[i].c_str(), 1240.0f, y, 28, GLFont::kAlignRight | GLFont::kAlignVCentre, kGoldSoft);
     y += 62.0f;
   }
   // Registered: whether the player enters now; otherwise the tournament's status.
