@@ -156,6 +156,11 @@ class GameScene : public GameMode {
                                           : SceneTimeoutHandler();
     return Send(route, packet, std::move(reply), std::move(late), options);
   }
+  // A request whose silence needs no handler of its own.
+  template <class S>
+  bool Send(Route route, Packet& packet, void (S::*on_reply)(Packet&), const RequestOptions& options) {
+    return Send<S>(route, packet, on_reply, nullptr, options);
+  }
   // A request of `kind` (a message id, or the kind the options named) is pending.
   bool Pending(int32_t kind) const { return SceneRequests::IsPending(this, kind); }
   // The game connection a request would go out on, or null (with `needs_login`, only a

@@ -52,7 +52,6 @@ VXScene_tournament::VXScene_tournament()
 int VXScene_tournament::BuildWidgets() {
   for (int i = 0; i < 2; ++i)
     if (SceneList* list = ListOf(kList0 + i)) list->m_page_extent = kVisibleCards * VXButton_tm::kWidth;
-  Listen(VX_PROTOCOL_TOURNAMENT_LIST, &VXScene_tournament::OnList);
   // The decoration: the shining trophy's four frames, one every 10 ticks.
   m_decoration.Clear(1);
   if (GLTexture* trophy = BindImage("lb_ani_tm.png")) {
@@ -84,10 +83,11 @@ void VXScene_tournament::OnOpened() {
   Packet request(VX_PROTOCOL_TOURNAMENT_LIST);
   request.WriteInt32(0);
   RequestOptions options;
-  options.offline_message = 6;
-  // Sent without a handler: the answer reaches the lobby's dispatch and this scene's
-  // listener.
-  if (Send(Route::kNoWait, request, {}, {}, options)) Log(LOG_TRACE, "VXScene_tournament::OnInit_Process| 170 sent");
+  options.offline_message = kNetworkInactive;
+  // The lists are filled when the answer comes, even after the scene closed.
+  options.survives_hide = true;
+  if (Send(Route::kAsync, request, &VXScene_tournament::OnList, options))
+    Log(LOG_TRACE, "VXScene_tournament::OnInit_Process| 170 sent");
 }
 
 void VXScene_tournament::SelectTab(int tab) {

@@ -47,7 +47,6 @@ void SetShown(GLButtonImage* b, bool shown) {
 VXScene_tournament_info::VXScene_tournament_info() : GameScene(kSceneTournamentInfo, kLayout) {}
 
 int VXScene_tournament_info::BuildWidgets() {
-  Listen(VX_PROTOCOL_TOURNAMENT_DETAILS, &VXScene_tournament_info::OnDetails);
   Store(m_record);
   return 1;
 }
@@ -59,7 +58,6 @@ bool VXScene_tournament_info::Registered() const {
 
 void VXScene_tournament_info::SetRecord(const VXType_tournament_info& record) {
   m_details[0] = 0;
-  m_details_pending = false;
   Store(record);
 }
 
@@ -312,29 +310,19 @@ void VXScene_tournament_info::OnEntered(Packet& packet) {
 
 void VXScene_tournament_info::RequestDetails() {
   m_details[0] = 0;
-  m_details_pending = false;
   if (!m_record.DetailsFlag()) return;
-  GameLogic* logic = GameLogic::InstanceIfAny();
-  if (!logic || !logic->Hooks().exchanges) return;
   Packet request(VX_PROTOCOL_TOURNAMENT_DETAILS);
   request.WriteInt32(0);
   request.WriteInt32(m_record.TournamentId());
-  // Without a handler: the answer comes back through the central dispatch.
-  logic->Hooks().exchanges->PostToServiceServer(request);
+  // The text is shown when it comes, even after the popup closed.
+  RequestOptions options;
+  options.survives_hide = true;
+  Send(Route::kService, request, &VXScene_tournament_info::OnDetails, options);
 }
 
 void VXScene_tournament_info::OnDetails(Packet& reply) {
-  if (VXTournamentMessages::ReadDetails(reply, m_details, sizeof(m_details))) m_details_pending = true;
-}
-
-int VXScene_tournament_info::Update() {
-  GameScene::Update();
-  if (m_details_pending) {
-    m_details_pending = false;
-    if (GameLogic* logic = GameLogic::InstanceIfAny())
-      logic->Hooks().notices->PushBox(LangMessage(0), 0, m_details, 1, 0);
-  }
-  return 1;
+  if (!VXTournamentMessages::ReadDetails(reply, m_details, sizeof(m_details))) return;
+  if (GameLogic* logic = GameLogic::InstanceIfAny()) logic->Hooks().notices->PushBox(LangMessage(0), 0, m_details, 1, 0);
 }
 
 void VXScene_tournament_info::OnInvalidate(int reason) {

@@ -48,7 +48,6 @@ class VXScene_tournament_info : public GameScene {
   bool Registered() const;
   const std::string& StartText() const { return m_start_text; }
   const char* DetailsText() const { return m_details; }
-  bool DetailsPending() const { return m_details_pending; }
 
   // The language message naming a status: 1 cancelled, 4 registration open, 5 entering,
   // 6 closed; -1 for any other.
@@ -61,7 +60,6 @@ class VXScene_tournament_info : public GameScene {
 
  public:
   void OnInvalidate(int reason) override;
-  int Update() override;
 
  protected:
   int BuildWidgets() override;
@@ -90,6 +88,5 @@ class VXScene_tournament_info : public GameScene {
   static constexpr int kRowCount = 4;  // start, entrants, fee, pool
   std::string m_name_text, m_row_text[kRowCount];
   char m_details[VXTournamentMessages::kDetailsSize] = {};
-  bool m_details_pending = false;
   int32_t m_entering_id = 0;  // the tournament of the entry under way
 };

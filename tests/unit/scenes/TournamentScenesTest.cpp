@@ -170,7 +170,7 @@ TEST_F(TournamentScenesTest, OpeningAsksForTheListAndItsAnswerFillsBothListsSort
   EXPECT_EQ(list.Tab(), 1);
   Packet reply = ListReply({Tour(1, 3, 4, 500), Tour(2, 0, 4, 0, 900), Tour(3, 2, 4, 2000), Tour(4, 1, 4, 0, 100),
                             Tour(5, 2, 4, 100), Tour(6, 0, 4, 0, 50), Tour(7, 2, 4, 100)});
-  logic->ProcessPacket(&reply);
+  session->Answer(reply);
   // By kind, then sit-and-go by fee and scheduled by start; equal keys keep their order.
   EXPECT_EQ(Ids(0), (std::vector<int32_t>{6, 2, 4}));
   EXPECT_EQ(Ids(1), (std::vector<int32_t>{5, 7, 3, 1}));
@@ -179,14 +179,14 @@ TEST_F(TournamentScenesTest, OpeningAsksForTheListAndItsAnswerFillsBothListsSort
 TEST_F(TournamentScenesTest, ThreeCardsDoNotScrollAndTheFourthScrollsByOneCard) {
   Open(list, 1);
   Packet three = ListReply({Tour(1, 2, 4), Tour(2, 2, 4), Tour(3, 2, 4)});
-  logic->ProcessPacket(&three);
+  session->Answer(three);
   SceneList* sng = list.ListOf(VXScene_tournament::kList0 + 1);
   EXPECT_EQ(sng->Range(), 0);
   Packet four = ListReply({Tour(1, 2, 4), Tour(2, 2, 4), Tour(3, 2, 4), Tour(4, 2, 4)});
-  logic->ProcessPacket(&four);
+  list.OnList(four);
   EXPECT_EQ(sng->Range(), 370);
   Packet six = ListReply({Tour(1, 2, 4), Tour(2, 2, 4), Tour(3, 2, 4), Tour(4, 2, 4), Tour(5, 2, 4), Tour(6, 2, 4)});
-  logic->ProcessPacket(&six);
+  list.OnList(six);
   EXPECT_EQ(sng->Range(), 3 * 370);
 }
 
@@ -194,7 +194,7 @@ TEST_F(TournamentScenesTest, APushWithAClosedStatusTakesTheCardOutAndClosesTheGa
   Open(list, 1);
   Packet reply = ListReply({Tour(1, 2, 4, 100), Tour(2, 2, 4, 200), Tour(3, 2, 4, 300), Tour(4, 2, 4, 400),
                             Tour(5, 2, 4, 500)});
-  logic->ProcessPacket(&reply);
+  session->Answer(reply);
   SceneList* sng = list.ListOf(VXScene_tournament::kList0 + 1);
   sng->m_scroller.m_offset = -370;  // scrolled one card on
   for (int32_t status : {3, 6, 1}) {
@@ -461,12 +461,12 @@ TEST_F(TournamentScenesTest, TheDetailsTextIsShownOnceAndStaysWithinItsBuffer) {
   const std::string text(9000, 'd');
   p.WriteBytes(text.data(), text.size());
   p.read_pos = 0;
-  logic->ProcessPacket(&p);
-  EXPECT_TRUE(info.DetailsPending());
+  TapInfo(VXScene_tournament_info::kDetails);
+  EXPECT_EQ(exchanges.posted.size(), 1u) << "one request of the details is out at a time";
+  exchanges.Complete(&p);
   EXPECT_EQ(strnlen(info.DetailsText(), VXTournamentMessages::kDetailsSize), VXTournamentMessages::kDetailsSize - 1);
   info.Update();
-  info.Update();
-  ASSERT_EQ(notices.boxes.size(), 1u);
+  ASSERT_EQ(notices.boxes.size(), 1u) << "the text is shown once, when it comes";
   EXPECT_EQ(notices.boxes[0].text.size(), VXTournamentMessages::kDetailsSize - 1);
   // A record without details asks for nothing.
   info.SetRecord(Tour(45, 0, 4));
