@@ -169,6 +169,10 @@ int GameScene::BuildLayout() {
       case SceneWidgetKind::kTitle:
         m_decorations.push_back({&row, nullptr});
         continue;
+      case SceneWidgetKind::kText:
+        m_decorations.push_back({&row, nullptr});
+        m_texts.push_back({row.id, std::string()});
+        continue;
       case SceneWidgetKind::kButton:
       case SceneWidgetKind::kClose: {
         GLTexture* t = BindImage(row.image);
@@ -229,7 +233,7 @@ void GameScene::VisitControls(const std::function<void(const SceneWidget&, ZBEve
   // make none).
   size_t next = 0;
   for (const SceneWidget& row : m_layout) {
-    if (row.kind == SceneWidgetKind::kPicture || row.kind == SceneWidgetKind::kTitle) continue;
+    if (!MakesControl(row)) continue;
     if (next >= m_controls.size()) return;
     visit(row, *m_controls[next++].widget);
   }
@@ -238,12 +242,24 @@ void GameScene::VisitControls(const std::function<void(const SceneWidget&, ZBEve
 void GameScene::EnableGrids(bool opened) {
   size_t next = 0;
   for (const SceneWidget& row : m_layout) {
-    if (row.kind == SceneWidgetKind::kPicture || row.kind == SceneWidgetKind::kTitle) continue;
+    if (!MakesControl(row)) continue;
     if (next >= m_controls.size()) return;
     ZBEventCtrl& control = *m_controls[next++].widget;
     // A grid takes taps once the scene has opened, or all along when its row says so.
     if (row.kind == SceneWidgetKind::kGrid) control.m_enabled = opened || row.limit != 0 ? 1 : 0;
   }
+}
+
+void GameScene::SetText(int id, std::string text) {
+  for (auto& [text_id, value] : m_texts)
+    if (text_id == id) value = std::move(text);
+}
+
+const std::string& GameScene::TextOf(int id) const {
+  static const std::string kNone;
+  for (const auto& [text_id, value] : m_texts)
+    if (text_id == id) return value;
+  return kNone;
 }
 
 SceneGrid* GameScene::GridOf(int id) const { return static_cast<SceneGrid*>(Find(id, SceneWidgetKind::kGrid)); }
@@ -275,6 +291,7 @@ void GameScene::ReleaseWidgets() {
   m_children.ReleaseAll();
   m_controls.clear();
   m_decorations.clear();
+  m_texts.clear();
   m_art.clear();
   m_close_button = nullptr;
 }
@@ -330,11 +347,17 @@ int GameScene::Update() {
 void GameScene::DrawDecorations() {
   for (const Decoration& d : m_decorations) {
     const SceneWidget& row = *d.row;
-    if (d.texture)
+    if (d.texture) {
       d.texture->Draw(row.frame, static_cast<float>(row.x), static_cast<float>(row.y), 0);
-    else
+    } else if (row.kind == SceneWidgetKind::kText) {
+      const std::string& text = TextOf(row.id);
+      if (!text.empty() && row.colour)
+        DrawText(text.c_str(), static_cast<float>(row.x), static_cast<float>(row.y), row.font_size, row.align,
+                 row.colour);
+    } else {
       DrawText(LangMessage(row.message), static_cast<float>(row.x), static_cast<float>(row.y), row.font_size,
                kCentred, kWhite);
+    }
   }
 }
 

@@ -33,6 +33,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/GameMode.h"
@@ -71,6 +72,10 @@ class GameScene : public GameMode {
   GLInputText* InputOf(int id) const;
   SceneList* ListOf(int id) const;
   SceneGrid* GridOf(int id) const;
+  // The text of a Text row (empty until set, and for an id the layout lacks); SetText
+  // sets it, drawn from the next frame on.
+  void SetText(int id, std::string text);
+  const std::string& TextOf(int id) const;
   GLButtonImage* CloseButton() const { return m_close_button; }
   // Every control of the layout with its row, in layout order (for checks that walk
   // every scene: geometry, legibility).
@@ -282,6 +287,11 @@ class GameScene : public GameMode {
   void DrawDecorations();
   ZBEventCtrl* Find(int id, SceneWidgetKind kind) const;
   void ReleaseWidgets();
+  // Pictures, titles and texts are drawn; the other rows make controls.
+  static bool MakesControl(const SceneWidget& row) {
+    return row.kind != SceneWidgetKind::kPicture && row.kind != SceneWidgetKind::kTitle &&
+           row.kind != SceneWidgetKind::kText;
+  }
   // Grids take taps from the end of the fade-in (or all along, as their rows say).
   void EnableGrids(bool opened);
   // Sets the layout buttons' labels from the message table again (after the player
@@ -295,6 +305,7 @@ class GameScene : public GameMode {
   std::vector<Control> m_controls;
   std::vector<Decoration> m_decorations;
   std::vector<Listener> m_listeners;
+  std::vector<std::pair<int, std::string>> m_texts;  // the Text rows' texts by id
   const char* m_missing_image = nullptr;
   bool m_art_pending = false;  // shown, its first frame not drawn yet
   std::vector<GLTexture*> m_art;  // the shared pictures the layout binds (not owned)

@@ -27,6 +27,7 @@ enum class SceneWidgetKind : uint8_t {
   kInput,    // a text field over (x, y)-(right, bottom)
   kList,     // a scroll list over (x, y)-(right, bottom)
   kGrid,     // cells a tap picks (GridShape); drawn by the scene
+  kText,     // a line the scene sets at run time (SetText), drawn at (x, y)
 };
 
 // Equal cells in rows and columns: cell c is column c % cols of row c / cols, covering
@@ -70,6 +71,8 @@ struct SceneWidget {
   // Lists: makes the scene's own list class (null: a plain SceneList).
   SceneList* (*make_list)(int id, int l, int t, int r, int b, bool vertical) = nullptr;
   GridShape grid{};            // grids
+  int align = 0;               // texts: GLFont alignment flags
+  const float* colour = nullptr;  // texts: RGBA
 };
 
 constexpr SceneWidget Picture(const char* image, int x, int y, int frame = 0) {
@@ -112,6 +115,15 @@ constexpr SceneWidget Grid(int id, GridShape shape, bool while_opening = false) 
   SceneWidget w{SceneWidgetKind::kGrid};
   w.id = id, w.grid = shape, w.x = shape.x, w.y = shape.y, w.right = shape.Right(), w.bottom = shape.Bottom();
   w.limit = while_opening ? 1 : 0;
+  return w;
+}
+
+// One line of text the scene sets at run time (SetText (id, text)), drawn with the
+// alignment flags `align` (GLFont) at (x, y) in `colour` (four floats: RGBA), after the
+// pictures and titles and before DrawScene; an empty text draws nothing.
+constexpr SceneWidget Text(int id, int x, int y, int font_size, int align, const float* colour) {
+  SceneWidget w{SceneWidgetKind::kText};
+  w.id = id, w.x = x, w.y = y, w.font_size = font_size, w.align = align, w.colour = colour;
   return w;
 }
 

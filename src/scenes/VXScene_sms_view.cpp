@@ -20,6 +20,9 @@ using S = VXScene_sms_view;
 constexpr SceneWidget kLayout[] = {
     Picture("popup_big.png", 184, 31),
     Title(47, 640, 85),
+    // The other party and the date.
+    Text(S::kPartyText, 260, 150, 28, GLFont::kAlignVCentre, kWhite),
+    Text(S::kDateText, 1020, 150, 22, GLFont::kAlignRight | GLFont::kAlignVCentre, kDim),
     Button(S::kReply, "btn_b_y.png", 380, 570, 82, 24),
     Button(S::kAddFriend, "btn_b_y.png", 700, 570, 83, 24),
     Close("btn_close_b.png", 1030, 45),
@@ -45,9 +48,9 @@ void VXScene_sms_view::OnShown() {
   m_text.clear();
   m_lines.clear();
   const bool received = Received();
-  m_title = RecordText(m_record.raw, received ? VXType_mail::kSenderName : VXType_mail::kRecipientName,
-                       VXType_mail::kNameSize);
-  m_date = VXSItem_sms::DateText(m_record.Time());
+  const size_t party = received ? VXType_mail::kSenderName : VXType_mail::kRecipientName;
+  SetText(kPartyText, RecordText(m_record.raw, party, VXType_mail::kNameSize));
+  SetText(kDateText, VXSItem_sms::DateText(m_record.Time()));
   SetButtons();
   GameSharedData* d = GameSharedData::Instance();
   Packet request(VX_PROTOCOL_MAIL_READ);
@@ -123,8 +126,6 @@ void VXScene_sms_view::OnClick(int id) {
 
 void VXScene_sms_view::DrawScene() {
   const int flags = GLFont::kAlignVCentre;
-  DrawText(m_title.c_str(), 260.0f, 150.0f, 28, flags, kWhite);
-  DrawText(m_date.c_str(), 1020.0f, 150.0f, 22, GLFont::kAlignRight | flags, kDim);
   float y = 210.0f;
   for (const std::string& line : m_lines) {
     if (y > 530.0f) break;

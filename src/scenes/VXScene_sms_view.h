@@ -14,7 +14,7 @@
 
 class VXScene_sms_view : public GameScene {
  public:
-  enum Control { kReply = 1, kAddFriend };
+  enum Control { kReply = 1, kAddFriend, kPartyText, kDateText };
   // Characters per drawn line of the text.
   static constexpr size_t kLineChars = 44;
 
@@ -41,6 +41,6 @@ class VXScene_sms_view : public GameScene {
   bool Received() const;
 
   VXType_mail m_record;
-  std::string m_text, m_title, m_date;
+  std::string m_text;
   std::vector<std::string> m_lines;
 };

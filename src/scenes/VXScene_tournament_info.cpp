@@ -23,8 +23,17 @@ constexpr int kMsgRequestFailed = 142;
 constexpr int kMsgNotEnoughChips = 86;
 constexpr int kTournamentServerKind = 2;
 
+constexpr int kValueAlign = GLFont::kAlignRight | GLFont::kAlignVCentre;
+
 constexpr SceneWidget kLayout[] = {
     Picture("popup_side.png", 660, 0),
+    // The tournament's name and, right of their labels, the start, the entrants, the fee
+    // and the prize pool.
+    Text(S::kNameText, 970, 110, 34, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite),
+    Text(S::kValueTexts, 1240, 200, 28, kValueAlign, kGoldSoft),
+    Text(S::kValueTexts + 1, 1240, 262, 28, kValueAlign, kGoldSoft),
+    Text(S::kValueTexts + 2, 1240, 324, 28, kValueAlign, kGoldSoft),
+    Text(S::kValueTexts + 3, 1240, 386, 28, kValueAlign, kGoldSoft),
     Button(S::kEnter, "btn_b_y.png", 852, 600, 146, 28),
     Button(S::kRegister, "btn_b_y.png", 852, 600, 147, 28),
     Button(S::kCancel, "btn_b_g.png", 852, 600, 148, 28),
@@ -87,11 +96,11 @@ void VXScene_tournament_info::Store(const VXType_tournament_info& record) {
     m_start_text = FormatString("%02d/%02d %02d:%02d", local.tm_mday, local.tm_mon + 1, local.tm_hour, local.tm_min);
   }
   // The texts drawn, made here rather than every frame.
-  m_name_text = FormatString(record.Kind() >= 2 ? "SNG%07d" : "MTT%07d", record.TournamentId());
-  m_row_text[0] = m_start_text;
-  m_row_text[1] = FormatString("%lld / %d", static_cast<long long>(record.Entrants()), record.Capacity());
-  m_row_text[2] = FormatNumber(record.EntryFee());
-  m_row_text[3] = FormatNumber(record.PrizePool());
+  SetText(kNameText, FormatString(record.Kind() >= 2 ? "SNG%07d" : "MTT%07d", record.TournamentId()));
+  SetText(kValueTexts, m_start_text);
+  SetText(kValueTexts + 1, FormatString("%lld / %d", static_cast<long long>(record.Entrants()), record.Capacity()));
+  SetText(kValueTexts + 2, FormatNumber(record.EntryFee()));
+  SetText(kValueTexts + 3, FormatNumber(record.PrizePool()));
   const bool registered = Registered();
   const int32_t status = record.Status();
   SetShown(ButtonOf(kEnter), registered && status == 5);
@@ -377,12 +386,12 @@ void VXScene_tournament_info::SeatingCall(const VXType_tournament_info& record) 
 }
 
 void VXScene_tournament_info::DrawScene() {
-  DrawText(m_name_text.c_str(), 970.0f, 110.0f, 34, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
+  // The labels of the values (language messages, made again when the player changes
+  // the language).
   constexpr int kLabels[kRowCount] = {153, 154, 155, 152};
   float y = 200.0f;
   for (int i = 0; i < kRowCount; ++i) {
     DrawText(LangMessage(kLabels[i]), 700.0f, y, 26, GLFont::kAlignVCentre, kPale);
-    DrawText(m_row_text[i].c_str(), 1240.0f, y, 28, GLFont::kAlignRight | GLFont::kAlignVCentre, kGoldSoft);
     y += 62.0f;
   }
   // Registered: whether the player enters now; otherwise the tournament's status.

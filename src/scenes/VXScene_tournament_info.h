@@ -34,7 +34,7 @@
 
 class VXScene_tournament_info : public GameScene {
  public:
-  enum Control { kEnter = 1, kRegister, kCancel, kPrize, kDetails, kRules };
+  enum Control { kEnter = 1, kRegister, kCancel, kPrize, kDetails, kRules, kNameText, kValueTexts };
   // The kind shared by the three waited requests: one of them is out at a time.
   static constexpr int32_t kEntryKind = VX_PROTOCOL_TOURNAMENT_REGIST * 100;
 
@@ -86,7 +86,7 @@ class VXScene_tournament_info : public GameScene {
   VXType_tournament_info m_record;
   std::string m_start_text;
   static constexpr int kRowCount = 4;  // start, entrants, fee, pool
-  std::string m_name_text, m_row_text[kRowCount];
+
   char m_details[VXTournamentMessages::kDetailsSize] = {};
   int32_t m_entering_id = 0;  // the tournament of the entry under way
 };

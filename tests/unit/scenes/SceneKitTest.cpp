@@ -299,5 +299,24 @@ TEST_F(SceneKitTest, AGridTakesTapsOnItsCellsOnceTheSceneHasOpened) {
   EXPECT_EQ(grid.taps.size(), 1u);
 }
 
+TEST_F(SceneKitTest, ATextRowHoldsWhatTheSceneSetsAndMakesNoControl) {
+  static constexpr float kInk[4] = {1, 1, 1, 1};
+  static constexpr SceneWidget kTexts[] = {Text(7, 640, 300, 24, 0, kInk), Close("btn_close_b.png", 940, 140)};
+  GameScene texts(kSceneCoupon, kTexts);
+  ASSERT_EQ(texts.Create(kSceneCoupon, 0), 1);
+  EXPECT_EQ(texts.WidgetCount(), 1) << "the close button alone";
+  EXPECT_EQ(texts.TextOf(7), "");
+  texts.SetText(7, "2,000");
+  texts.SetText(8, "no such row");
+  EXPECT_EQ(texts.TextOf(7), "2,000");
+  EXPECT_EQ(texts.TextOf(8), "");
+  int visited = 0;
+  texts.VisitControls([&](const SceneWidget& row, ZBEventCtrl&) {
+    ++visited;
+    EXPECT_EQ(row.kind, SceneWidgetKind::kClose);
+  });
+  EXPECT_EQ(visited, 1);
+}
+
 }  // namespace
 }  // namespace scene_test
