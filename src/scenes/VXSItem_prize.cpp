@@ -9,16 +9,15 @@
 #include "scenes/SceneList.h"
 #include "scenes/SceneColours.h"
 
-namespace {
-
-}  // namespace
+std::string PrizeText(int64_t chips, int64_t rubies) {
+  return rubies > 0 ? FormatNumber(chips) + " + " + FormatNumber(rubies) + " Ruby" : FormatNumber(chips);
+}
 
 VXSItem_prize::VXSItem_prize(const VXPrizeRow& row)
     : GLScrollBoxItem(kHeight),
       m_row(row),
       m_rank_text(FormatString(LangMessage(159), row.rank)),
-      m_prize_text(row.units > 0 ? FormatNumber(row.chips) + " + " + FormatNumber(row.units) + " Ruby"
-                                 : FormatNumber(row.chips)) {}
+      m_prize_text(PrizeText(row.chips, row.units)) {}
 
 int VXSItem_prize::Draw() {
   if (m_hidden) return 0;

@@ -19,7 +19,6 @@ constexpr SceneWidget kLayout[] = {
     Close("btn_close_b.png", 890, 140),
 };
 
-
 }  // namespace
 
 VXScene_prize_info::VXScene_prize_info() : GameScene(kScenePrizeInfo, kLayout) {}

@@ -54,7 +54,6 @@ std::string Field(const uint8_t* raw, size_t off, size_t width) {
   return std::string(f, strnlen(f, width));
 }
 
-
 bool InTablePlay() {
   GameLogic* logic = GameLogic::InstanceIfAny();
   return logic && logic->CurrentMode() && logic->CurrentMode()->mode_id == GameMode::kModePlay;

@@ -30,8 +30,6 @@ constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0)},
                                   Close("btn_back.png", 1152, 20),
                               });
 
-
-
 }  // namespace
 
 VXScene_ranking::VXScene_ranking() : GameScene(kSceneRanking, kLayout) {

@@ -28,8 +28,6 @@ constexpr SceneWidget kLayout[] = {
     Close("btn_close_b.png", 1030, 45),
 };
 
-
-
 void SetEnabled(GLButtonImage* b, bool enabled) {
   if (b) b->SetState(enabled ? GLButton::kNormal : GLButton::kDisabled);
 }

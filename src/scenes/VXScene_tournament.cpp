@@ -36,7 +36,6 @@ constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0), Picture("t
                                   Close("btn_close_b.png", 1167, 2),
                               });
 
-
 bool IsRegistered(int32_t id) { return GameSharedData::Instance()->FindRegistration(id) != nullptr; }
 
 // The missions of the tournament games (sit-and-go and scheduled games played), right of

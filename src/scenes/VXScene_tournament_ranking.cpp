@@ -24,7 +24,6 @@ constexpr SceneWidget kLayout[] = {
 
 constexpr int kOwnPlaceShown = 50;
 
-
 }  // namespace
 
 VXScene_tournament_ranking::VXScene_tournament_ranking()

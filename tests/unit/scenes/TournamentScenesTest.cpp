@@ -22,6 +22,7 @@
 #include "net/messages/VXType_user_info.h"
 #include "scenes/VXButton_tm.h"
 #include "scenes/VXSItem_mission.h"
+#include "scenes/VXSItem_prize.h"
 #include "scenes/VXScene_game.h"
 #include "scenes/VXScene_play_tournament.h"
 #include "scenes/VXScene_prize_info.h"
@@ -580,6 +581,15 @@ TEST_F(TournamentScenesTest, EachListShowsTheProgressOfItsOwnMissions) {
 }
 
 // ---------------------------------------------------------------- prizes, ranking, table popup
+
+// The prize table's rows and the tournament ranking's places say a prize the same way.
+TEST(TournamentPrizeRows, APrizeIsItsChipsAndItsRubiesWhenThereAreAny) {
+  struct Case {
+    int64_t chips, rubies;
+    const char* text;
+  } cases[] = {{0, 0, "0"}, {25000000, 0, "25,000,000"}, {3000, 2, "3,000 + 2 Ruby"}, {1000, -1, "1,000"}};
+  for (const Case& c : cases) EXPECT_EQ(PrizeText(c.chips, c.rubies), c.text) << c.chips << " " << c.rubies;
+}
 
 TEST(TournamentPrizeRows, RowsAtThePoolEdgesAndTheSitAndGoUnits) {
   VXType_tournament_info mtt = Tour(1, 0, 6);
