@@ -1,4 +1,5 @@
 #pragma once
+#include <any>
 #include <cstdint>
 #include <cstddef>
 #include <functional>
@@ -152,6 +153,12 @@ class INoticeHooks {
   virtual void PushConfirmBox(const char* title, const char* text, ConfirmCallback callback, void* context) {
     (void)title, (void)text, (void)callback, (void)context;
   }
+  // The same question with a typed answer: `answer (true)` when the user confirms,
+  // `answer (false)` when the box is closed otherwise; never called without a layer.
+  using ConfirmAnswer = std::function<void(bool yes)>;
+  virtual void Ask(const char* title, const char* text, ConfirmAnswer answer) {
+    (void)title, (void)text, (void)answer;
+  }
   // The error notice carrying a server result code.
   virtual void ShowErrorCode(int code) { (void)code; }
   // The tournament prize notice.
@@ -183,6 +190,12 @@ class ISceneHooks {
   virtual void HideScene(int id) { (void)id; }
   // The data scene `id` shows changed for `reason` (VXSceneChange).
   virtual void Invalidate(int id, int reason) { (void)id, (void)reason; }
+  // Hands scene `id` its subject (app/VXSceneSubjects.h: use the typed ShowSceneWith and
+  // TellScene there) and, with `show`, shows it on page `param`.
+  virtual void GiveSubject(int id, const std::any& subject, bool show, int param) {
+    (void)subject;
+    if (show) ShowScene(id, param);
+  }
 };
 
 // The commands of the platform layer, by name.

@@ -1,4 +1,5 @@
 #pragma once
+#include <any>
 #include <cstdint>
 
 #include "framework/ZBObject.h"
@@ -25,6 +26,12 @@ class GameMode : public ZBObject, public ZBEventCtrl, public ZBEventReceiver {
   virtual void OnConnectionLost(int) {}
   virtual int CanClose(int, int) { return 1; }
   virtual void Show(int show, int param);
+  // Hands the scene what it is about (app/VXSceneSubjects.h) and, with `show`, shows it
+  // on page `param`. A mode takes no subject: it only shows.
+  virtual void TakeSubject(const std::any& subject, bool show, int param) {
+    (void)subject;
+    if (show) Show(1, param);
+  }
   virtual int IsShow() { return view_state == 1 ? 1 : 0; }
   virtual void OnReloadSurface() {}
   virtual int Create(int param1, int param2) {

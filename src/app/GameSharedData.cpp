@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 
 #include "app/CRegistry.h"
 #include "app/GameHooks.h"
@@ -40,6 +41,44 @@ int32_t IntMember(const Json::Value& obj, const char* key, int32_t fallback) {
 const Json::Value* ArrayMember(const Json::Value& doc, const char* key) {
   if (!doc.isObject() || !doc.isMember(key) || !doc[key].isArray()) return nullptr;
   return &doc[key];
+}
+
+// A per-account list of texts with the calendar time each was added, kept for `window`
+// seconds: {"<list>": [{"<key>": text, "time": t}, ...]}. The phone book and the reports
+// are stored this way. `add` takes each entry still inside its window; `owner` names
+// the caller in the log line of a file without the list.
+bool LoadTimedTexts(const std::string& path, const char* list_name, const char* key, int64_t window,
+                    const char* owner, const std::function<void(const char* text, int32_t time)>& add) {
+  Json::Value doc;
+  if (path.empty() || !LoadJsonDocument(path, &doc)) return false;
+  const Json::Value* list = ArrayMember(doc, list_name);
+  if (!list) {
+    Log(LOG_WARNING, "[WARNING]: GameSharedData::%s| %s has no %s list", owner, path.c_str(), list_name);
+    return false;
+  }
+  const int64_t now = NowSeconds();
+  for (const Json::Value& e : *list) {
+    if (!e.isObject() || !e.isMember(key) || !e[key].isString()) continue;
+    const int32_t t = IntMember(e, "time", 0);
+    if (t + window > now) add(e[key].asCString(), t);
+  }
+  return true;
+}
+
+// Writes records with a fixed text field `Text` and a `time` in the same form.
+template <class Record, size_t N>
+bool SaveTimedTexts(const std::string& path, const char* list_name, const char* key,
+                    const std::vector<Record>& records, char (Record::*text)[N]) {
+  if (path.empty()) return false;
+  Json::Value doc(Json::objectValue);
+  Json::Value& list = doc[list_name] = Json::Value(Json::arrayValue);
+  for (const Record& r : records) {
+    Json::Value e(Json::objectValue);
+    e[key] = ReadFixedText(r.*text, N);
+    e["time"] = r.time;
+    list.append(e);
+  }
+  return SaveJsonDocument(path, doc);
 }
 }  // namespace
 
@@ -304,6 +343,8 @@ void GameSharedData::CheckEmotionSelection() {
     SetEmotionIndex(0);
 }
 
+std::string GameSharedData::OwnAccountId() const { return ReadFixedText(AccountId(), 30); }
+
 void GameSharedData::SetProfileTarget(const char* account_id) {
   m_profile_target = VXProfileTarget{};
   if (account_id) CopyFixedText(m_profile_target.account_id, 30, account_id);
@@ -428,68 +469,23 @@ std::string GameSharedData::AccountFilePath(const char* suffix) const {
 
 bool GameSharedData::LoadPhoneBook() {
   m_phone_book.clear();
-  const std::string path = AccountFilePath("_phone_book.json");
-  Json::Value doc;
-  if (path.empty() || !LoadJsonDocument(path, &doc)) return false;
-  const Json::Value* list = ArrayMember(doc, "phone_book");
-  if (!list) {
-    Log(LOG_WARNING, "[WARNING]: GameSharedData::LoadPhoneBook| %s has no phone_book list", path.c_str());
-    return false;
-  }
-  const int64_t now = NowSeconds();
-  for (const Json::Value& e : *list) {
-    if (!e.isObject() || !e.isMember("phone") || !e["phone"].isString()) continue;
-    const int32_t t = IntMember(e, "time", 0);
-    if (t + kSevenDaysSeconds > now) AddPhone(e["phone"].asCString(), t, false);
-  }
-  return true;
+  return LoadTimedTexts(AccountFilePath("_phone_book.json"), "phone_book", "phone", kSevenDaysSeconds,
+                        "LoadPhoneBook", [this](const char* phone, int32_t t) { AddPhone(phone, t, false); });
 }
 
 bool GameSharedData::SavePhoneBook() const {
-  const std::string path = AccountFilePath("_phone_book.json");
-  if (path.empty()) return false;
-  Json::Value doc(Json::objectValue);
-  Json::Value& list = doc["phone_book"] = Json::Value(Json::arrayValue);
-  for (const PhoneRecord& r : m_phone_book) {
-    Json::Value e(Json::objectValue);
-    e["phone"] = ReadFixedText(r.phone, sizeof(r.phone));
-    e["time"] = r.time;
-    list.append(e);
-  }
-  return SaveJsonDocument(path, doc);
+  return SaveTimedTexts(AccountFilePath("_phone_book.json"), "phone_book", "phone", m_phone_book,
+                        &PhoneRecord::phone);
 }
 
 bool GameSharedData::LoadReports() {
   m_reports.clear();
-  const std::string path = AccountFilePath("_report.json");
-  Json::Value doc;
-  if (path.empty() || !LoadJsonDocument(path, &doc)) return false;
-  const Json::Value* list = ArrayMember(doc, "report");
-  if (!list) {
-    Log(LOG_WARNING, "[WARNING]: GameSharedData::LoadReports| %s has no report list", path.c_str());
-    return false;
-  }
-  const int64_t now = NowSeconds();
-  for (const Json::Value& e : *list) {
-    if (!e.isObject() || !e.isMember("user") || !e["user"].isString()) continue;
-    const int32_t t = IntMember(e, "time", 0);
-    if (t + kOneDaySeconds > now) AddReport(e["user"].asCString(), t, false);
-  }
-  return true;
+  return LoadTimedTexts(AccountFilePath("_report.json"), "report", "user", kOneDaySeconds, "LoadReports",
+                        [this](const char* user, int32_t t) { AddReport(user, t, false); });
 }
 
 bool GameSharedData::SaveReports() const {
-  const std::string path = AccountFilePath("_report.json");
-  if (path.empty()) return false;
-  Json::Value doc(Json::objectValue);
-  Json::Value& list = doc["report"] = Json::Value(Json::arrayValue);
-  for (const ReportRecord& r : m_reports) {
-    Json::Value e(Json::objectValue);
-    e["user"] = ReadFixedText(r.user, sizeof(r.user));
-    e["time"] = r.time;
-    list.append(e);
-  }
-  return SaveJsonDocument(path, doc);
+  return SaveTimedTexts(AccountFilePath("_report.json"), "report", "user", m_reports, &ReportRecord::user);
 }
 
 bool GameSharedData::LoadRegistrations() {

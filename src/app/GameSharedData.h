@@ -122,6 +122,8 @@ class GameSharedData : public ZBObject, public ZBSingleton<GameSharedData> {
 
   // ---- account block ----
   const char* AccountId() const { return reinterpret_cast<const char*>(m_user_info); }
+  // The own account id as text (the fixed 30-byte field, not always terminated).
+  std::string OwnAccountId() const;
   int32_t UserNumber() const { return GetUser32(kUserNumber); }
   int32_t GetUser32(size_t off) const;
   void SetUser32(size_t off, int32_t v);
@@ -313,6 +315,7 @@ class GameSharedData : public ZBObject, public ZBSingleton<GameSharedData> {
   };
   TournamentEntry m_tournament_entry;
   int32_t m_room_tab = 0;                    // the room list's tab: 0 normal, 1 point game
+  int32_t m_tournament_tab = 0;              // the tournament list's tab: 0 scheduled, 1 sit-and-go
   VXProfileTarget m_profile_target;          // the player the other-player profile shows
 
   // The chips a table item costs per target (the server's default price; the server

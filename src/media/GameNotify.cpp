@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstring>
+#include <utility>
 
 #include "app/GameLogic.h"
 #include "app/GameSharedData.h"
@@ -216,6 +217,17 @@ int GameNotify::PushConfirmBox(const char* title, const char* message, NotifyCal
   CopyFixedText(r->message, sizeof(r->message), message ? message : "");
   r->callback = callback;
   r->context = context;
+  return QueueBox(r);
+}
+
+int GameNotify::PushConfirmBox(const char* title, const char* message, std::function<void(bool yes)> answer) {
+  NotifyRecord* r = new NotifyRecord();
+  r->two_buttons = 1;
+  r->type = 0;
+  r->dim = 1;
+  CopyFixedText(r->title, sizeof(r->title), title ? title : "");
+  CopyFixedText(r->message, sizeof(r->message), message ? message : "");
+  if (answer) r->answer = [answer = std::move(answer)](int result) { answer(result == 1); };
   return QueueBox(r);
 }
 
@@ -449,17 +461,20 @@ void GameNotify::CompleteBox() {
   // or close things, and never sees (or re-runs) this one.
   const NotifyCallback callback = m_box.callback;
   void* const context = m_box.context;
+  const std::function<void(int)> answer = std::move(m_box.answer);
   const int result = m_box_result;
   m_box.callback = nullptr;
   m_box.context = nullptr;
+  m_box.answer = nullptr;
   m_box_state = kNone;
   m_text.Clear();
   m_text.m_hidden = 1;
   for (GLButtonImage* b : {&m_close_button, &m_left_button, &m_right_button, &m_confirm_button, &m_scene_button})
     b->m_hidden = 1;
   Log(LOG_TRACE, "GameNotify::Update box closed type %d result %d%s", m_box_type, result,
-      callback ? ", callback" : "");
+      callback || answer ? ", callback" : "");
   if (callback) callback(context, result);
+  if (answer) answer(result);
 }
 
 void GameNotify::CompleteBanner() {
@@ -467,6 +482,7 @@ void GameNotify::CompleteBanner() {
   void* const context = m_banner.context;
   m_banner.callback = nullptr;
   m_banner.context = nullptr;
+  m_banner.answer = nullptr;
   m_banner_state = kNone;
   Log(LOG_TRACE, "GameNotify::Update banner closed kind %d", m_banner.type);
   if (callback) callback(context, kResultClosed);

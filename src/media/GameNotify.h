@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "framework/CriticalSection.h"
 #include "framework/ZBObject.h"
@@ -43,6 +44,8 @@ struct NotifyRecord {
   int celebrate = 0;  // 1: a burst of coins and stars starts when the box opens
   NotifyCallback callback = nullptr;
   void* context = nullptr;
+  // A typed callback (runs after `callback`, with the same result).
+  std::function<void(int result)> answer;
   int left_label = 0;   // language entries of the two buttons; below 1: the defaults
   int right_label = 0;
 
@@ -91,6 +94,8 @@ class GameNotify : public ZBObject,
   // A dimmed two-button question (type 0): the callback gets 1 for the first (OK)
   // button and 0 when the box is closed any other way.
   int PushConfirmBox(const char* title, const char* message, NotifyCallback callback, void* context);
+  // The same with a typed answer: true for the first (OK) button, false otherwise.
+  int PushConfirmBox(const char* title, const char* message, std::function<void(bool yes)> answer);
   // The quit question; a non-zero result asks the platform to quit.
   int PushConfirm();
   // A banner; refused (0) for kinds outside 0..4.

@@ -1,5 +1,7 @@
 #include "media/GameNotifyHooks.h"
 
+#include <utility>
+
 #include "media/GameNotify.h"
 
 namespace {
@@ -34,6 +36,10 @@ void GameNotifyHooks::PushBox(const char* title, int type, const char* text, int
 void GameNotifyHooks::PushConfirmBox(const char* title, const char* text, ConfirmCallback callback,
                                      void* context) {
   Notify()->PushConfirmBox(title, text, callback, context);
+}
+
+void GameNotifyHooks::Ask(const char* title, const char* text, ConfirmAnswer answer) {
+  Notify()->PushConfirmBox(title, text, std::move(answer));
 }
 
 void GameNotifyHooks::ShowErrorCode(int code) { Notify()->ShowErrorCode(code); }

@@ -1,5 +1,7 @@
 #include "scenes/GameScene.h"
 
+#include "scenes/SceneGrid.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -23,6 +25,7 @@
 #include "ui/GLInputText.h"
 #include "ui/ImeFocusHolder.h"
 #include "web/GameWebContent.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -30,7 +33,6 @@ constexpr int kButtonSound = 2;
 // The panel rises this many units into place while it fades in.
 constexpr float kRise = 100.0f;
 constexpr int kCentred = GLFont::kAlignCentre | GLFont::kAlignVCentre;
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr int kInputPadding = 10;
 
 // Used only for a scene built with an id outside the table.
@@ -84,6 +86,7 @@ void GameScene::OnInit_Process() {
   Log(LOG_TRACE, "%s::OnInit_Process ...", ClassName());
   // Set first: the opening work may close the scene again.
   init_processed = 1;
+  EnableGrids(true);
   OnOpened();
 }
 
@@ -93,6 +96,7 @@ void GameScene::Show(int show, int param) {
     if (view_state == kShown) return;
     show_param = param;
     init_processed = 0;
+    EnableGrids(false);
     view_state = kShown;
     state_time = GetTickMs();
     m_art_pending = true;
@@ -101,12 +105,19 @@ void GameScene::Show(int show, int param) {
     return;
   }
   if (view_state != kShown) return;
+  EnableGrids(false);
   view_state = kFadingOut;
   state_time = GetTickMs();
 }
 
+void GameScene::TakeSubject(const std::any& subject, bool show, int param) {
+  m_subject = subject;
+  if (OnSubject(show) && show) Show(1, param);
+}
+
 void GameScene::Close() {
   if (view_state != kShown) return;
+  EnableGrids(false);
   view_state = kFadingOut;
   state_time = GetTickMs();
 }
@@ -158,6 +169,10 @@ int GameScene::BuildLayout() {
       case SceneWidgetKind::kTitle:
         m_decorations.push_back({&row, nullptr});
         continue;
+      case SceneWidgetKind::kText:
+        m_decorations.push_back({&row, nullptr});
+        m_texts.push_back({row.id, std::string()});
+        continue;
       case SceneWidgetKind::kButton:
       case SceneWidgetKind::kClose: {
         GLTexture* t = BindImage(row.image);
@@ -181,6 +196,10 @@ int GameScene::BuildLayout() {
         widget = field;
         break;
       }
+      case SceneWidgetKind::kGrid:
+        widget = new SceneGrid(row.grid);
+        widget->m_enabled = row.limit != 0 ? 1 : 0;  // until the scene has opened
+        break;
       case SceneWidgetKind::kList:
         widget = row.make_list ? row.make_list(row.id, row.x, row.y, row.right, row.bottom, row.limit != 0)
                                : new SceneList(row.id, row.x, row.y, row.right, row.bottom, row.limit != 0);
@@ -198,6 +217,7 @@ std::string GameScene::ControlName(const SceneWidget& row) {
   const char* kind = row.kind == SceneWidgetKind::kClose    ? "close"
                      : row.kind == SceneWidgetKind::kButton ? "button"
                      : row.kind == SceneWidgetKind::kInput  ? "input"
+                     : row.kind == SceneWidgetKind::kGrid   ? "grid"
                                                             : "list";
   std::string name = row.kind == SceneWidgetKind::kClose ? kind : kind + std::to_string(row.id);
   if (row.image) {
@@ -213,11 +233,36 @@ void GameScene::VisitControls(const std::function<void(const SceneWidget&, ZBEve
   // make none).
   size_t next = 0;
   for (const SceneWidget& row : m_layout) {
-    if (row.kind == SceneWidgetKind::kPicture || row.kind == SceneWidgetKind::kTitle) continue;
+    if (!MakesControl(row)) continue;
     if (next >= m_controls.size()) return;
     visit(row, *m_controls[next++].widget);
   }
 }
+
+void GameScene::EnableGrids(bool opened) {
+  size_t next = 0;
+  for (const SceneWidget& row : m_layout) {
+    if (!MakesControl(row)) continue;
+    if (next >= m_controls.size()) return;
+    ZBEventCtrl& control = *m_controls[next++].widget;
+    // A grid takes taps once the scene has opened, or all along when its row says so.
+    if (row.kind == SceneWidgetKind::kGrid) control.m_enabled = opened || row.limit != 0 ? 1 : 0;
+  }
+}
+
+void GameScene::SetText(int id, std::string text) {
+  for (auto& [text_id, value] : m_texts)
+    if (text_id == id) value = std::move(text);
+}
+
+const std::string& GameScene::TextOf(int id) const {
+  static const std::string kNone;
+  for (const auto& [text_id, value] : m_texts)
+    if (text_id == id) return value;
+  return kNone;
+}
+
+SceneGrid* GameScene::GridOf(int id) const { return static_cast<SceneGrid*>(Find(id, SceneWidgetKind::kGrid)); }
 
 ZBEventCtrl* GameScene::Find(int id, SceneWidgetKind kind) const {
   for (const Control& c : m_controls)
@@ -246,6 +291,7 @@ void GameScene::ReleaseWidgets() {
   m_children.ReleaseAll();
   m_controls.clear();
   m_decorations.clear();
+  m_texts.clear();
   m_art.clear();
   m_close_button = nullptr;
 }
@@ -301,11 +347,17 @@ int GameScene::Update() {
 void GameScene::DrawDecorations() {
   for (const Decoration& d : m_decorations) {
     const SceneWidget& row = *d.row;
-    if (d.texture)
+    if (d.texture) {
       d.texture->Draw(row.frame, static_cast<float>(row.x), static_cast<float>(row.y), 0);
-    else
+    } else if (row.kind == SceneWidgetKind::kText) {
+      const std::string& text = TextOf(row.id);
+      if (!text.empty() && row.colour)
+        DrawText(text.c_str(), static_cast<float>(row.x), static_cast<float>(row.y), row.font_size, row.align,
+                 row.colour);
+    } else {
       DrawText(LangMessage(row.message), static_cast<float>(row.x), static_cast<float>(row.y), row.font_size,
                kCentred, kWhite);
+    }
   }
 }
 
@@ -358,26 +410,30 @@ int GameScene::OnTouchUp(int button, int x, int y) {
 }
 
 void GameScene::OnEvent(ZBEventCtrl* sender) {
-  // A button that reports a click has played the button sound itself; other controls
-  // (a list's row tap) get it here.
-  if (!dynamic_cast<GLButton*>(sender)) PlayClickSound();
-  if (!sender) return;
-  if (sender == m_close_button) {
+  const Control* control = nullptr;
+  for (const Control& c : m_controls)
+    if (sender && c.widget.get() == sender) control = &c;
+  // A button that reports a click has played the button sound itself, and a grid leaves
+  // it to the scene (only a tap that does something sounds); other controls (a list's
+  // row tap) get it here.
+  const bool sounded = control && (control->kind == SceneWidgetKind::kButton ||
+                                   control->kind == SceneWidgetKind::kClose || control->kind == SceneWidgetKind::kGrid);
+  if (!sounded) PlayClickSound();
+  if (!control) return;
+  if (control->kind == SceneWidgetKind::kClose) {
     Close();
     return;
   }
-  for (const Control& c : m_controls) {
-    if (c.widget.get() != sender) continue;
-    // Copied before the reaction runs: it may rebuild the widgets.
-    const int id = c.id;
-    if (c.kind == SceneWidgetKind::kList) {
-      auto* list = static_cast<SceneList*>(sender);
-      const int index = list->RowIndex(list->m_selected);
-      if (index >= 0) OnRowClick(id, index);
-    } else {
-      OnClick(id);
-    }
-    return;
+  // Copied before the reaction runs: it may rebuild the widgets.
+  const int id = control->id;
+  if (control->kind == SceneWidgetKind::kList) {
+    auto* list = static_cast<SceneList*>(sender);
+    const int index = list->RowIndex(list->m_selected);
+    if (index >= 0) OnRowClick(id, index);
+  } else if (control->kind == SceneWidgetKind::kGrid) {
+    OnCellClick(id, static_cast<SceneGrid*>(sender)->Tapped());
+  } else {
+    OnClick(id);
   }
 }
 
@@ -539,11 +595,27 @@ void GameScene::NoticeText(const std::string& text, int type) {
     logic->Hooks().notices->PushBox(LangMessage(0), type, text.c_str(), 1, 0);
 }
 
+const char* GameScene::MessageText(int message) { return LangMessage(message); }
+
+void GameScene::Confirm(const std::string& text, std::function<void(bool yes)> on_answer) {
+  GameLogic* logic = GameLogic::InstanceIfAny();
+  if (!logic || !on_answer) return;
+  logic->Hooks().notices->Ask(LangMessage(0), text.c_str(),
+                              [alive = std::weak_ptr<int>(m_alive), on_answer = std::move(on_answer)](bool yes) {
+                                if (!alive.expired()) on_answer(yes);
+                              });
+}
+
 void GameScene::OpenWebPage(const char* page) {
   GameLogic* logic = GameLogic::InstanceIfAny();
   if (!logic) return;
   const std::string url = FormatString("%s/web_content/%s", GameSharedData::Instance()->m_web_base, page);
   logic->Hooks().platform->OpenPage(url.c_str());
+}
+
+ISceneHooks* GameScene::SceneHooks() {
+  GameLogic* logic = GameLogic::InstanceIfAny();
+  return logic ? logic->Hooks().scenes : nullptr;
 }
 
 void GameScene::ShowScene(int id, int param) {

@@ -27,14 +27,17 @@
 //
 // Main thread only: scenes are driven by the game logic's frame, input routing and
 // packet dispatch (a worker dispatching holds the frame lock).
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/GameMode.h"
+#include "app/VXSceneSubjects.h"
 #include "scenes/GameSceneTable.h"
 #include "scenes/SceneLayout.h"
 #include "scenes/SceneList.h"
@@ -47,6 +50,7 @@ class GLFont;
 class IGameSession;
 class GLInputText;
 class GLTexture;
+class SceneGrid;
 
 class GameScene : public GameMode {
  public:
@@ -67,6 +71,11 @@ class GameScene : public GameMode {
   GLButtonImage* ButtonOf(int id) const;
   GLInputText* InputOf(int id) const;
   SceneList* ListOf(int id) const;
+  SceneGrid* GridOf(int id) const;
+  // The text of a Text row (empty until set, and for an id the layout lacks); SetText
+  // sets it, drawn from the next frame on.
+  void SetText(int id, std::string text);
+  const std::string& TextOf(int id) const;
   GLButtonImage* CloseButton() const { return m_close_button; }
   // Every control of the layout with its row, in layout order (for checks that walk
   // every scene: geometry, legibility).
@@ -77,6 +86,9 @@ class GameScene : public GameMode {
   void Start() override;
   void OnInit_Process() override;
   void Show(int show, int param) override;
+  // Keeps the subject, lets the scene take it (OnSubject) and, when asked to and the
+  // scene accepted it, shows it.
+  void TakeSubject(const std::any& subject, bool show, int param) override;
   int Create(int id, int param) override;
   void Cleanup() override;
   int Update() override;
@@ -122,6 +134,8 @@ class GameScene : public GameMode {
   virtual void OnClick(int id) { (void)id; }
   // Row `index` of list `list` was tapped.
   virtual void OnRowClick(int list, int index) { (void)list, (void)index; }
+  // Cell `cell` of grid `grid` was tapped (the scene plays the click sound if it acts).
+  virtual void OnCellClick(int grid, int cell) { (void)grid, (void)cell; }
   // The first work after the fade-in (usually the opening request).
   virtual void OnOpened() {}
   // Right after Show (1) started the fade-in.
@@ -147,6 +161,11 @@ class GameScene : public GameMode {
                                           : SceneTimeoutHandler();
     return Send(route, packet, std::move(reply), std::move(late), options);
   }
+  // A request whose silence needs no handler of its own.
+  template <class S>
+  bool Send(Route route, Packet& packet, void (S::*on_reply)(Packet&), const RequestOptions& options) {
+    return Send<S>(route, packet, on_reply, nullptr, options);
+  }
   // A request of `kind` (a message id, or the kind the options named) is pending.
   bool Pending(int32_t kind) const { return SceneRequests::IsPending(this, kind); }
   // The game connection a request would go out on, or null (with `needs_login`, only a
@@ -171,13 +190,67 @@ class GameScene : public GameMode {
     Listen(id, [self, handler](Packet& p) { (self->*handler)(p); });
   }
 
+  // ---- subjects ----
+  // Hands scene `Id` its subject and shows it on page `param` (app/VXSceneSubjects.h);
+  // Tell hands it over without showing it.
+  template <int Id>
+  static void ShowWith(const SubjectOf<Id>& subject, int param = 0) {
+    if (ISceneHooks* scenes = SceneHooks()) ShowSceneWith<Id>(*scenes, subject, param);
+  }
+  template <int Id>
+  static void Tell(const SubjectOf<Id>& subject) {
+    if (ISceneHooks* scenes = SceneHooks()) TellScene<Id>(*scenes, subject);
+  }
+  // The subject last handed to this scene (`Id` is the scene's own), null when none was.
+  template <int Id>
+  const SubjectOf<Id>* Subject() const {
+    return std::any_cast<SubjectOf<Id>>(&m_subject);
+  }
+  // A subject was handed over; `showing`: the scene is to be shown with it. False
+  // refuses it (the scene is not shown).
+  virtual bool OnSubject(bool showing) {
+    (void)showing;
+    return true;
+  }
+
+  // ---- questions ----
+  // Asks `text` in the dimmed two-button box of the notification layer. A handler
+  // without arguments runs when the player confirms; one taking a bool runs on every
+  // answer (true: confirmed). Nothing runs for a scene destroyed meanwhile, and nothing
+  // is asked without a notification layer.
+  void Confirm(const std::string& text, std::function<void(bool yes)> on_answer);
+  template <class S>
+  void Confirm(const std::string& text, void (S::*on_yes)()) {
+    S* self = static_cast<S*>(this);
+    Confirm(text, [self, on_yes](bool yes) {
+      if (yes) (self->*on_yes)();
+    });
+  }
+  template <class S>
+  void Confirm(const std::string& text, void (S::*on_answer)(bool)) {
+    S* self = static_cast<S*>(this);
+    Confirm(text, [self, on_answer](bool yes) { (self->*on_answer)(yes); });
+  }
+  // The same with a language message.
+  template <class H>
+  void Confirm(int message, H handler) {
+    Confirm(std::string(MessageText(message)), handler);
+  }
+
   // ---- helpers ----
+  // The language message of the notice that the network does not answer (a request's
+  // offline message and its time-out).
+  static constexpr int kNetworkInactive = 6;
   // The message box of the notification layer with language message `message`.
   static void Notice(int message, int type = 0);
   static void NoticeText(const std::string& text, int type = 0);
+  // Language message `message` (the kit's access to the message table).
+  static const char* MessageText(int message);
   // Opens page `page` of the web content ("<web base>/web_content/<page>") in the
   // user's browser.
   static void OpenWebPage(const char* page);
+  // The game logic's scene hooks, null without a game logic.
+  static ISceneHooks* SceneHooks();
   // Shows scene `id` on page `param` (through the mode's scene hooks).
   static void ShowScene(int id, int param);
   // Font slot 0 at `size`, or null without a drawing surface.
@@ -214,6 +287,13 @@ class GameScene : public GameMode {
   void DrawDecorations();
   ZBEventCtrl* Find(int id, SceneWidgetKind kind) const;
   void ReleaseWidgets();
+  // Pictures, titles and texts are drawn; the other rows make controls.
+  static bool MakesControl(const SceneWidget& row) {
+    return row.kind != SceneWidgetKind::kPicture && row.kind != SceneWidgetKind::kTitle &&
+           row.kind != SceneWidgetKind::kText;
+  }
+  // Grids take taps from the end of the fade-in (or all along, as their rows say).
+  void EnableGrids(bool opened);
   // Sets the layout buttons' labels from the message table again (after the player
   // chose another language); Draw calls it when the table's generation moved on.
   void RelabelWidgets();
@@ -225,8 +305,12 @@ class GameScene : public GameMode {
   std::vector<Control> m_controls;
   std::vector<Decoration> m_decorations;
   std::vector<Listener> m_listeners;
+  std::vector<std::pair<int, std::string>> m_texts;  // the Text rows' texts by id
   const char* m_missing_image = nullptr;
   bool m_art_pending = false;  // shown, its first frame not drawn yet
   std::vector<GLTexture*> m_art;  // the shared pictures the layout binds (not owned)
   int m_label_generation = 0;
+  std::any m_subject;
+  // Shared with the questions this scene asked: they answer nothing once it is gone.
+  std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

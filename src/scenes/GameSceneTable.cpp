@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "modes/GameSceneLayer.h"
+
 #include "scenes/VXScene_coupon.h"
 #include "scenes/VXScene_day_bonus.h"
 #include "scenes/VXScene_friend.h"
@@ -50,30 +52,44 @@ constexpr GameSceneInfo WithBanners(GameSceneInfo row, int place) {
   return row;
 }
 
+// The modes whose layers hold the scene (SceneHost bits).
+constexpr GameSceneInfo In(unsigned hosts, GameSceneInfo row) {
+  row.hosts = hosts;
+  return row;
+}
+
+// A scene constructed right after scene `id` rather than in id order.
+constexpr GameSceneInfo BuiltAfter(int id, GameSceneInfo row) {
+  row.built_after = id;
+  return row;
+}
+
+constexpr unsigned kLobbyAndPlay = kHostLobby | kHostPlay;
+
 constexpr GameSceneInfo kScenes[kSceneCount] = {
-    kFull("VXScene_regist", &Make<VXScene_regist>),
-    kPopupNoArea("VXScene_day_bonus", &Make<VXScene_day_bonus>),
-    kPopup("VXScene_setting_main", 660, 0, 1280, 720, &Make<VXScene_setting_main>),
-    kPopup("VXScene_setting_play", 660, 0, 1280, 720, &Make<VXScene_setting_play>),
-    kPopup("VXScene_profile_me", 660, 0, 1280, 720, &Make<VXScene_profile_me>),
-    kPopup("VXScene_profile_player", 660, 0, 1280, 720, &Make<VXScene_profile_player>),
-    kFull("VXScene_mission", &Make<VXScene_mission>),
-    kPopup("VXScene_item_me", 184, 31, 1096, 689, &Make<VXScene_item_me>),
-    kPopup("VXScene_coupon", 283, 134, 996, 590, &Make<VXScene_coupon>),
-    kFull("VXScene_ranking", &Make<VXScene_ranking>),
-    kFull("VXScene_tournament_ranking", &Make<VXScene_tournament_ranking>),
-    kFull("VXScene_friend", &Make<VXScene_friend>),
-    kPopup("VXScene_sms_view", 184, 31, 1096, 689, &Make<VXScene_sms_view>),
-    kPopup("VXScene_send_gift", 184, 31, 1096, 689, &Make<VXScene_send_gift>),
-    WithBanners(kFull("VXScene_shop", &Make<VXScene_shop>), kPlaceShop),
-    kPopup("VXScene_item_buy", 283, 134, 996, 590, &Make<VXScene_item_buy>),
-    WithBanners(kFull("VXScene_game", &Make<VXScene_game>), kPlaceRoomList),
-    kPopup("VXScene_table_shop", 0, 0, 620, 720, &Make<VXScene_table_shop>),
-    kPopup("VXScene_table_emotion", 0, 0, 620, 720, &Make<VXScene_table_emotion>),
-    WithBanners(kFull("VXScene_tournament", &Make<VXScene_tournament>), kPlaceTournamentList),
-    kPopup("VXScene_tournament_info", 660, 0, 1280, 720, &Make<VXScene_tournament_info>),
-    kPopup("VXScene_prize_info", 286, 132, 998, 589, &Make<VXScene_prize_info>),
-    WithBanners(kPopupNoArea("VXScene_play_tournament", &Make<VXScene_play_tournament>), kPlaceTableTournament),
+    In(kHostLogin, kFull("VXScene_regist", &Make<VXScene_regist>)),
+    In(kHostLobby, kPopupNoArea("VXScene_day_bonus", &Make<VXScene_day_bonus>)),
+    In(kHostLobby, kPopup("VXScene_setting_main", 660, 0, 1280, 720, &Make<VXScene_setting_main>)),
+    In(kHostPlay, BuiltAfter(kSceneGame, kPopup("VXScene_setting_play", 660, 0, 1280, 720, &Make<VXScene_setting_play>))),
+    In(kLobbyAndPlay, kPopup("VXScene_profile_me", 660, 0, 1280, 720, &Make<VXScene_profile_me>)),
+    In(kLobbyAndPlay, kPopup("VXScene_profile_player", 660, 0, 1280, 720, &Make<VXScene_profile_player>)),
+    In(kHostLobby, BuiltAfter(kSceneItemMe, kFull("VXScene_mission", &Make<VXScene_mission>))),
+    In(kLobbyAndPlay, BuiltAfter(kSceneCoupon, kPopup("VXScene_item_me", 184, 31, 1096, 689, &Make<VXScene_item_me>))),
+    In(kHostLobby, BuiltAfter(kSceneProfilePlayer, kPopup("VXScene_coupon", 283, 134, 996, 590, &Make<VXScene_coupon>))),
+    In(kHostLobby, kFull("VXScene_ranking", &Make<VXScene_ranking>)),
+    In(kHostLobby, kFull("VXScene_tournament_ranking", &Make<VXScene_tournament_ranking>)),
+    In(kHostLobby, kFull("VXScene_friend", &Make<VXScene_friend>)),
+    In(kHostLobby, kPopup("VXScene_sms_view", 184, 31, 1096, 689, &Make<VXScene_sms_view>)),
+    In(kLobbyAndPlay, kPopup("VXScene_send_gift", 184, 31, 1096, 689, &Make<VXScene_send_gift>)),
+    In(kLobbyAndPlay, WithBanners(kFull("VXScene_shop", &Make<VXScene_shop>), kPlaceShop)),
+    In(kLobbyAndPlay, kPopup("VXScene_item_buy", 283, 134, 996, 590, &Make<VXScene_item_buy>)),
+    In(kHostLobby, WithBanners(kFull("VXScene_game", &Make<VXScene_game>), kPlaceRoomList)),
+    In(kHostPlay, BuiltAfter(kSceneTableEmotion, kPopup("VXScene_table_shop", 0, 0, 620, 720, &Make<VXScene_table_shop>))),
+    In(kHostPlay, BuiltAfter(kSceneSettingPlay, kPopup("VXScene_table_emotion", 0, 0, 620, 720, &Make<VXScene_table_emotion>))),
+    In(kHostLobby, WithBanners(kFull("VXScene_tournament", &Make<VXScene_tournament>), kPlaceTournamentList)),
+    In(kHostLobby, kPopup("VXScene_tournament_info", 660, 0, 1280, 720, &Make<VXScene_tournament_info>)),
+    In(kHostLobby, kPopup("VXScene_prize_info", 286, 132, 998, 589, &Make<VXScene_prize_info>)),
+    In(kHostPlay, WithBanners(kPopupNoArea("VXScene_play_tournament", &Make<VXScene_play_tournament>), kPlaceTableTournament)),
 };
 
 constexpr bool TableAgreesOnFullScreen() {
@@ -83,6 +99,66 @@ constexpr bool TableAgreesOnFullScreen() {
 }
 static_assert(TableAgreesOnFullScreen(), "the table's full-screen rows and IsFullScreenScene disagree");
 
+constexpr bool EveryRowFilled() {
+  for (const GameSceneInfo& row : kScenes)
+    if (!row.class_name || !row.make || row.hosts == 0) return false;
+  return true;
+}
+static_assert(EveryRowFilled(), "every scene id has a row with its class, its factory and the modes that host it");
+
+// A layer order holds valid ids, each once, and exactly the scenes whose rows name `host`.
+template <size_t N>
+constexpr bool LayerAgrees(const int (&order)[N], unsigned host) {
+  bool seen[kSceneCount] = {};
+  for (int id : order) {
+    if (id < 0 || id >= kSceneCount || seen[id] || !(kScenes[id].hosts & host)) return false;
+    seen[id] = true;
+  }
+  for (int id = 0; id < kSceneCount; ++id)
+    if ((kScenes[id].hosts & host) && !seen[id]) return false;
+  return true;
+}
+static_assert(LayerAgrees(kLoginSceneOrder, kHostLogin), "kLoginSceneOrder and the rows hosted by the login disagree");
+static_assert(LayerAgrees(kLobbySceneOrder, kHostLobby), "kLobbySceneOrder and the rows hosted by the lobby disagree");
+static_assert(LayerAgrees(kPlaySceneOrder, kHostPlay), "kPlaySceneOrder and the rows hosted by the table disagree");
+
+// Where a scene stands in the construction: id order, a scene built after another right
+// behind it (a chain of them in turn).
+constexpr int CreateKey(int id, int depth = 0) {
+  const int after = kScenes[id].built_after;
+  return after < 0 || depth > kSceneCount ? id * 64 : CreateKey(after, depth + 1) + 1;
+}
+
+constexpr std::array<int, kSceneCount> MakeCreateOrder() {
+  std::array<int, kSceneCount> order{};
+  for (int id = 0; id < kSceneCount; ++id) order[id] = id;
+  // Insertion sort by key, ties in id order: stable and small.
+  for (int i = 1; i < kSceneCount; ++i)
+    for (int j = i; j > 0 && CreateKey(order[j - 1]) > CreateKey(order[j]); --j) {
+      const int t = order[j];
+      order[j] = order[j - 1];
+      order[j - 1] = t;
+    }
+  return order;
+}
+
+constexpr bool BuiltAfterValid() {
+  for (int id = 0; id < kSceneCount; ++id) {
+    const int after = kScenes[id].built_after;
+    if (after >= kSceneCount || after == id) return false;
+    // No cycle: the chain ends within the table.
+    int at = id;
+    for (int step = 0; step <= kSceneCount && at >= 0; ++step) at = kScenes[at].built_after;
+    if (at >= 0) return false;
+  }
+  return true;
+}
+static_assert(BuiltAfterValid(), "a row is built after a scene that is not in the table, or after itself");
+
+constexpr std::array<int, kSceneCount> kCreateOrder = MakeCreateOrder();
+
 }  // namespace
 
 const GameSceneInfo* SceneInfo(int id) { return IsSceneId(id) ? &kScenes[id] : nullptr; }
+
+const std::array<int, kSceneCount>& SceneCreateOrder() { return kCreateOrder; }

@@ -35,7 +35,7 @@ int GameScene_manager::Create_Scenes() {
   if (m_scenes_created) return 1;
   m_scenes_created = true;
   SceneFactory factory = g_factory ? g_factory : &BuildScene;
-  for (int id : kCreateOrder) m_scenes[id] = factory(id);
+  for (int id : SceneCreateOrder()) m_scenes[id] = factory(id);
   for (int id = 0; id < kSceneCount; ++id) {
     GameScene* scene = m_scenes[id];
     if (!scene) continue;
@@ -90,4 +90,8 @@ void GameScene_manager::HideScene(int id) {
 
 void GameScene_manager::Invalidate(int id, int reason) {
   if (GameScene* s = Scene(id)) s->OnInvalidate(reason);
+}
+
+void GameScene_manager::GiveSubject(int id, const std::any& subject, bool show, int param) {
+  if (GameScene* s = Scene(id)) s->TakeSubject(subject, show, param);
 }

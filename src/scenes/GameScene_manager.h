@@ -21,17 +21,14 @@ class GameScene_manager : public ZBObject, public ZBSingleton<GameScene_manager>
  public:
   // Builds the scene of an id, or returns null for a scene not built yet (tests).
   using SceneFactory = GameScene* (*)(int id);
-  // The order in which the scenes are constructed.
-  static constexpr int kCreateOrder[kSceneCount] = {0,  1,  2,  4,  5,  8,  7,  6,  9,  10, 11, 12,
-                                                    13, 14, 15, 16, 3,  18, 17, 19, 20, 21, 22};
 
   GameScene_manager();
   ~GameScene_manager() override;
 
   static GameScene_manager* Get_Instance() { return Instance(); }
 
-  // Constructs the scenes in kCreateOrder, then creates (Create (id, 0)) and starts
-  // each in id order. A scene whose Create fails is destroyed and its slot left empty.
+  // Constructs the scenes in the table's order (SceneCreateOrder), then creates
+  // (Create (id, 0)) and starts each in id order. A scene whose Create fails is destroyed and its slot left empty.
   // Runs once; later calls return 1 at once. Returns 1.
   int Create_Scenes();
   // Destroys every scene and empties the slots.
@@ -48,6 +45,7 @@ class GameScene_manager : public ZBObject, public ZBSingleton<GameScene_manager>
   void ShowScene(int id, int param) override;
   void HideScene(int id) override;
   void Invalidate(int id, int reason) override;
+  void GiveSubject(int id, const std::any& subject, bool show, int param) override;
 
   GameScene* m_scenes[kSceneCount] = {};
 

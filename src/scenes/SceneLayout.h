@@ -26,6 +26,31 @@ enum class SceneWidgetKind : uint8_t {
   kClose,    // the button that closes the scene
   kInput,    // a text field over (x, y)-(right, bottom)
   kList,     // a scroll list over (x, y)-(right, bottom)
+  kGrid,     // cells a tap picks (GridShape); drawn by the scene
+  kText,     // a line the scene sets at run time (SetText), drawn at (x, y)
+};
+
+// Equal cells in rows and columns: cell c is column c % cols of row c / cols, covering
+// [left, left + cell_w) x [top, top + cell_h) with left = x + step_x * column and
+// top = y + step_y * row (design units; a tap's integer point decides).
+struct GridShape {
+  int x = 0, y = 0;
+  int cols = 1, rows = 1;
+  int cell_w = 0, cell_h = 0;
+  int step_x = 0, step_y = 0;
+  int cells = -1;  // below cols * rows: the last row is short; -1: every cell
+
+  constexpr int Count() const { return cells >= 0 && cells < cols * rows ? cells : cols * rows; }
+  constexpr int Left(int cell) const { return x + step_x * (cell % cols); }
+  constexpr int Top(int cell) const { return y + step_y * (cell / cols); }
+  // The cell under (px, py), -1 for none.
+  constexpr int CellAt(int px, int py) const {
+    for (int c = 0; c < Count(); ++c)
+      if (px >= Left(c) && px < Left(c) + cell_w && py >= Top(c) && py < Top(c) + cell_h) return c;
+    return -1;
+  }
+  constexpr int Right() const { return x + step_x * (cols - 1) + cell_w; }
+  constexpr int Bottom() const { return y + step_y * (rows - 1) + cell_h; }
 };
 
 // How a button's label is coloured: near-black for light and coloured button art
@@ -45,6 +70,9 @@ struct SceneWidget {
   LabelStyle label = LabelStyle::kDefault;
   // Lists: makes the scene's own list class (null: a plain SceneList).
   SceneList* (*make_list)(int id, int l, int t, int r, int b, bool vertical) = nullptr;
+  GridShape grid{};            // grids
+  int align = 0;               // texts: GLFont alignment flags
+  const float* colour = nullptr;  // texts: RGBA
 };
 
 constexpr SceneWidget Picture(const char* image, int x, int y, int frame = 0) {
@@ -77,6 +105,25 @@ constexpr SceneWidget Input(int id, int l, int t, int r, int b, int max_chars, i
 constexpr SceneWidget List(int id, int l, int t, int r, int b, bool vertical = true) {
   SceneWidget w{SceneWidgetKind::kList};
   w.id = id, w.x = l, w.y = t, w.right = r, w.bottom = b, w.limit = vertical ? 1 : 0;
+  return w;
+}
+
+// Cells a tap picks: OnCellClick (id, cell) once the scene has opened (with
+// `while_opening`, during its fade-in too). The scene draws the cells and plays the
+// click sound when the tap does something.
+constexpr SceneWidget Grid(int id, GridShape shape, bool while_opening = false) {
+  SceneWidget w{SceneWidgetKind::kGrid};
+  w.id = id, w.grid = shape, w.x = shape.x, w.y = shape.y, w.right = shape.Right(), w.bottom = shape.Bottom();
+  w.limit = while_opening ? 1 : 0;
+  return w;
+}
+
+// One line of text the scene sets at run time (SetText (id, text)), drawn with the
+// alignment flags `align` (GLFont) at (x, y) in `colour` (four floats: RGBA), after the
+// pictures and titles and before DrawScene; an empty text draws nothing.
+constexpr SceneWidget Text(int id, int x, int y, int font_size, int align, const float* colour) {
+  SceneWidget w{SceneWidgetKind::kText};
+  w.id = id, w.x = x, w.y = y, w.font_size = font_size, w.align = align, w.colour = colour;
   return w;
 }
 

@@ -55,11 +55,13 @@ int SceneList::RowIndex(const GLScrollBoxItem* item) {
 void SceneList::Clear() {
   GLScrollBox::Clear();
   m_rows = 0;
+  m_row_type = nullptr;
   m_scroller.m_offset = 0;
 }
 
 void SceneList::AddRow(GLScrollBoxItem* row) {
   if (!row) return;
+  m_row_type = nullptr;  // a row added by hand may be of any class
   // Rows come before the spacer, if any. A full box drops its oldest item, so the count
   // never exceeds what the box holds.
   if (AddItem(row)) m_rows = GetCount() < m_rows + 1 ? GetCount() : m_rows + 1;

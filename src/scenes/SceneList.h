@@ -8,6 +8,7 @@
 //
 // Main thread only, like the scene that owns it.
 #include <span>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,13 @@ class SceneList : public GLScrollBox {
   void Fill(std::span<const Record> records) {
     Clear();
     for (const Record& r : records) AddRow(new Row(r));
+    m_row_type = &typeid(Row);
+  }
+  // Row `index` as the row class the list was filled with (Fill<Row>); null for an
+  // index out of range, or when the list was not filled with `Row` alone.
+  template <class R>
+  R* RowAs(int index) {
+    return m_row_type && *m_row_type == typeid(R) ? static_cast<R*>(this->Row(index)) : nullptr;
   }
 
   // The wheel over the list scrolls it at once, without a press first.
@@ -59,4 +67,5 @@ class SceneList : public GLScrollBox {
  private:
   int m_id;
   int m_rows = 0;
+  const std::type_info* m_row_type = nullptr;  // the class of every row (Fill), or null
 };

@@ -9,11 +9,10 @@
 #include "gfx/GLTexture.h"
 #include "modes/ModeImages.h"
 #include "scenes/SceneList.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.86f, 0.35f, 1.0f};
 constexpr float kPale[4] = {0.85f, 0.9f, 1.0f, 1.0f};
 constexpr float kGreen[4] = {0.55f, 1.0f, 0.6f, 1.0f};
 
@@ -74,7 +73,7 @@ int VXButton_tm::Draw() {
   const float tx = r - 12.0f;
   if (sng) {
     DrawSceneText(LangMessage(158), tx, t + 80.0f, 20, GLFont::kAlignRight | GLFont::kAlignVCentre, kPale);
-    DrawSceneText(m_fee.c_str(), tx, t + 112.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
+    DrawSceneText(m_fee.c_str(), tx, t + 112.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGoldSoft);
   } else {
     DrawSceneText(m_time.c_str(), tx, t + 80.0f, 30, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
     DrawSceneText(m_date.c_str(), tx, t + 112.0f, 22, GLFont::kAlignRight | GLFont::kAlignVCentre, kPale);
@@ -92,7 +91,7 @@ int VXButton_tm::Draw() {
     Fill(surface, 0, bl, bt, bl + static_cast<float>((br - bl) * part), bt + 12.0f, filled, none);
   }
   DrawSceneText(LangMessage(152), l + 14.0f, t + 222.0f, 20, GLFont::kAlignVCentre, kPale);
-  DrawSceneText(m_pool.c_str(), tx, t + 222.0f, 28, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
+  DrawSceneText(m_pool.c_str(), tx, t + 222.0f, 28, GLFont::kAlignRight | GLFont::kAlignVCentre, kGoldSoft);
   const int state = StateMessage();
   if (state >= 0) DrawSceneText(LangMessage(state), cx, t + 270.0f, 24, GLFont::kAlignCentre | GLFont::kAlignVCentre, kGreen);
   return 1;

@@ -9,12 +9,12 @@
 #include "gfx/GLSurface.h"
 #include "scenes/SceneList.h"
 #include "scenes/VXSItem_mission.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
 constexpr int kLeftAligned = GLFont::kAlignVCentre;
 constexpr int kCentred = GLFont::kAlignCentre | GLFont::kAlignVCentre;
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 // The bar: a dark blue well with a light rim, filled in cyan.
 constexpr int kBarTop = 24, kBarBottom = 44, kRadius = 6, kSegments = 8;
 

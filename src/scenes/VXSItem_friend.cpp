@@ -9,10 +9,9 @@
 #include "modes/ModeImages.h"
 #include "net/messages/VXType_user_info.h"
 #include "scenes/SceneList.h"
+#include "scenes/SceneColours.h"
 
 namespace {
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kDim[4] = {0.8f, 0.85f, 0.95f, 1.0f};
 constexpr float kDark[4] = {0.25f, 0.15f, 0.05f, 1.0f};
 constexpr float kGrey[4] = {0.55f, 0.55f, 0.55f, 1.0f};
 constexpr int kQuickStartAccount = 1;

@@ -12,20 +12,15 @@
 #include "scenes/SceneList.h"
 #include "scenes/VXSItem_friend.h"
 #include "scenes/VXSItem_sms.h"
+#include "scenes/SceneColours.h"
 
 namespace {
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kDimmed[4] = {0.6f, 0.6f, 0.65f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};
 constexpr int kReceiveText = 123;
 constexpr int kItemNames = 70, kEmoticonText = 76, kCharacterText = 77;
 constexpr int32_t kLastItem = 5, kLastEmoticon = 10;
 using G = VXFriendRowGeometry;
 
-std::string OwnId() {
-  const char* f = GameSharedData::Instance()->AccountId();
-  return std::string(f, strnlen(f, 30));
-}
 }  // namespace
 
 std::string VXSItem_gift::Contents(const VXType_gift& g) {
@@ -41,7 +36,7 @@ std::string VXSItem_gift::Contents(const VXType_gift& g) {
 VXSItem_gift::VXSItem_gift(const VXType_gift& record)
     : GLScrollBoxItem(G::kHeight),
       m_record(record),
-      m_for_me(RecordText(record.raw, VXType_gift::kRecipientId, VXType_gift::kIdSize) == OwnId()) {
+      m_for_me(RecordText(record.raw, VXType_gift::kRecipientId, VXType_gift::kIdSize) == GameSharedData::Instance()->OwnAccountId()) {
   MakeTexts();
 }
 

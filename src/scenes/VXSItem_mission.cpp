@@ -7,6 +7,7 @@
 #include "gfx/GLFont.h"
 #include "gfx/GLSurface.h"
 #include "gfx/GLTexture.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ constexpr int kRewardIcon[2] = {1, 0};
 
 constexpr int kLeftAligned = GLFont::kAlignVCentre;
 constexpr int kCentred = GLFont::kAlignCentre | GLFont::kAlignVCentre;
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.86f, 0.2f, 1.0f};
 
 std::string ProgressText(const GameSharedData::MissionState& m) {
   if (m.Complete()) return LangMessage(kDoneMessage);
@@ -69,14 +68,14 @@ int VXSItem_mission::Draw() {
                        0, 0, 0, 0);
   }
   Text(progress, (bar_left + bar_right) / 2.0f, (bar_top + bar_bottom) / 2.0f, 20, kCentred,
-       record.state.Complete() ? kGold : kWhite);
+       record.state.Complete() ? kAmber : kWhite);
 
   // The two rewards, one above the other.
   GLTexture* icons = record.icons;
   for (int i = 0; i < 2; ++i) {
     const float y = top + 36.0f + 40.0f * static_cast<float>(i);
     if (icons) icons->Draw(kRewardIcon[i], left + 560.0f, y, 1);
-    Text(rewards[i], left + 590.0f, y, 24, kLeftAligned, kGold);
+    Text(rewards[i], left + 590.0f, y, 24, kLeftAligned, kAmber);
   }
   return 1;
 }

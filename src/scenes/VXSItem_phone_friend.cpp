@@ -4,10 +4,9 @@
 #include "media/GamePlayerImage.h"
 #include "scenes/SceneList.h"
 #include "scenes/VXSItem_friend.h"
+#include "scenes/SceneColours.h"
 
 namespace {
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kDim[4] = {0.8f, 0.85f, 0.95f, 1.0f};
 constexpr int kInviteCaption = 114;
 constexpr int kNameSize = 26, kPhoneSize = 20;
 using G = VXFriendRowGeometry;

@@ -7,19 +7,17 @@
 #include "gfx/GLTexture.h"
 #include "modes/ModeImages.h"
 #include "scenes/SceneList.h"
+#include "scenes/SceneColours.h"
 
-namespace {
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.86f, 0.35f, 1.0f};
-
-}  // namespace
+std::string PrizeText(int64_t chips, int64_t rubies) {
+  return rubies > 0 ? FormatNumber(chips) + " + " + FormatNumber(rubies) + " Ruby" : FormatNumber(chips);
+}
 
 VXSItem_prize::VXSItem_prize(const VXPrizeRow& row)
     : GLScrollBoxItem(kHeight),
       m_row(row),
       m_rank_text(FormatString(LangMessage(159), row.rank)),
-      m_prize_text(row.units > 0 ? FormatNumber(row.chips) + " + " + FormatNumber(row.units) + " Ruby"
-                                 : FormatNumber(row.chips)) {}
+      m_prize_text(PrizeText(row.chips, row.units)) {}
 
 int VXSItem_prize::Draw() {
   if (m_hidden) return 0;
@@ -31,6 +29,6 @@ int VXSItem_prize::Draw() {
     if (GLTexture* cups = SharedImageByName("icon_tm_rank.png")) cups->Draw(m_row.rank - 1, l + 12, mid - 30, 0);
   }
   DrawSceneText(m_rank_text, l + 90, mid, 26, GLFont::kAlignVCentre, kWhite);
-  DrawSceneText(m_prize_text, r - 20, mid, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
+  DrawSceneText(m_prize_text, r - 20, mid, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGoldSoft);
   return 1;
 }

@@ -8,6 +8,10 @@
 
 #include "ui/GLScrollBoxItem.h"
 
+// A prize as the rows show it: the chips with thousands separators and, when there are
+// any, " + <rubies> Ruby".
+std::string PrizeText(int64_t chips, int64_t rubies);
+
 struct VXPrizeRow {
   int rank = 0;
   int64_t chips = 0;

@@ -7,13 +7,7 @@
 #include "media/GamePlayerImage.h"
 #include "modes/ModeImages.h"
 #include "scenes/SceneList.h"
-
-namespace {
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};
-constexpr float kDim[4] = {0.8f, 0.85f, 0.95f, 1.0f};
-
-}  // namespace
+#include "scenes/SceneColours.h"
 
 VXSItem_rank::VXSItem_rank(const VXRankRow& row)
     : GLScrollBoxItem(kHeight),
@@ -22,22 +16,28 @@ VXSItem_rank::VXSItem_rank(const VXRankRow& row)
       m_level_text(FormatString("Lv. %d", row.level + 1)),
       m_value_text(FormatNumber(row.value)) {}
 
+void DrawRankedPlayer(const VXRankedPlayer& p, const char* medals, float l, float mid, const float level_colour[4]) {
+  if (p.rank >= 1 && p.rank <= 3) {
+    if (GLTexture* sheet = SharedImageByName(medals)) sheet->Draw(p.rank - 1, l + 14, mid - 30, 0);
+  } else {
+    DrawSceneText(*p.rank_text, l + 44, mid, 28, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
+  }
+  PlayerPictureRecord picture;
+  picture.id = p.account_id->c_str();
+  picture.picture_enabled = p.picture_mark > 0 ? 1 : 0;
+  GamePlayerImage::Instance()->DrawAvatar(&picture, l + 132, mid, 84, 84);
+  DrawSceneText(*p.nickname, l + 195, mid - 16, 26, GLFont::kAlignVCentre, kWhite);
+  DrawSceneText(*p.level_text, l + 195, mid + 20, 20, GLFont::kAlignVCentre, level_colour);
+}
+
 int VXSItem_rank::Draw() {
   if (m_hidden) return 0;
   const float l = static_cast<float>(m_left), t = static_cast<float>(m_top);
   if (GLTexture* plate = SharedImageByName("list_bar.png")) plate->Draw(0, l, t, 0);
   const float mid = t + 55.0f;
-  if (m_row.rank >= 1 && m_row.rank <= 3) {
-    if (GLTexture* medals = SharedImageByName("view_rank_icon.png")) medals->Draw(m_row.rank - 1, l + 14, mid - 30, 0);
-  } else {
-    DrawSceneText(m_rank_text, l + 44, mid, 28, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
-  }
-  PlayerPictureRecord picture;
-  picture.id = m_row.account_id.c_str();
-  picture.picture_enabled = m_row.picture_mark > 0 ? 1 : 0;
-  GamePlayerImage::Instance()->DrawAvatar(&picture, l + 132, mid, 84, 84);
-  DrawSceneText(m_row.nickname, l + 195, mid - 16, 26, GLFont::kAlignVCentre, kWhite);
-  DrawSceneText(m_level_text, l + 195, mid + 20, 20, GLFont::kAlignVCentre, kDim);
+  const VXRankedPlayer player{m_row.rank, &m_row.account_id, m_row.picture_mark, &m_row.nickname, &m_rank_text,
+                              &m_level_text};
+  DrawRankedPlayer(player, "view_rank_icon.png", l, mid, kDim);
   DrawSceneText(m_value_text, l + 745, mid, 28, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
   return 1;
 }

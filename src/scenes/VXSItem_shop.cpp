@@ -9,14 +9,13 @@
 #include "gfx/GLTexture.h"
 #include "modes/ModeImages.h"
 #include "ui/GLButtonImage.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
 constexpr int kCentred = GLFont::kAlignCentre | GLFont::kAlignVCentre, kMiddle = GLFont::kAlignVCentre;
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kYellow[4] = {1.0f, 0.86f, 0.2f, 1.0f};
 constexpr float kDark[4] = {0.30f, 0.17f, 0.0f, 1.0f};
-constexpr float kDim[4] = {0.80f, 0.84f, 0.92f, 1.0f};
 
 enum Message {
   kChipsLabel = 199, kUses = 132, kUnlimited = 80, kDays = 216, kNotEnoughChips = 86, kNotEnoughRubies = 133,
@@ -185,7 +184,7 @@ int VXSItem_shop_item::Draw() {
   if (m_icon) m_icon->Draw(m_icon_frame, m_left + 62.0f, mid, 1);
   const bool narrow = m_right - m_left < 700;
   Text(m_name, m_left + 125.0f, mid - 17, narrow ? 24 : 28, kMiddle, kWhite);
-  Text(m_detail, m_left + 125.0f, mid + 20, 20, kMiddle, kDim);
+  Text(m_detail, m_left + 125.0f, mid + 20, 20, kMiddle, kMuted);
   if (!m_multiplier.empty()) Text(m_multiplier, m_left + (narrow ? 300.0f : 400.0f), mid, 30, kMiddle, kYellow);
   const int bw = narrow ? 170 : 220;
   DrawPriceButton(m_right - bw - 16, static_cast<int>(mid) - 28, m_right - 16, static_cast<int>(mid) + 28, m_price,

@@ -8,20 +8,14 @@
 #include "gfx/GLFont.h"
 #include "scenes/SceneList.h"
 #include "scenes/VXSItem_friend.h"
+#include "scenes/SceneColours.h"
 
 namespace {
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kDim[4] = {0.8f, 0.85f, 0.95f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};
 constexpr int kReadText = 124, kUnreadText = 125;
 // Bytes of the text's start a row shows (it ends before the delete button).
 constexpr size_t kShownStart = 36;
 using G = VXFriendRowGeometry;
 
-std::string OwnId() {
-  const char* f = GameSharedData::Instance()->AccountId();
-  return std::string(f, strnlen(f, 30));
-}
 }  // namespace
 
 bool VXSItem_sms::Received(const VXType_mail& m, const std::string& own_id) {
@@ -36,7 +30,7 @@ std::string VXSItem_sms::DateText(int32_t time) {
 }
 
 VXSItem_sms::VXSItem_sms(const VXType_mail& record)
-    : GLScrollBoxItem(G::kHeight), m_record(record), m_received(Received(record, OwnId())) {
+    : GLScrollBoxItem(G::kHeight), m_record(record), m_received(Received(record, GameSharedData::Instance()->OwnAccountId())) {
   MakeTexts();
 }
 

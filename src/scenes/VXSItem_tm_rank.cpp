@@ -10,10 +10,11 @@
 #include "media/GamePlayerImage.h"
 #include "modes/ModeImages.h"
 #include "scenes/SceneList.h"
+#include "scenes/VXSItem_prize.h"
+#include "scenes/VXSItem_rank.h"
+#include "scenes/SceneColours.h"
 
 namespace {
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.86f, 0.35f, 1.0f};
 constexpr float kPale[4] = {0.8f, 0.86f, 1.0f, 1.0f};
 
 std::string FieldText(const uint8_t* raw, size_t off, size_t width) {
@@ -63,8 +64,7 @@ VXSItem_tm_rank::VXSItem_tm_rank(const VXTournamentPlace& place)
       m_place(place),
       m_rank_text(FormatNumber(place.rank)),
       m_level_text(FormatString("Lv. %d", place.level + 1)),
-      m_prize_text(place.rubies > 0 ? FormatNumber(place.chips) + " + " + FormatNumber(place.rubies) + " Ruby"
-                                    : FormatNumber(place.chips)) {}
+      m_prize_text(PrizeText(place.chips, place.rubies)) {}
 
 int VXSItem_tm_rank::Draw() {
   if (m_hidden) return 0;
@@ -72,17 +72,9 @@ int VXSItem_tm_rank::Draw() {
   const float mid = t + kHeight / 2.0f;
   if (GLSurface* s = GLSurface::InstanceIfAny())
     s->FillRect(0, m_left + 4, m_top + 4, m_right - 4, m_bottom - 4, 0.1f, 0.12f, 0.26f, 0.9f, 0, 0, 0, 0);
-  if (m_place.rank >= 1 && m_place.rank <= 3) {
-    if (GLTexture* cups = SharedImageByName("icon_tm_rank.png")) cups->Draw(m_place.rank - 1, l + 14, mid - 30, 0);
-  } else {
-    DrawSceneText(m_rank_text, l + 44, mid, 28, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
-  }
-  PlayerPictureRecord picture;
-  picture.id = m_place.account_id.c_str();
-  picture.picture_enabled = m_place.picture_mark > 0 ? 1 : 0;
-  GamePlayerImage::Instance()->DrawAvatar(&picture, l + 132, mid, 84, 84);
-  DrawSceneText(m_place.nickname, l + 195, mid - 16, 26, GLFont::kAlignVCentre, kWhite);
-  DrawSceneText(m_level_text, l + 195, mid + 20, 20, GLFont::kAlignVCentre, kPale);
-  DrawSceneText(m_prize_text, r - 20, mid, 28, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
+  const VXRankedPlayer player{m_place.rank,     &m_place.account_id, m_place.picture_mark,
+                              &m_place.nickname, &m_rank_text,       &m_level_text};
+  DrawRankedPlayer(player, "icon_tm_rank.png", l, mid, kPale);
+  DrawSceneText(m_prize_text, r - 20, mid, 28, GLFont::kAlignRight | GLFont::kAlignVCentre, kGoldSoft);
   return 1;
 }

@@ -25,7 +25,6 @@ constexpr SceneWidget kLayout[] = {
 };
 
 enum Message { kEnterCode = 91, kInvalid = 93, kUsed = 94, kFailedWithCode = 95, kRubies = 96, kChips = 97 };
-constexpr int kNetworkInactive = 6;
 constexpr int kRewardBox = 2, kErrorBox = 6;
 constexpr int kCoinsSound = 8, kRubySound = 28;
 

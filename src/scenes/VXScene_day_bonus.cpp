@@ -8,6 +8,7 @@
 #include "gfx/GLFont.h"
 #include "gfx/GLSurface.h"
 #include "gfx/GLTexture.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ constexpr int kChipsIcon = 0, kRubyIcon = 1, kGiftIcon = 4, kItemIcon = 5;
 constexpr int kRubiesMessage = 96, kChipsMessage = 97;
 
 constexpr int kCentred = GLFont::kAlignCentre | GLFont::kAlignVCentre;
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kDark[4] = {0.25f, 0.17f, 0.08f, 1.0f};
 
 int32_t Positive32(int32_t v) { return v > 0 ? v : 0; }

@@ -19,8 +19,8 @@
 #include "scenes/VXSItem_sms.h"
 #include "scenes/VXScroll_phone_friend.h"
 #include "scenes/VXScene_profile_player.h"
-#include "scenes/VXScene_sms_view.h"
 #include "ui/GLButtonImage.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -32,8 +32,6 @@ constexpr int kTabCaptions[S::kPages + 1] = {112, 115, 47, 116, 114, 113};
 constexpr int kChargesText = 236;
 constexpr int kGiftSound = 8;
 constexpr int kBannerMs = 3000;
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};
 
 // The invitation page: its list leaves room under it for the charges note and the
 // chooser button; without rows the button stands under the page's explanation.
@@ -87,7 +85,7 @@ void Decrement(int32_t& counter) {
 // The request head every social exchange starts with: own account id, own id.
 Packet Head(uint16_t id) {
   Packet p(id);
-  p.WriteFixedText(Own(kUserAccountId, 30).c_str(), 30);
+  p.WriteFixedText(Data()->OwnAccountId().c_str(), 30);
   p.WriteInt32(Data()->UserNumber());
   return p;
 }
@@ -356,7 +354,7 @@ void VXScene_friend::OpenMail(VXSItem_sms* row) {
     Decrement(Data()->m_unread_mail);
   }
   Log(LOG_TRACE, "VXScene_friend::OpenMail| message %d", row->Record().MailId());
-  VXScene_sms_view::Open(row->Record());
+  ShowWith<kSceneSmsView>(row->Record());
 }
 
 void VXScene_friend::DeleteMail(VXSItem_sms* row) {

@@ -19,6 +19,7 @@
 #include "net/IGameSession.h"
 #include "net/messages/VXTableMessages.h"
 #include "ui/GLButtonImage.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -60,8 +61,6 @@ constexpr SceneWidget kLayout[] = {
 
 constexpr int kCentred = GLFont::kAlignCentre | GLFont::kAlignVCentre;
 constexpr int kRightAligned = GLFont::kAlignRight | GLFont::kAlignVCentre;
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.86f, 0.2f, 1.0f};
 // Pale enough to read on the lit plates of both tabs.
 constexpr float kDimText[4] = {0.86f, 0.88f, 0.93f, 1.0f};
 constexpr float kDarkText[4] = {36 / 255.0f, 30 / 255.0f, 24 / 255.0f, 1.0f};
@@ -134,7 +133,7 @@ int VXButton_room::Draw() {
   const PlateColours& c = kPlates[tab];
   const float* fill = affordable ? c.lit : c.fill;
   const float shade = m_state == kPressed ? 0.7f : 1.0f;
-  const float* border = affordable ? kGold : kPlateBorder;
+  const float* border = affordable ? kAmber : kPlateBorder;
   surface->DrawRoundRect(m_left, m_top, m_right, m_bottom, 18, 16, affordable ? 4.0f : 2.0f, fill[0] * shade,
                          fill[1] * shade, fill[2] * shade, 1.0f, border[0], border[1], border[2], 1.0f);
   for (const Badge& b : kBadges) {
@@ -150,7 +149,7 @@ int VXButton_room::Draw() {
   // Long stakes in a smaller size, so that they stay inside the plate.
   const std::string stake_text = FormatNumber(stake);
   DrawLine(font, stake_text.size() > 7 ? 30 : 40, cx, m_top + 130.0f, stake_text, kCentred,
-           affordable ? kGold : kWhite);
+           affordable ? kAmber : kWhite);
   const std::string first = tab ? FormatString(LangMessage(209), FormatNumber(point_target).c_str())
                                 : FormatString(LangMessage(207), turn_seconds);
   DrawLine(font, 22, cx, m_top + 195.0f, first, kCentred, kWhite);

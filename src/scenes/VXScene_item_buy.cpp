@@ -7,8 +7,8 @@
 #include "framework/StringUtil.h"
 #include "gfx/GLFont.h"
 #include "gfx/GLTexture.h"
-#include "modes/GameSceneLayer.h"
 #include "net/messages/VXProtocolTable.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -20,11 +20,9 @@ constexpr SceneWidget kLayout[] = {
     Close("btn_close_b.png", 881, 143),
 };
 
-constexpr int kNetworkInactive = 6, kPriceLabel = 139, kErrorBox = 6;
+constexpr int kPriceLabel = 139, kErrorBox = 6;
 constexpr int kCentred = GLFont::kAlignCentre | GLFont::kAlignVCentre;
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kYellow[4] = {1.0f, 0.86f, 0.2f, 1.0f};
-constexpr float kDim[4] = {0.80f, 0.84f, 0.92f, 1.0f};
 constexpr const char* kIconSheets[4] = {"item/item_icon_chip.png", "item/item_icon_shop.png",
                                         "item/item_emotion.png", "item/item_icon_char.png"};
 
@@ -44,16 +42,16 @@ int VXScene_item_buy::BuildWidgets() {
   return 1;
 }
 
-bool VXScene_item_buy::Offer(const VXShopOffer& offer) {
+bool VXScene_item_buy::OnSubject(bool showing) {
+  (void)showing;
+  const VXShopOffer* offer = Subject<kSceneItemBuy>();
+  if (!offer) return false;
   const GameSharedData* d = GameSharedData::Instance();
-  if (const int refusal = CheckBalances(offer, d->Chips(), d->Rubies())) {
+  if (const int refusal = CheckBalances(*offer, d->Chips(), d->Rubies())) {
     Notice(refusal, kErrorBox);
     return false;
   }
-  auto* popup = dynamic_cast<VXScene_item_buy*>(GameSceneLayer::Scene(kSceneItemBuy));
-  if (!popup) return false;
-  popup->SetOffer(offer);
-  ShowScene(kSceneItemBuy, 0);
+  SetOffer(*offer);
   return true;
 }
 
@@ -92,7 +90,7 @@ void VXScene_item_buy::DrawScene() {
   const int sheet = Sheet(m_offer, &frame);
   if (m_icons[sheet]) m_icons[sheet]->Draw(frame, 640.0f, 265.0f, 1);
   DrawText(m_name.c_str(), 640, 345, 32, kCentred, kWhite);
-  DrawText(m_detail.c_str(), 640, 385, 22, kCentred, kDim);
+  DrawText(m_detail.c_str(), 640, 385, 22, kCentred, kMuted);
   DrawText(m_price.c_str(), 640, 430, 26, kCentred, kYellow);
   if (!m_multiplier.empty()) DrawText(m_multiplier.c_str(), 800, 265, 34, kCentred, kYellow);
 }

@@ -7,7 +7,8 @@
 // while one is out sends nothing. Without an answer in 15 s the player is told the
 // network is inactive and may try again. Cancel and close just close it.
 //
-// Opened by Offer (the rows of the shops), which checks the balances first.
+// Shown with its offer (ShowWith<kSceneItemBuy>, from the rows of the shops); the
+// balances are checked first and a refused offer shows an error box in its place.
 //
 // Main thread only.
 #include <cstdint>
@@ -27,10 +28,6 @@ class VXScene_item_buy : public GameScene {
 
   VXScene_item_buy();
 
-  // A tap on an offer: the balance check (language message 86 or 133 in an error box),
-  // then the popup with the offer. False when the check refused it.
-  static bool Offer(const VXShopOffer& offer);
-
   void SetOffer(const VXShopOffer& offer);
   const VXShopOffer& CurrentOffer() const { return m_offer; }
   bool PurchasePending() const { return Pending(kPurchaseKind); }
@@ -40,6 +37,8 @@ class VXScene_item_buy : public GameScene {
   void DrawScene() override;
   void OnClick(int id) override;
   void OnHidden() override;
+  // The balance check (language message 86 or 133 in an error box), then the offer.
+  bool OnSubject(bool showing) override;
 
  private:
   void Buy();

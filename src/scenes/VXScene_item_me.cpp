@@ -13,20 +13,24 @@
 #include "modes/ModeImages.h"
 #include "net/messages/VXItemRules.h"
 #include "net/messages/VXProtocolTable.h"
+#include "scenes/SceneColours.h"
 
 namespace {
+
+constexpr int kCellX = 228, kCellStep = 139, kCellWidth = 132;
+constexpr int kRowTop[2] = {466, 566}, kRowBottom[2] = {554, 654};
+// The characters, six a row (both edges of a cell inside).
+constexpr GridShape kCharacterCells{kCellX, kRowTop[0], 6, 2, kCellWidth + 1, kRowBottom[0] - kRowTop[0] + 1,
+                                kCellStep, kRowTop[1] - kRowTop[0], VXScene_item_me::kCells};
 
 constexpr SceneWidget kLayout[] = {
     Picture("popup_big.png", 184, 31),
     Title(69, 640, 66, 30),
+    Grid(VXScene_item_me::kCharacterGrid, kCharacterCells),
     Close("btn_close_b.png", 990, 40),
 };
 
-constexpr int kCellX = 228, kCellStep = 139, kCellWidth = 132;
-constexpr int kRowTop[2] = {466, 566}, kRowBottom[2] = {554, 654};
 constexpr int kItemNames = 70, kEmoticonName = 76, kUses = 78, kUnlimited = 80, kDays = 216;
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
@@ -42,16 +46,7 @@ int32_t VXScene_item_me::DaysLeft(int32_t stamp, int64_t now) {
   return days < 1 ? 1 : static_cast<int32_t>(days);
 }
 
-int VXScene_item_me::CellAt(int x, int y) {
-  for (int row = 0; row < 2; ++row) {
-    if (y < kRowTop[row] || y > kRowBottom[row]) continue;
-    for (int col = 0; col < 6; ++col) {
-      const int l = kCellX + kCellStep * col;
-      if (x >= l && x <= l + kCellWidth) return row * 6 + col;
-    }
-  }
-  return -1;
-}
+int VXScene_item_me::CellAt(int x, int y) { return kCharacterCells.CellAt(x, y); }
 
 void VXScene_item_me::Refresh() {
   const GameSharedData* d = GameSharedData::Instance();
@@ -85,14 +80,8 @@ bool VXScene_item_me::Choose(int c, int64_t now) {
   return true;
 }
 
-int VXScene_item_me::OnTouchUp(int button, int x, int y) {
-  if (TakesInput()) {
-    if (const int c = CellAt(x, y); c >= 0) {
-      if (Choose(c, Now())) PlayClickSound();
-      return 1;
-    }
-  }
-  return GameScene::OnTouchUp(button, x, y);
+void VXScene_item_me::OnCellClick(int grid, int cell) {
+  if (grid == kCharacterGrid && Choose(cell, Now())) PlayClickSound();
 }
 
 void VXScene_item_me::DrawScene() {

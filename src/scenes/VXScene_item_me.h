@@ -16,6 +16,7 @@
 class VXScene_item_me : public GameScene {
  public:
   static constexpr int kCells = 12;
+  enum Control { kCharacterGrid = 1 };
 
   VXScene_item_me();
 
@@ -28,12 +29,12 @@ class VXScene_item_me : public GameScene {
   // current choice, and 176 went out.
   bool Choose(int c, int64_t now);
 
-  int OnTouchUp(int button, int x, int y) override;
   void OnInvalidate(int) override { Refresh(); }
 
  protected:
   void DrawScene() override;
   void OnShown() override { Refresh(); }
+  void OnCellClick(int grid, int cell) override;
 
  private:
   void Refresh();

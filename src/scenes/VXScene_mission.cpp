@@ -8,6 +8,7 @@
 #include "gfx/GLFont.h"
 #include "net/messages/VXProtocolTable.h"
 #include "scenes/VXSItem_mission.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -18,7 +19,6 @@ constexpr SceneWidget kLayout[] = {
     Close("btn_back.png", 1152, 20),
 };
 
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr int kCentred = GLFont::kAlignCentre | GLFont::kAlignVCentre;
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }

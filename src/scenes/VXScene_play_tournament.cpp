@@ -16,6 +16,7 @@
 #include "net/messages/VXTournamentMessages.h"
 #include "net/messages/VXTournamentPrizes.h"
 #include "ui/GLButtonImage.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ constexpr SceneWidget kLayout[] = {
     Button(S::kExit, "btn_b_g.png", 522, 486, 175, 26),
 };
 
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.86f, 0.35f, 1.0f};
 constexpr float kPale[4] = {0.85f, 0.9f, 1.0f, 1.0f};
 constexpr int kMsgRequestFailed = 142;
 constexpr int kMsgAdvance = 190;  // "... %d": the places that go through
@@ -84,11 +83,7 @@ void VXScene_play_tournament::UpdateFromTable() {
 
 void VXScene_play_tournament::OnClick(int id) {
   if (id != kExit || !ExitAllowed(m_record)) return;
-  GameLogic* logic = GameLogic::InstanceIfAny();
-  if (!logic) return;
-  logic->Hooks().notices->PushConfirmBox(LangMessage(0), LangMessage(204), +[](void* self, int result) {
-    if (result) static_cast<VXScene_play_tournament*>(self)->Leave();
-  }, this);
+  Confirm(204, &S::Leave);
 }
 
 void VXScene_play_tournament::Leave() {
@@ -178,7 +173,7 @@ void VXScene_play_tournament::DrawScene() {
   float y = kFirst;
   for (const TextRow& r : m_rows) {
     DrawText(r.label.c_str(), lx, y, 22, GLFont::kAlignVCentre, kPale);
-    DrawText(r.value.c_str(), rx, y, 24, GLFont::kAlignRight | GLFont::kAlignVCentre, r.prize ? kGold : kWhite);
+    DrawText(r.value.c_str(), rx, y, 24, GLFont::kAlignRight | GLFont::kAlignVCentre, r.prize ? kGoldSoft : kWhite);
     y += step;
   }
   if (!m_round.empty()) {
@@ -187,5 +182,5 @@ void VXScene_play_tournament::DrawScene() {
     y += step;
   }
   if (!m_advance.empty())
-    DrawText(m_advance.c_str(), 640.0f, y, 22, GLFont::kAlignCentre | GLFont::kAlignVCentre, kGold);
+    DrawText(m_advance.c_str(), 640.0f, y, 22, GLFont::kAlignCentre | GLFont::kAlignVCentre, kGoldSoft);
 }

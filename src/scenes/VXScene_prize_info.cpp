@@ -8,6 +8,7 @@
 #include "gfx/GLFont.h"
 #include "gfx/GLSurface.h"
 #include "net/messages/VXTournamentPrizes.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -17,9 +18,6 @@ constexpr SceneWidget kLayout[] = {
     List(S::kRows, 306, 250, 978, 570),
     Close("btn_close_b.png", 890, 140),
 };
-
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.86f, 0.35f, 1.0f};
 
 }  // namespace
 
@@ -31,6 +29,14 @@ std::vector<VXPrizeRow> VXScene_prize_info::RowsOf(const VXType_tournament_info&
   for (int rank = 1; rank <= n; ++rank)
     rows.push_back({rank, VXTournamentPrizes::Chips(record, rank), VXTournamentPrizes::ExtraUnits(record, rank)});
   return rows;
+}
+
+bool VXScene_prize_info::OnSubject(bool showing) {
+  (void)showing;
+  const VXType_tournament_info* record = Subject<kScenePrizeInfo>();
+  if (!record) return false;
+  SetRecord(*record);
+  return true;
 }
 
 void VXScene_prize_info::SetRecord(const VXType_tournament_info& record) {
@@ -59,5 +65,5 @@ void VXScene_prize_info::DrawScene() {
     s->FillRect(0, 300, 246, 984, 578, 0.09f, 0.11f, 0.24f, 1.0f, 0, 0, 0, 0);
   }
   DrawText(LangMessage(152), 630.0f, 210.0f, 30, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
-  DrawText(m_total.c_str(), 650.0f, 210.0f, 32, GLFont::kAlignVCentre, kGold);
+  DrawText(m_total.c_str(), 650.0f, 210.0f, 32, GLFont::kAlignVCentre, kGoldSoft);
 }

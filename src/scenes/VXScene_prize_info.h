@@ -3,7 +3,7 @@
 // shared prize table (VXTournamentPrizes), one row per paid rank (VXSItem_prize), under
 // a header with the total prize.
 //
-// The details popup fills it (SetRecord) and shows it.
+// Shown with its tournament (ShowWith<kScenePrizeInfo>, from the details popup).
 //
 // Main thread only.
 #include <string>
@@ -27,6 +27,7 @@ class VXScene_prize_info : public GameScene {
  protected:
   int BuildWidgets() override;
   void DrawScene() override;
+  bool OnSubject(bool showing) override;
 
  private:
   void FillRows();

@@ -11,6 +11,7 @@
 #include "media/GamePlayerImage.h"
 #include "net/messages/VXItemRules.h"
 #include "scenes/VXScene_item_me.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -30,8 +31,6 @@ constexpr size_t kStatOffsets[5] = {kUserExperience, kUserGamesPlayed, kUserWins
 constexpr int kItemNames = 70, kEmoticonName = 76, kCharacterName = 77;
 constexpr int kUses = 78, kDaysLeft = 79, kUnlimited = 80;
 constexpr size_t kMaxItemLines = 5;
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};
 
 }  // namespace
 
@@ -48,7 +47,7 @@ void VXScene_profile_me::Refresh(int64_t now) {
   const uint8_t* u = d->m_user_info;
   const char* nick = reinterpret_cast<const char*>(u + kUserNickname);
   m_name.assign(nick, strnlen(nick, 50));
-  m_id.assign(d->AccountId(), strnlen(d->AccountId(), 30));
+  m_id = d->OwnAccountId();
   m_level = FormatString("Lv. %d", d->GetUser32(kUserLevel) + 1);
   m_money = FormatString("%s chips  %s rubies", FormatNumber(d->Chips()).c_str(), FormatNumber(d->Rubies()).c_str());
   m_stats.clear();

@@ -14,7 +14,9 @@
 #include "modes/ModeImages.h"
 #include "net/messages/VXItemRules.h"
 #include "net/messages/VXProtocolTable.h"
+#include "scenes/SceneGrid.h"
 #include "ui/GLButtonImage.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -22,8 +24,13 @@ using S = VXScene_profile_player;
 constexpr int kToAllY = 640, kToAllX[2] = {704, 785};
 constexpr int kCaptionSize = 17;
 
+// The twelve table items: two rows of six cells (shown at a table only).
+constexpr int kItemX = 700, kItemY = 440, kItemStep = 95, kItemRowStep = 92, kItemSize = 80;
+constexpr GridShape kItems{kItemX, kItemY, 6, 2, kItemSize, kItemSize, kItemStep, kItemRowStep, S::kTableItems};
+
 constexpr SceneWidget kLayout[] = {
     Picture("profile_bg.png", 660, 0),
+    Grid(S::kItemGrid, kItems),
     // The captions at a size that fits the small plates, Thai marks included.
     Button(S::kInfo, "btn_s_y.png", 692, 175, 81, kCaptionSize),
     Button(S::kMessage, "btn_s_y.png", 887, 175, 82, kCaptionSize),
@@ -36,22 +43,16 @@ constexpr SceneWidget kLayout[] = {
     Close("btn_close_b.png", 1177, 10),
 };
 
-// The twelve table items: two rows of six cells.
-constexpr int kItemX = 700, kItemY = 440, kItemStep = 95, kItemRowStep = 92, kItemSize = 80;
 constexpr int kStatLabels[5] = {62, 63, 64, 66, 68};
 constexpr size_t kStatOffsets[5] = {kUserExperience, kUserGamesPlayed, kUserWins, kUserDarkKnocks,
                                     kUserDarkColourKnocks};
 constexpr int kNotEnoughChips = 86, kNotEnoughItems = 88, kAskReport = 87, kAskKick = 89, kTooFewPlayers = 210;
 constexpr int kSendToAll = 85;
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};
 
 std::string Field(const uint8_t* raw, size_t off, size_t width) {
   const char* f = reinterpret_cast<const char*>(raw + off);
   return std::string(f, strnlen(f, width));
 }
-
-std::string OwnAccountId() { return Field(GameSharedData::Instance()->m_user_info, kUserAccountId, 30); }
 
 bool InTablePlay() {
   GameLogic* logic = GameLogic::InstanceIfAny();
@@ -72,7 +73,7 @@ VXScene_profile_player::VXScene_profile_player() : GameScene(kSceneProfilePlayer
 
 void VXScene_profile_player::Open(const std::string& account_id) {
   if (account_id.empty()) return;
-  if (account_id == OwnAccountId()) {
+  if (account_id == GameSharedData::Instance()->OwnAccountId()) {
     ShowScene(kSceneProfileMe, 0);
     return;
   }
@@ -103,7 +104,8 @@ void VXScene_profile_player::OnShown() {
   m_asking = m_reported = m_kicked = false;
   m_to_all = false;
   m_at_table = t.from_table != 0 && InTablePlay();
-  if (ShownId() == OwnAccountId()) {
+  if (SceneGrid* items = GridOf(kItemGrid)) items->m_hidden = m_at_table ? 0 : 1;
+  if (ShownId() == GameSharedData::Instance()->OwnAccountId()) {
     Close();
     ShowScene(kSceneProfileMe, 0);
     return;
@@ -259,13 +261,9 @@ void VXScene_profile_player::AskReport() {
     Notice(kNotEnoughChips);
     return;
   }
-  GameLogic* logic = GameLogic::InstanceIfAny();
-  if (!logic) return;
   m_asking = true;
   const std::string text = FormatString(LangMessage(kAskReport), FormatNumber(kReportPrice).c_str());
-  logic->Hooks().notices->PushConfirmBox(LangMessage(0), text.c_str(),
-                                         [](void* self, int r) { static_cast<S*>(self)->ConfirmReport(r == 1); },
-                                         this);
+  Confirm(text, &S::ConfirmReport);
 }
 
 void VXScene_profile_player::ConfirmReport(bool yes) {
@@ -289,13 +287,9 @@ void VXScene_profile_player::AskKick() {
     Notice(kNotEnoughItems);
     return;
   }
-  GameLogic* logic = GameLogic::InstanceIfAny();
-  if (!logic) return;
   m_asking = true;
   const std::string text = FormatString(LangMessage(kAskKick), ShownName().c_str());
-  logic->Hooks().notices->PushConfirmBox(LangMessage(0), text.c_str(),
-                                         [](void* self, int r) { static_cast<S*>(self)->ConfirmKick(r == 1); },
-                                         this);
+  Confirm(text, &S::ConfirmKick);
 }
 
 void VXScene_profile_player::ConfirmKick(bool yes) {
@@ -311,12 +305,7 @@ void VXScene_profile_player::ConfirmKick(bool yes) {
 }
 
 int VXScene_profile_player::ItemAt(int x, int y) const {
-  if (!m_at_table) return -1;
-  for (int i = 0; i < kTableItems; ++i) {
-    const int l = kItemX + (i % 6) * kItemStep, t = kItemY + (i / 6) * kItemRowStep;
-    if (x >= l && x < l + kItemSize && y >= t && y < t + kItemSize) return i;
-  }
-  return -1;
+  return m_at_table ? kItems.CellAt(x, y) : -1;
 }
 
 bool VXScene_profile_player::UseItem(int item) {
@@ -343,15 +332,10 @@ bool VXScene_profile_player::UseItem(int item) {
   return true;
 }
 
-int VXScene_profile_player::OnTouchUp(int button, int x, int y) {
-  if (TakesInput()) {
-    if (const int item = ItemAt(x, y); item >= 0) {
-      PlayClickSound();
-      UseItem(item);
-      return 1;
-    }
-  }
-  return GameScene::OnTouchUp(button, x, y);
+void VXScene_profile_player::OnCellClick(int grid, int cell) {
+  if (grid != kItemGrid || !m_at_table) return;
+  PlayClickSound();
+  UseItem(cell);
 }
 
 void VXScene_profile_player::DrawScene() {
@@ -378,3 +362,4 @@ void VXScene_profile_player::DrawScene() {
     icons->Draw(i, static_cast<float>(kItemX + (i % 6) * kItemStep), static_cast<float>(kItemY + (i / 6) * kItemRowStep), 0);
   icons->SetSize(fw, fh);
 }
+

@@ -23,7 +23,7 @@
 class VXScene_profile_player : public GameScene {
  public:
   enum Control {
-    kInfo = 1, kMessage, kAddFriend, kGift, kLike, kToAll, kKick, kReport,
+    kInfo = 1, kMessage, kAddFriend, kGift, kLike, kToAll, kKick, kReport, kItemGrid,
   };
   static constexpr int kTableItems = 12;
   static constexpr int64_t kReportPrice = 3000;
@@ -48,9 +48,8 @@ class VXScene_profile_player : public GameScene {
   void ConfirmReport(bool yes);
   void ConfirmKick(bool yes);
 
-  int OnTouchUp(int button, int x, int y) override;
-
  protected:
+  void OnCellClick(int grid, int cell) override;
   int BuildWidgets() override;
   void DrawScene() override;
   void OnClick(int id) override;

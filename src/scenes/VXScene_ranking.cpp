@@ -11,6 +11,7 @@
 #include "scenes/VXSItem_rank.h"
 #include "scenes/VXScene_profile_player.h"
 #include "ui/GLButtonImage.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -28,15 +29,6 @@ constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0)},
                                   Button(S::kBoard3, "btn_submenu.png", kBoardX, kBoardY[3], VXRankingBoard::kCaptions[3], 26, LabelStyle::kLight),
                                   Close("btn_back.png", 1152, 20),
                               });
-
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};
-constexpr int kNetworkInactive = 6;
-
-std::string OwnAccountId() {
-  const char* field = GameSharedData::Instance()->AccountId();
-  return std::string(field, strnlen(field, 30));
-}
 
 }  // namespace
 
@@ -100,7 +92,8 @@ void VXScene_ranking::OnBoard(Packet& reply) {
   m_rows[slot] = std::move(rows);
   m_answered[slot] = GetTickMs();
   if (m_answered[slot] == 0) m_answered[slot] = 1;
-  m_place_text[slot] = VXRankingBoard::PlaceText(VXRankingBoard::OwnPlace(m_rows[slot], OwnAccountId()));
+  const std::string own = GameSharedData::Instance()->OwnAccountId();
+  m_place_text[slot] = VXRankingBoard::PlaceText(VXRankingBoard::OwnPlace(m_rows[slot], own));
   if (SceneList* list = ListOf(kList0 + slot)) {
     list->Fill<VXSItem_rank>(std::span<const VXRankRow>(m_rows[slot]));
     list->AddSpacer(20);

@@ -11,6 +11,11 @@
 namespace {
 
 using S = VXScene_regist;
+// The two avatars: a square around each centre (both edges inside) between the band's
+// edges (outside); they take a tap from the moment the screen appears.
+constexpr GridShape kAvatars{S::kAvatarX[0] - S::kAvatarReach, S::kAvatarTop + 1, 2, 1, 2 * S::kAvatarReach + 1,
+                             S::kAvatarBottom - S::kAvatarTop - 1, S::kAvatarX[1] - S::kAvatarX[0], 0};
+
 constexpr SceneWidget kLayout[] = {
     Picture("sub_bg.png", 0, 0),
     Title(54, 640, 90, 40),
@@ -18,6 +23,7 @@ constexpr SceneWidget kLayout[] = {
     Title(51, 640, 320, 24),
     Title(52, 640, 535, 18),
     Title(53, 640, 570, 18),
+    Grid(S::kAvatarGrid, kAvatars, true),
     Input(S::kName, 454, 175, 825, 250, S::kNameMaxChars),
     Button(S::kConfirm, "btn_b_y.png", 522, 611, 2, 26),
 };
@@ -49,23 +55,12 @@ int VXScene_regist::BuildWidgets() {
   return 1;
 }
 
-int VXScene_regist::AvatarAt(int x, int y) {
-  if (y <= kAvatarTop || y >= kAvatarBottom) return -1;
-  for (int i = 0; i < 2; ++i) {
-    const int dx = x - kAvatarX[i];
-    if (dx >= -kAvatarReach && dx <= kAvatarReach) return i;
-  }
-  return -1;
-}
+int VXScene_regist::AvatarAt(int x, int y) { return kAvatars.CellAt(x, y); }
 
-int VXScene_regist::OnTouchUp(int button, int x, int y) {
-  const int avatar = AvatarAt(x, y);
-  if (avatar >= 0) {
-    m_avatar = avatar;
-    PlayClickSound();
-    return 1;
-  }
-  return GameScene::OnTouchUp(button, x, y);
+void VXScene_regist::OnCellClick(int grid, int cell) {
+  if (grid != kAvatarGrid) return;
+  m_avatar = cell;
+  PlayClickSound();
 }
 
 void VXScene_regist::OnClick(int id) {

@@ -17,7 +17,7 @@
 
 class VXScene_regist : public GameScene {
  public:
-  enum Control { kName = 1, kConfirm };
+  enum Control { kName = 1, kConfirm, kAvatarGrid };
   static constexpr int kNameMaxChars = 24;
   static constexpr int kNicknameField = 50;
   // How long the scene waits for the answer before it lets the player try again.
@@ -30,7 +30,6 @@ class VXScene_regist : public GameScene {
 
   VXScene_regist();
 
-  int OnTouchUp(int button, int x, int y) override;
   void Close() override;
 
   int Avatar() const { return m_avatar; }
@@ -40,6 +39,7 @@ class VXScene_regist : public GameScene {
 
  protected:
   int BuildWidgets() override;
+  void OnCellClick(int grid, int cell) override;
   void DrawScene() override;
   void OnClick(int id) override;
   void OnShown() override { m_accepted = false; }

@@ -11,6 +11,7 @@
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXSocialRecords.h"
 #include "ui/GLButtonImage.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -29,10 +30,8 @@ constexpr SceneWidget kLayout[] = {
     Close("btn_close_b.png", 1030, 45),
 };
 
-constexpr int kTooLittle = 127, kNotEnoughChips = 86, kNetworkInactive = 6;
+constexpr int kTooLittle = 127, kNotEnoughChips = 86;
 constexpr int kBoxType = 6;
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};
 const char* const kStepTexts[4] = {"+100,000", "+1,000,000", "+10,000,000", "RESET"};
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "gfx/GLSurface.h"
 #include "scenes/SoundSwitches.h"
 #include "ui/GLButtonImage.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -32,14 +33,7 @@ constexpr auto kLayout = Join(SoundSwitches::PanelRows(S::kSound, S::kMusic, S::
                                   Close("btn_close_b.png", 1177, 10),
                               });
 
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr int kLabelSize = 22;
-
-// The account id of the user block: a fixed 30-byte field, not always terminated.
-std::string AccountIdText(const GameSharedData* d) {
-  const char* field = d->AccountId();
-  return std::string(field, strnlen(field, 30));
-}
 
 }  // namespace
 
@@ -100,14 +94,14 @@ void VXScene_setting_main::Logout() {
   logic->Logout();
   GameSharedData* d = GameSharedData::Instance();
   // The reset data holds no account: storing it clears the saved one.
-  d->SetAccount(d->AccountType(), AccountIdText(d).c_str());
+  d->SetAccount(d->AccountType(), d->OwnAccountId().c_str());
   d->SetAutoLogin(0);
   d->Load();
   Close();
 }
 
 void VXScene_setting_main::DrawScene() {
-  const std::string id = FormatString("ID : %s", AccountIdText(GameSharedData::Instance()).c_str());
+  const std::string id = FormatString("ID : %s", GameSharedData::Instance()->OwnAccountId().c_str());
   // Under the title: the row above the logout holds the language choice.
   DrawText(id.c_str(), 970.0f, 82.0f, 20, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
 }

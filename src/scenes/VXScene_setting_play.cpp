@@ -11,12 +11,17 @@ namespace {
 
 using S = VXScene_setting_play;
 
-constexpr auto kLayout = Join(SoundSwitches::PanelRows(S::kSound, S::kMusic, S::kVibration),
-                              std::array{Close("btn_close_b.png", 1177, 10)});
-
-// The appearance grid: columns are the layouts, rows the colours.
+// The appearance grid: columns are the layouts, rows the colours (both edges of a cell
+// inside).
 constexpr int kColL[2] = {751, 1004}, kColR[2] = {941, 1194};
 constexpr int kRowT[2] = {286, 485}, kRowB[2] = {406, 605};
+constexpr GridShape kLooks{kColL[0], kRowT[0], 2, 2, kColR[0] - kColL[0] + 1, kRowB[0] - kRowT[0] + 1,
+                           kColL[1] - kColL[0], kRowT[1] - kRowT[0]};
+
+// The grid first: a tap on a cell is its before any other control's.
+constexpr auto kLayout = Join(std::array{Grid(S::kLookGrid, kLooks)},
+                              SoundSwitches::PanelRows(S::kSound, S::kMusic, S::kVibration),
+                              std::array{Close("btn_close_b.png", 1177, 10)});
 
 }  // namespace
 
@@ -37,12 +42,7 @@ void VXScene_setting_play::OnClick(int id) {
   RefreshSwitches();
 }
 
-int VXScene_setting_play::CellAt(int x, int y) {
-  for (int row = 0; row < 2; ++row)
-    for (int col = 0; col < 2; ++col)
-      if (x >= kColL[col] && x <= kColR[col] && y >= kRowT[row] && y <= kRowB[row]) return row * 2 + col;
-  return -1;
-}
+int VXScene_setting_play::CellAt(int x, int y) { return kLooks.CellAt(x, y); }
 
 void VXScene_setting_play::ChooseCell(int cell) {
   if (cell < 0 || cell > 3) return;
@@ -53,15 +53,10 @@ void VXScene_setting_play::ChooseCell(int cell) {
   if (GameLogic* logic = GameLogic::InstanceIfAny()) logic->Hooks().play->ApplyTableLook();
 }
 
-int VXScene_setting_play::OnTouchUp(int button, int x, int y) {
-  if (TakesInput()) {
-    if (const int cell = CellAt(x, y); cell >= 0) {
-      PlayClickSound();
-      ChooseCell(cell);
-      return 1;
-    }
-  }
-  return GameScene::OnTouchUp(button, x, y);
+void VXScene_setting_play::OnCellClick(int grid, int cell) {
+  if (grid != kLookGrid) return;
+  PlayClickSound();
+  ChooseCell(cell);
 }
 
 void VXScene_setting_play::DrawScene() {

@@ -13,7 +13,7 @@
 
 class VXScene_setting_play : public GameScene {
  public:
-  enum Control { kSound = 1, kMusic, kVibration };
+  enum Control { kSound = 1, kMusic, kVibration, kLookGrid };
 
   VXScene_setting_play();
 
@@ -23,12 +23,12 @@ class VXScene_setting_play : public GameScene {
   void ChooseCell(int cell);
   void RefreshSwitches();
   void OnInvalidate(int) override { RefreshSwitches(); }
-  int OnTouchUp(int button, int x, int y) override;
 
  protected:
   int BuildWidgets() override;
   void DrawScene() override;
   void OnClick(int id) override;
+  void OnCellClick(int grid, int cell) override;
   void OnShown() override { RefreshSwitches(); }
 
  private:

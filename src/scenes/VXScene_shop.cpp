@@ -11,9 +11,9 @@
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXType_mol_verify.h"
 #include "platform/GameBillMOL.h"
-#include "scenes/VXScene_item_buy.h"
 #include "ui/GLButtonImage.h"
 #include "ui/GLInputText.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0)},
                               });
 
 enum Message {
-  kNetworkInactive = 6, kHeading = 7, kEnterPin = 11, kEnterPinAndSerial = 12, kErrorWithCode = 49,
+  kHeading = 7, kEnterPin = 11, kEnterPinAndSerial = 12, kErrorWithCode = 49,
 };
 constexpr int kVerifyExceptionCode = 14;
 // One top-up's verify record is asked for at a time.
@@ -49,7 +49,6 @@ constexpr int32_t kTopupKind = VX_PROTOCOL_BILLING * 100 + VX_BILLING_TOPUP;
 constexpr int kBalanceBox = 6, kFormBox = 0;
 constexpr int kMinChars = 5;  // a serial or PIN must be longer
 constexpr int kCentredV = GLFont::kAlignVCentre;
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 // Grey: the field is light.
 constexpr float kHintColour[4] = {0.45f, 0.45f, 0.45f, 1.0f};
 
@@ -178,7 +177,7 @@ void VXScene_shop::OnRowClick(int list, int index) {
   SceneList* l = ListOf(list);
   auto* row = l ? static_cast<VXSItem_shop_item*>(l->Row(index)) : nullptr;
   if (!row) return;
-  VXScene_item_buy::Offer(row->offer);
+  ShowWith<kSceneItemBuy>(row->offer);
 }
 
 void VXScene_shop::TopUp() {

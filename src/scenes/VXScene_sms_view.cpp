@@ -11,6 +11,7 @@
 #include "net/messages/VXProtocolTable.h"
 #include "scenes/VXSItem_sms.h"
 #include "ui/GLButtonImage.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -19,18 +20,13 @@ using S = VXScene_sms_view;
 constexpr SceneWidget kLayout[] = {
     Picture("popup_big.png", 184, 31),
     Title(47, 640, 85),
+    // The other party and the date.
+    Text(S::kPartyText, 260, 150, 28, GLFont::kAlignVCentre, kWhite),
+    Text(S::kDateText, 1020, 150, 22, GLFont::kAlignRight | GLFont::kAlignVCentre, kDim),
     Button(S::kReply, "btn_b_y.png", 380, 570, 82, 24),
     Button(S::kAddFriend, "btn_b_y.png", 700, 570, 83, 24),
     Close("btn_close_b.png", 1030, 45),
 };
-
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kDim[4] = {0.8f, 0.85f, 0.95f, 1.0f};
-
-// The message the next showing opens.
-VXType_mail g_next;
-
-std::string OwnId() { return RecordText(GameSharedData::Instance()->m_user_info, kUserAccountId, 30); }
 
 void SetEnabled(GLButtonImage* b, bool enabled) {
   if (b) b->SetState(enabled ? GLButton::kNormal : GLButton::kDisabled);
@@ -40,25 +36,23 @@ void SetEnabled(GLButtonImage* b, bool enabled) {
 
 VXScene_sms_view::VXScene_sms_view() : GameScene(kSceneSmsView, kLayout) {}
 
-void VXScene_sms_view::Open(const VXType_mail& record) {
-  g_next = record;
-  ShowScene(kSceneSmsView, 0);
+bool VXScene_sms_view::Received() const {
+  return VXSItem_sms::Received(m_record, GameSharedData::Instance()->OwnAccountId());
 }
 
-bool VXScene_sms_view::Received() const { return VXSItem_sms::Received(m_record, OwnId()); }
-
 void VXScene_sms_view::OnShown() {
-  m_record = g_next;
+  // The message it was shown with (ShowWith<kSceneSmsView>).
+  m_record = Subject<kSceneSmsView>() ? *Subject<kSceneSmsView>() : VXType_mail{};
   m_text.clear();
   m_lines.clear();
   const bool received = Received();
-  m_title = RecordText(m_record.raw, received ? VXType_mail::kSenderName : VXType_mail::kRecipientName,
-                       VXType_mail::kNameSize);
-  m_date = VXSItem_sms::DateText(m_record.Time());
+  const size_t party = received ? VXType_mail::kSenderName : VXType_mail::kRecipientName;
+  SetText(kPartyText, RecordText(m_record.raw, party, VXType_mail::kNameSize));
+  SetText(kDateText, VXSItem_sms::DateText(m_record.Time()));
   SetButtons();
   GameSharedData* d = GameSharedData::Instance();
   Packet request(VX_PROTOCOL_MAIL_READ);
-  request.WriteFixedText(OwnId().c_str(), 30);
+  request.WriteFixedText(GameSharedData::Instance()->OwnAccountId().c_str(), 30);
   request.WriteInt32(d->UserNumber());
   request.WriteInt32(m_record.MailId());
   RequestOptions options;
@@ -110,7 +104,7 @@ void VXScene_sms_view::OnClick(int id) {
       logic->Hooks().platform->Execute(kPlatformMessagePlayer, 0, 0, sender.c_str(), "", 0);
   } else if (id == kAddFriend) {
     Packet request(VX_PROTOCOL_FRIEND_REQUEST);
-    request.WriteFixedText(OwnId().c_str(), 30);
+    request.WriteFixedText(GameSharedData::Instance()->OwnAccountId().c_str(), 30);
     request.WriteInt32(d->UserNumber());
     request.WriteFixedText(RecordText(d->m_user_info, kUserNickname, 50).c_str(), 50);
     request.WriteFixedText(sender.c_str(), 30);
@@ -130,8 +124,6 @@ void VXScene_sms_view::OnClick(int id) {
 
 void VXScene_sms_view::DrawScene() {
   const int flags = GLFont::kAlignVCentre;
-  DrawText(m_title.c_str(), 260.0f, 150.0f, 28, flags, kWhite);
-  DrawText(m_date.c_str(), 1020.0f, 150.0f, 22, GLFont::kAlignRight | flags, kDim);
   float y = 210.0f;
   for (const std::string& line : m_lines) {
     if (y > 530.0f) break;

@@ -5,7 +5,7 @@
 // command 9) and, unless the sender is a friend already or was asked already, ask the
 // sender to be a friend (189); both close the view.
 //
-// Open (record) hands the message over and shows the view. Main thread only.
+// Shown with its message (ShowWith<kSceneSmsView>). Main thread only.
 #include <string>
 #include <vector>
 
@@ -14,14 +14,11 @@
 
 class VXScene_sms_view : public GameScene {
  public:
-  enum Control { kReply = 1, kAddFriend };
+  enum Control { kReply = 1, kAddFriend, kPartyText, kDateText };
   // Characters per drawn line of the text.
   static constexpr size_t kLineChars = 44;
 
   VXScene_sms_view();
-
-  // Shows the view with `record`.
-  static void Open(const VXType_mail& record);
 
   const VXType_mail& Record() const { return m_record; }
   const std::string& Text() const { return m_text; }
@@ -44,6 +41,6 @@ class VXScene_sms_view : public GameScene {
   bool Received() const;
 
   VXType_mail m_record;
-  std::string m_text, m_title, m_date;
+  std::string m_text;
   std::vector<std::string> m_lines;
 };

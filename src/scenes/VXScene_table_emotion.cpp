@@ -12,13 +12,19 @@
 #include "net/messages/VXProtocolTable.h"
 #include "ui/GLButtonImage.h"
 #include "ui/GLInputText.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
 using S = VXScene_table_emotion;
 constexpr int kTabX = 85, kTabStep = 137, kTabY = 9;
+// The nine emotions: three rows of three cells.
+constexpr int kCellX = 90, kCellY = 120, kCellStep = 150, kCellSize = 120;
+constexpr GridShape kEmotionCells{kCellX, kCellY, 3, 3, kCellSize, kCellSize, kCellStep, kCellStep, S::kEmotions};
+
 constexpr SceneWidget kLayout[] = {
     Picture("popup_side.png", 0, 0),
+    Grid(S::kEmotionGrid, kEmotionCells),
     Button(S::kPrev, "btn_arrow_pre.png", 14, 5),
     Button(S::kNext, "btn_arrow_next.png", 500, 5),
     Button(S::kTab0, "btn_popup_emo.png", kTabX, kTabY),
@@ -28,11 +34,8 @@ constexpr SceneWidget kLayout[] = {
     Button(S::kSend, "btn_chat.png", 460, 610),
 };
 
-// The nine emotions: three rows of three cells.
-constexpr int kCellX = 90, kCellY = 120, kCellStep = 150, kCellSize = 120;
 constexpr const char* kSheets[kEmotionSets] = {"item/emoticon01.png", "item/emoticon02.png", "item/emoticon03.png",
                                                "item/emoticon04.png", "item/emoticon05.png", "item/emoticon06.png"};
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 }  // namespace
 
@@ -86,13 +89,7 @@ void VXScene_table_emotion::OnClick(int id) {
   }
 }
 
-int VXScene_table_emotion::EmotionAt(int x, int y) {
-  for (int i = 0; i < kEmotions; ++i) {
-    const int l = kCellX + kCellStep * (i % 3), t = kCellY + kCellStep * (i / 3);
-    if (x >= l && x < l + kCellSize && y >= t && y < t + kCellSize) return i;
-  }
-  return -1;
-}
+int VXScene_table_emotion::EmotionAt(int x, int y) { return kEmotionCells.CellAt(x, y); }
 
 bool VXScene_table_emotion::SendEmotion(int number) {
   if (number < 0 || number >= kEmotions || !Unlocked()) return false;
@@ -120,17 +117,10 @@ bool VXScene_table_emotion::SendChat() {
   return true;
 }
 
-int VXScene_table_emotion::OnTouchUp(int button, int x, int y) {
-  if (TakesInput()) {
-    if (const int e = EmotionAt(x, y); e >= 0) {
-      if (Unlocked()) {
-        PlayClickSound();
-        SendEmotion(e);
-      }
-      return 1;
-    }
-  }
-  return GameScene::OnTouchUp(button, x, y);
+void VXScene_table_emotion::OnCellClick(int grid, int cell) {
+  if (grid != kEmotionGrid || !Unlocked()) return;
+  PlayClickSound();
+  SendEmotion(cell);
 }
 
 void VXScene_table_emotion::DrawScene() {

@@ -16,7 +16,7 @@
 
 class VXScene_table_emotion : public GameScene {
  public:
-  enum Control { kPrev = 1, kNext, kTab0, kTab1, kTab2, kChat = 10, kSend };
+  enum Control { kPrev = 1, kNext, kTab0, kTab1, kTab2, kChat = 10, kSend, kEmotionGrid };
   static constexpr int kEmotions = 9;
   static constexpr int kChatChars = 120;
 
@@ -35,7 +35,7 @@ class VXScene_table_emotion : public GameScene {
   // Sends the chat field's text; true when 208 went out.
   bool SendChat();
 
-  int OnTouchUp(int button, int x, int y) override;
+  void OnCellClick(int grid, int cell) override;
 
  protected:
   int BuildWidgets() override;

@@ -3,7 +3,6 @@
 #include "app/GameSharedData.h"
 #include "framework/Log.h"
 #include "scenes/VXSItem_shop.h"
-#include "scenes/VXScene_item_buy.h"
 #include "ui/GLButtonImage.h"
 
 namespace {
@@ -55,5 +54,5 @@ void VXScene_table_shop::OnRowClick(int list, int index) {
   if (list != kRows) return;
   SceneList* l = ListOf(kRows);
   auto* row = l ? static_cast<VXSItem_table_shop_item*>(l->Row(index)) : nullptr;
-  if (row) VXScene_item_buy::Offer(row->offer);
+  if (row) ShowWith<kSceneItemBuy>(row->offer);
 }

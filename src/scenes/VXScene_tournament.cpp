@@ -9,14 +9,12 @@
 #include "framework/Log.h"
 #include "framework/StringUtil.h"
 #include "gfx/GLFont.h"
-#include "modes/GameSceneLayer.h"
-#include "modes/lobby/GameModeLobby.h"
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXTournamentMessages.h"
 #include "scenes/VXButton_tm.h"
-#include "scenes/VXScene_tournament_info.h"
 #include "ui/GLAnimation.h"
 #include "ui/GLButtonImage.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -38,9 +36,6 @@ constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0), Picture("t
                                   Close("btn_close_b.png", 1167, 2),
                               });
 
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.86f, 0.35f, 1.0f};
-
 bool IsRegistered(int32_t id) { return GameSharedData::Instance()->FindRegistration(id) != nullptr; }
 
 // The missions of the tournament games (sit-and-go and scheduled games played), right of
@@ -56,7 +51,6 @@ VXScene_tournament::VXScene_tournament()
 int VXScene_tournament::BuildWidgets() {
   for (int i = 0; i < 2; ++i)
     if (SceneList* list = ListOf(kList0 + i)) list->m_page_extent = kVisibleCards * VXButton_tm::kWidth;
-  Listen(VX_PROTOCOL_TOURNAMENT_LIST, &VXScene_tournament::OnList);
   // The decoration: the shining trophy's four frames, one every 10 ticks.
   m_decoration.Clear(1);
   if (GLTexture* trophy = BindImage("lb_ani_tm.png")) {
@@ -88,10 +82,11 @@ void VXScene_tournament::OnOpened() {
   Packet request(VX_PROTOCOL_TOURNAMENT_LIST);
   request.WriteInt32(0);
   RequestOptions options;
-  options.offline_message = 6;
-  // Sent without a handler: the answer reaches the lobby's dispatch and this scene's
-  // listener.
-  if (Send(Route::kNoWait, request, {}, {}, options)) Log(LOG_TRACE, "VXScene_tournament::OnInit_Process| 170 sent");
+  options.offline_message = kNetworkInactive;
+  // The lists are filled when the answer comes, even after the scene closed.
+  options.survives_hide = true;
+  if (Send(Route::kAsync, request, &VXScene_tournament::OnList, options))
+    Log(LOG_TRACE, "VXScene_tournament::OnInit_Process| 170 sent");
 }
 
 void VXScene_tournament::SelectTab(int tab) {
@@ -139,14 +134,24 @@ void VXScene_tournament::ApplyRecord(const VXType_tournament_info& record) {
         record.Status(),
         change == VXTournamentBoard::kRemoved ? "removed" : change == VXTournamentBoard::kAdded ? "added" : "updated");
   }
-  if (auto* info = dynamic_cast<VXScene_tournament_info*>(GameSceneLayer::Scene(kSceneTournamentInfo)))
-    info->Refresh(record);
+  // The details popup follows when it shows this tournament.
+  Tell<kSceneTournamentInfo>(record);
 }
 
 void VXScene_tournament::RefreshRegistered() {
   m_board.RefreshRegistered();
   FillList(0, true);
   FillList(1, true);
+}
+
+bool VXScene_tournament::OnSubject(bool showing) {
+  (void)showing;
+  // The details popup's register or cancel changed this record and the registrations.
+  if (const VXType_tournament_info* record = Subject<kSceneTournament>()) {
+    RefreshRegistered();
+    ApplyRecord(*record);
+  }
+  return true;
 }
 
 void VXScene_tournament::OnInvalidate(int reason) {
@@ -160,8 +165,7 @@ void VXScene_tournament::OnClick(int id) {
     case kTabSng:
       SelectTab(id - kTabMtt);
       // The lobby reopens the list on this tab.
-      if (GameLogic* logic = GameLogic::InstanceIfAny())
-        if (auto* lobby = dynamic_cast<GameModeLobby*>(logic->LobbyMode())) lobby->sng = m_tab;
+      GameSharedData::Instance()->m_tournament_tab = m_tab;
       break;
     case kBuyChips: ShowScene(kSceneShop, 1); break;
     case kBuyRubies: ShowScene(kSceneShop, 0); break;
@@ -180,10 +184,7 @@ void VXScene_tournament::OnRowClick(int list, int index) {
   // Copied: showing the popup may change the lists.
   const VXType_tournament_info record = entries[static_cast<size_t>(index)].record;
   Log(LOG_TRACE, "VXScene_tournament::OnRowClick| tournament %d", record.TournamentId());
-  if (auto* info = dynamic_cast<VXScene_tournament_info*>(GameSceneLayer::Scene(kSceneTournamentInfo))) {
-    info->SetRecord(record);
-    ShowScene(kSceneTournamentInfo, 0);
-  }
+  ShowWith<kSceneTournamentInfo>(record);
 }
 
 void VXScene_tournament::DrawScene() {
@@ -198,7 +199,7 @@ void VXScene_tournament::DrawScene() {
   }
   m_decoration.DrawByKey(-1);
   DrawText("Tournament", 640.0f, 110.0f, 34, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
-  DrawText(m_chips_text.c_str(), 640.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
+  DrawText(m_chips_text.c_str(), 640.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGoldSoft);
   DrawText(m_rubies_text.c_str(), 846.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
   if (m_missions.Draw()) Log(LOG_TRACE, "VXScene_tournament::DrawScene| missions %s", m_missions.Summary().c_str());
 }

@@ -5,7 +5,7 @@
 // ranking, the player's balances and the progress of the tournament missions (sit-and-go
 // and scheduled games played), drawn as the room list draws its own.
 //
-// Opening asks for the list (170, answered through the lobby's dispatch and heard here);
+// Opening asks for the list (170, its answer to the request's handler);
 // pushed records (199, kept by the lobby in GameSharedData::m_tournament_update and
 // announced with kChangeTournamentRecord) change one card: a record no longer open or
 // seating takes its card out and the cards close the gap without the list scrolling
@@ -46,7 +46,7 @@ class VXScene_tournament : public GameScene {
   const VXMissionBars& Missions() const { return m_missions; }
   int Tab() const { return m_tab; }
   void SelectTab(int tab);
-  // The 170 answer as the lobby receives it.
+  // The answer to the 170 the opening sends.
   void OnList(Packet& reply);
   // One changed record (a push).
   void ApplyRecord(const VXType_tournament_info& record);
@@ -55,6 +55,7 @@ class VXScene_tournament : public GameScene {
 
  public:
   void OnInvalidate(int reason) override;
+  bool OnSubject(bool showing) override;
 
  protected:
   int BuildWidgets() override;

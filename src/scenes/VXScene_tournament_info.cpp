@@ -9,25 +9,31 @@
 #include "framework/Log.h"
 #include "framework/StringUtil.h"
 #include "gfx/GLFont.h"
-#include "modes/GameSceneLayer.h"
 #include "modes/play/EnterTable.h"
 #include "net/IGameSession.h"
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXTableMessages.h"
-#include "scenes/VXScene_prize_info.h"
-#include "scenes/VXScene_tournament.h"
 #include "ui/GLButtonImage.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
 using S = VXScene_tournament_info;
 constexpr int kMsgRequestFailed = 142;
 constexpr int kMsgNotEnoughChips = 86;
-constexpr int kNetworkInactive = 6;
 constexpr int kTournamentServerKind = 2;
+
+constexpr int kValueAlign = GLFont::kAlignRight | GLFont::kAlignVCentre;
 
 constexpr SceneWidget kLayout[] = {
     Picture("popup_side.png", 660, 0),
+    // The tournament's name and, right of their labels, the start, the entrants, the fee
+    // and the prize pool.
+    Text(S::kNameText, 970, 110, 34, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite),
+    Text(S::kValueTexts, 1240, 200, 28, kValueAlign, kGoldSoft),
+    Text(S::kValueTexts + 1, 1240, 262, 28, kValueAlign, kGoldSoft),
+    Text(S::kValueTexts + 2, 1240, 324, 28, kValueAlign, kGoldSoft),
+    Text(S::kValueTexts + 3, 1240, 386, 28, kValueAlign, kGoldSoft),
     Button(S::kEnter, "btn_b_y.png", 852, 600, 146, 28),
     Button(S::kRegister, "btn_b_y.png", 852, 600, 147, 28),
     Button(S::kCancel, "btn_b_g.png", 852, 600, 148, 28),
@@ -37,9 +43,7 @@ constexpr SceneWidget kLayout[] = {
     Close("btn_close_b.png", 1170, 8),
 };
 
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kPale[4] = {0.8f, 0.86f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.86f, 0.35f, 1.0f};
 
 void SetShown(GLButtonImage* b, bool shown) {
   if (!b) return;
@@ -47,16 +51,11 @@ void SetShown(GLButtonImage* b, bool shown) {
   b->m_enabled = shown ? 1 : 0;
 }
 
-VXScene_tournament* TournamentList() {
-  return dynamic_cast<VXScene_tournament*>(GameSceneLayer::Scene(kSceneTournament));
-}
-
 }  // namespace
 
 VXScene_tournament_info::VXScene_tournament_info() : GameScene(kSceneTournamentInfo, kLayout) {}
 
 int VXScene_tournament_info::BuildWidgets() {
-  Listen(VX_PROTOCOL_TOURNAMENT_DETAILS, &VXScene_tournament_info::OnDetails);
   Store(m_record);
   return 1;
 }
@@ -68,8 +67,17 @@ bool VXScene_tournament_info::Registered() const {
 
 void VXScene_tournament_info::SetRecord(const VXType_tournament_info& record) {
   m_details[0] = 0;
-  m_details_pending = false;
   Store(record);
+}
+
+bool VXScene_tournament_info::OnSubject(bool showing) {
+  const VXType_tournament_info* record = Subject<kSceneTournamentInfo>();
+  if (!record) return false;
+  if (showing)
+    SetRecord(*record);
+  else
+    Refresh(*record);
+  return true;
 }
 
 void VXScene_tournament_info::Refresh(const VXType_tournament_info& record) {
@@ -88,11 +96,11 @@ void VXScene_tournament_info::Store(const VXType_tournament_info& record) {
     m_start_text = FormatString("%02d/%02d %02d:%02d", local.tm_mday, local.tm_mon + 1, local.tm_hour, local.tm_min);
   }
   // The texts drawn, made here rather than every frame.
-  m_name_text = FormatString(record.Kind() >= 2 ? "SNG%07d" : "MTT%07d", record.TournamentId());
-  m_row_text[0] = m_start_text;
-  m_row_text[1] = FormatString("%lld / %d", static_cast<long long>(record.Entrants()), record.Capacity());
-  m_row_text[2] = FormatNumber(record.EntryFee());
-  m_row_text[3] = FormatNumber(record.PrizePool());
+  SetText(kNameText, FormatString(record.Kind() >= 2 ? "SNG%07d" : "MTT%07d", record.TournamentId()));
+  SetText(kValueTexts, m_start_text);
+  SetText(kValueTexts + 1, FormatString("%lld / %d", static_cast<long long>(record.Entrants()), record.Capacity()));
+  SetText(kValueTexts + 2, FormatNumber(record.EntryFee()));
+  SetText(kValueTexts + 3, FormatNumber(record.PrizePool()));
   const bool registered = Registered();
   const int32_t status = record.Status();
   SetShown(ButtonOf(kEnter), registered && status == 5);
@@ -116,10 +124,7 @@ void VXScene_tournament_info::OnClick(int id) {
     case kCancel: CancelRegistration(); break;
     case kEnter: Enter(m_record.TournamentId()); break;
     case kPrize:
-      if (auto* prize = dynamic_cast<VXScene_prize_info*>(GameSceneLayer::Scene(kScenePrizeInfo))) {
-        prize->SetRecord(m_record);
-        ShowScene(kScenePrizeInfo, 0);
-      }
+      ShowWith<kScenePrizeInfo>(m_record);
       break;
     case kDetails: RequestDetails(); break;
     case kRules: OpenWebPage(m_record.Kind() >= 2 ? "tm_sng.htm" : "tm_big.htm"); break;
@@ -209,10 +214,8 @@ void VXScene_tournament_info::OnRegistered(Packet& reply) {
     Log(LOG_TRACE, "VXScene_tournament_info::OnRegistered| tournament %d: table entry prepared", id);
   }
   if (id == m_record.TournamentId() || m_record.TournamentId() < 1) Store(r.record);
-  if (VXScene_tournament* list = TournamentList()) {
-    list->RefreshRegistered();
-    list->ApplyRecord(r.record);
-  }
+  // The list shows the registration and the changed record.
+  Tell<kSceneTournament>(r.record);
 }
 
 void VXScene_tournament_info::OnCancelled(Packet& reply) {
@@ -228,10 +231,8 @@ void VXScene_tournament_info::OnCancelled(Packet& reply) {
   Log(LOG_TRACE, "VXScene_tournament_info::OnCancelled| tournament %d: cancelled, chips %lld", id,
       static_cast<long long>(r.chips));
   if (id == m_record.TournamentId()) Store(r.record);
-  if (VXScene_tournament* list = TournamentList()) {
-    list->RefreshRegistered();
-    list->ApplyRecord(r.record);
-  }
+  // The list shows the registration and the changed record.
+  Tell<kSceneTournament>(r.record);
 }
 
 void VXScene_tournament_info::OnNoAnswer() {
@@ -314,29 +315,19 @@ void VXScene_tournament_info::OnEntered(Packet& packet) {
 
 void VXScene_tournament_info::RequestDetails() {
   m_details[0] = 0;
-  m_details_pending = false;
   if (!m_record.DetailsFlag()) return;
-  GameLogic* logic = GameLogic::InstanceIfAny();
-  if (!logic || !logic->Hooks().exchanges) return;
   Packet request(VX_PROTOCOL_TOURNAMENT_DETAILS);
   request.WriteInt32(0);
   request.WriteInt32(m_record.TournamentId());
-  // Without a handler: the answer comes back through the central dispatch.
-  logic->Hooks().exchanges->PostToServiceServer(request);
+  // The text is shown when it comes, even after the popup closed.
+  RequestOptions options;
+  options.survives_hide = true;
+  Send(Route::kService, request, &VXScene_tournament_info::OnDetails, options);
 }
 
 void VXScene_tournament_info::OnDetails(Packet& reply) {
-  if (VXTournamentMessages::ReadDetails(reply, m_details, sizeof(m_details))) m_details_pending = true;
-}
-
-int VXScene_tournament_info::Update() {
-  GameScene::Update();
-  if (m_details_pending) {
-    m_details_pending = false;
-    if (GameLogic* logic = GameLogic::InstanceIfAny())
-      logic->Hooks().notices->PushBox(LangMessage(0), 0, m_details, 1, 0);
-  }
-  return 1;
+  if (!VXTournamentMessages::ReadDetails(reply, m_details, sizeof(m_details))) return;
+  if (GameLogic* logic = GameLogic::InstanceIfAny()) logic->Hooks().notices->PushBox(LangMessage(0), 0, m_details, 1, 0);
 }
 
 void VXScene_tournament_info::OnInvalidate(int reason) {
@@ -385,22 +376,18 @@ void VXScene_tournament_info::SeatingCall(const VXType_tournament_info& record) 
     Notice(144);
     return;
   }
-  m_entering_id = id;
-  logic->Hooks().notices->PushConfirmBox(LangMessage(0), LangMessage(145), +[](void* self, int result) {
-    auto* scene = static_cast<VXScene_tournament_info*>(self);
-    const int32_t wanted = scene->m_entering_id;
-    scene->m_entering_id = 0;
-    if (result) scene->Enter(wanted);
-  }, this);
+  Confirm(145, [this, id](bool yes) {
+    if (yes) Enter(id);
+  });
 }
 
 void VXScene_tournament_info::DrawScene() {
-  DrawText(m_name_text.c_str(), 970.0f, 110.0f, 34, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
+  // The labels of the values (language messages, made again when the player changes
+  // the language).
   constexpr int kLabels[kRowCount] = {153, 154, 155, 152};
   float y = 200.0f;
   for (int i = 0; i < kRowCount; ++i) {
     DrawText(LangMessage(kLabels[i]), 700.0f, y, 26, GLFont::kAlignVCentre, kPale);
-    DrawText(m_row_text[i].c_str(), 1240.0f, y, 28, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
     y += 62.0f;
   }
   // Registered: whether the player enters now; otherwise the tournament's status.

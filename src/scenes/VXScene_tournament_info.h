@@ -34,7 +34,7 @@
 
 class VXScene_tournament_info : public GameScene {
  public:
-  enum Control { kEnter = 1, kRegister, kCancel, kPrize, kDetails, kRules };
+  enum Control { kEnter = 1, kRegister, kCancel, kPrize, kDetails, kRules, kNameText, kValueTexts };
   // The kind shared by the three waited requests: one of them is out at a time.
   static constexpr int32_t kEntryKind = VX_PROTOCOL_TOURNAMENT_REGIST * 100;
 
@@ -48,7 +48,6 @@ class VXScene_tournament_info : public GameScene {
   bool Registered() const;
   const std::string& StartText() const { return m_start_text; }
   const char* DetailsText() const { return m_details; }
-  bool DetailsPending() const { return m_details_pending; }
 
   // The language message naming a status: 1 cancelled, 4 registration open, 5 entering,
   // 6 closed; -1 for any other.
@@ -61,12 +60,13 @@ class VXScene_tournament_info : public GameScene {
 
  public:
   void OnInvalidate(int reason) override;
-  int Update() override;
 
  protected:
   int BuildWidgets() override;
   void DrawScene() override;
   void OnClick(int id) override;
+  // Shown with a record (the list's card was tapped): SetRecord; told one: Refresh.
+  bool OnSubject(bool showing) override;
 
  private:
   void Store(const VXType_tournament_info& record);
@@ -86,8 +86,7 @@ class VXScene_tournament_info : public GameScene {
   VXType_tournament_info m_record;
   std::string m_start_text;
   static constexpr int kRowCount = 4;  // start, entrants, fee, pool
-  std::string m_name_text, m_row_text[kRowCount];
+
   char m_details[VXTournamentMessages::kDetailsSize] = {};
-  bool m_details_pending = false;
   int32_t m_entering_id = 0;  // the tournament of the entry under way
 };

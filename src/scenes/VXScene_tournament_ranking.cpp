@@ -10,6 +10,7 @@
 #include "gfx/GLFont.h"
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXTournamentMessages.h"
+#include "scenes/SceneColours.h"
 
 namespace {
 
@@ -21,15 +22,7 @@ constexpr SceneWidget kLayout[] = {
     Close("btn_back.png", 1152, 20),
 };
 
-constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kGold[4] = {1.0f, 0.85f, 0.3f, 1.0f};
-constexpr int kNetworkInactive = 6;
 constexpr int kOwnPlaceShown = 50;
-
-std::string OwnAccountId() {
-  const char* field = GameSharedData::Instance()->AccountId();
-  return std::string(field, strnlen(field, 30));
-}
 
 }  // namespace
 
@@ -86,7 +79,7 @@ void VXScene_tournament_ranking::Select(int index) {
   m_selected = index;
   if (SceneList* menu = ListOf(kMenu)) {
     for (int i = 0; i < menu->RowCount(); ++i)
-      if (auto* row = dynamic_cast<VXSItem_tm_rank_menu*>(menu->Row(i))) row->m_selected_row = i == index;
+      if (auto* row = menu->RowAs<VXSItem_tm_rank_menu>(i)) row->m_selected_row = i == index;
   }
   const GameSharedData* d = GameSharedData::Instance();
   Packet request(VX_PROTOCOL_TOURNAMENT_RANKING);
@@ -107,7 +100,7 @@ void VXScene_tournament_ranking::OnRanking(Packet& reply) {
   if (!VXTournamentMessages::ReadRanking(reply, &rows)) return;
   m_places.clear();
   for (const VXType_tournament_result& r : rows) m_places.push_back(VXTournamentPlace::From(r));
-  m_place_text = PlaceTextOf(m_places, OwnAccountId());
+  m_place_text = PlaceTextOf(m_places, GameSharedData::Instance()->OwnAccountId());
   if (SceneList* list = ListOf(kPlaces)) {
     list->Fill<VXSItem_tm_rank>(std::span<const VXTournamentPlace>(m_places));
     list->AddSpacer(20);

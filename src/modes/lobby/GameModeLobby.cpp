@@ -553,7 +553,7 @@ void GameModeLobby::OnServerReady() {
   if (kind == 1)
     Show_Scene(kSceneGame, GameSharedData::Instance()->m_room_tab);
   else if (kind == 2)
-    Show_Scene(kSceneTournament, sng);
+    Show_Scene(kSceneTournament, GameSharedData::Instance()->m_tournament_tab);
 }
 
 void GameModeLobby::CheckPendingEntry() {
@@ -621,7 +621,7 @@ void GameModeLobby::OnEvent(ZBEventCtrl* sender) {
     // While an entry is pending the choice that started it stands.
     if (m_entering) return;
     if (sender == &btn_mtt || sender == &btn_sng) {
-      sng = sender == &btn_sng ? 1 : 0;
+      GameSharedData::Instance()->m_tournament_tab = sender == &btn_sng ? 1 : 0;
       EnterGameServer(2);
     } else {
       point_game = sender == &btn_point ? 1 : 0;

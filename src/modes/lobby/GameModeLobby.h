@@ -131,7 +131,6 @@ class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
   GLAnimationSet glint_point, glint_normal;
 
   int32_t point_game = 0;
-  int32_t sng = 0;
   // The lobby's own notice popup: 0 closed, 1 open, 2 closing; the time of the last
   // change. It opens when a notice count (139) waits and no scene is shown, once per
   // count (opening consumes it), and takes the pointer and Escape first while open.

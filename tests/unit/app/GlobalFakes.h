@@ -3,6 +3,7 @@
 // is sent on it, and recorders for the notice, scene, platform, exchange, play and
 // service hooks.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/GameHooks.h"
@@ -98,9 +99,22 @@ struct NoticeRecorder : INoticeHooks {
   void ShowCelebration(int level, int value) override { celebrations.push_back({level, value}); }
   void ShowRewardFlight(int icon_frame, uint32_t delay_ms) override { flights.push_back({icon_frame, delay_ms}); }
   void PushConfirmBox(const char* title, const char*, ConfirmCallback, void*) override { confirms.push_back(title); }
+  void Ask(const char* title, const char*, ConfirmAnswer answer) override {
+    confirms.push_back(title);
+    answers.push_back(std::move(answer));
+  }
+  // Answers the last question asked with Ask (true: confirmed); false when none is open.
+  bool AnswerLast(bool yes) {
+    if (answers.empty()) return false;
+    ConfirmAnswer answer = std::move(answers.back());
+    answers.pop_back();
+    if (answer) answer(yes);
+    return true;
+  }
   void OnOwnTurn() override { ++own_turns; }
   std::vector<Banner> banners;
   std::vector<std::string> confirms;
+  std::vector<ConfirmAnswer> answers;
   int own_turns = 0;
   std::vector<Box> boxes;
   std::vector<int> error_codes;

@@ -373,7 +373,7 @@ TEST_F(LobbyTest, ReturningOnAGameServerReopensTheRoomList) {
   EXPECT_TRUE(Called("Show(16,1)"));
   scenes.calls.clear();
   LoggedInOn(2);
-  lobby.sng = 1;
+  data->m_tournament_tab = 1;  // the same for the tournament list
   lobby.OnInit_Process();
   EXPECT_TRUE(Called("Show(19,1)"));
 }

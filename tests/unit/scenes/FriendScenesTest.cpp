@@ -353,8 +353,7 @@ TEST_F(FriendSceneTest, TheMessageViewReadsTheWholeTextBoundedToItsField) {
   VXScene_sms_view view;
   ASSERT_EQ(view.Create(kSceneSmsView, 0), 1);
   const VXType_mail mail = Mail(5, "NV2", kMe, 0, "start");
-  VXScene_sms_view::Open(mail);
-  view.Show(1, 0);
+  view.TakeSubject(std::any(mail), true, 0);
   ASSERT_EQ(Posted(VX_PROTOCOL_MAIL_READ), 1) << "every opening asks for the whole text";
 
   Packet reply(VX_PROTOCOL_MAIL_READ);
@@ -372,8 +371,7 @@ TEST_F(FriendSceneTest, TheMessageViewReadsTheWholeTextBoundedToItsField) {
   view.Show(0, 0);
   Advance(300);
   view.Update();
-  VXScene_sms_view::Open(Mail(6, kMe, "NV3", 1, "mine"));
-  view.Show(1, 0);
+  view.TakeSubject(std::any(Mail(6, kMe, "NV3", 1, "mine")), true, 0);
   EXPECT_EQ(Posted(VX_PROTOCOL_MAIL_READ), 2);
   EXPECT_EQ(view.ButtonOf(VXScene_sms_view::kReply)->State(), GLButton::kDisabled) << "a sent message";
   EXPECT_EQ(view.ButtonOf(VXScene_sms_view::kAddFriend)->State(), GLButton::kDisabled);

@@ -27,6 +27,11 @@ class AskScene : public GameScene {
   AskScene() : GameScene(kSceneCoupon, kAskLayout) {}
   std::vector<int32_t> answers, pushes, service_answers;
   int timeouts = 0, service_failures = 0, row_taps = -1;
+  int confirmed = 0;
+  std::vector<bool> every_answer;
+  // Asks the two kinds of question the kit offers.
+  void AskYesOnly() { Confirm(90, &AskScene::OnYes); }
+  void AskEveryAnswer() { Confirm(std::string("sure?"), &AskScene::OnAnswered); }
 
  protected:
   int BuildWidgets() override {
@@ -47,6 +52,8 @@ class AskScene : public GameScene {
   void OnServiceAnswer(Packet& r) { service_answers.push_back(Read(r)); }
   void OnServiceFailed() { ++service_failures; }
   void OnPush(Packet& r) { pushes.push_back(Read(r)); }
+  void OnYes() { ++confirmed; }
+  void OnAnswered(bool yes) { every_answer.push_back(yes); }
   static int32_t Read(Packet& r) {
     int32_t v = -1;
     r.ReadInt32(&v);
@@ -227,6 +234,88 @@ TEST_F(SceneKitTest, ADestroyedSceneLeavesNoRequestOrListenerBehind) {
   Packet push = Reply(VX_PROTOCOL_TOURNAMENT_TABLE, 1);
   logic->ProcessPacket(&push);
   EXPECT_EQ(scene.pushes.size(), 1u);  // the fixture's own scene still listens
+}
+
+TEST_F(SceneKitTest, AQuestionReachesItsTypedHandlerAndNothingOfADestroyedScene) {
+  scene.AskYesOnly();
+  ASSERT_TRUE(notices.AnswerLast(false));
+  EXPECT_EQ(scene.confirmed, 0) << "a declined question runs no yes-handler";
+  scene.AskYesOnly();
+  ASSERT_TRUE(notices.AnswerLast(true));
+  EXPECT_EQ(scene.confirmed, 1);
+  scene.AskEveryAnswer();
+  notices.AnswerLast(false);
+  scene.AskEveryAnswer();
+  notices.AnswerLast(true);
+  EXPECT_EQ(scene.every_answer, (std::vector<bool>{false, true}));
+  EXPECT_EQ(notices.confirms.size(), 4u);
+  // The box outlives the scene that asked: its answer reaches nobody.
+  auto other = std::make_unique<AskScene>();
+  other->AskYesOnly();
+  other.reset();
+  EXPECT_TRUE(notices.AnswerLast(true));
+}
+
+// A grid: three columns of two rows, the last row one cell short.
+enum { kCells = 1 };
+// Inside the popup area of the row it borrows, so a tap the grid leaves closes nothing.
+constexpr GridShape kFive{300, 200, 3, 2, 50, 40, 60, 50, 5};
+constexpr SceneWidget kGridLayout[] = {Grid(kCells, kFive), Close("btn_close_b.png", 940, 140)};
+
+class GridScene : public GameScene {
+ public:
+  GridScene() : GameScene(kSceneCoupon, kGridLayout) {}
+  std::vector<int> taps;
+
+ protected:
+  void OnCellClick(int grid, int cell) override { taps.push_back(grid == kCells ? cell : -100); }
+};
+
+TEST(GridShapeTest, ACellCoversItsLeftAndTopEdgesButNotItsRightAndBottom) {
+  struct Case {
+    int x, y, cell;
+  } cases[] = {{300, 200, 0}, {349, 239, 0}, {350, 200, -1}, {300, 240, -1}, {360, 200, 1}, {420, 239, 2},
+               {360, 250, 4}, {420, 250, -1} /* the missing sixth */, {299, 200, -1}, {300, 199, -1}};
+  for (const Case& c : cases) EXPECT_EQ(kFive.CellAt(c.x, c.y), c.cell) << c.x << "," << c.y;
+  EXPECT_EQ(kFive.Right(), 470);
+  EXPECT_EQ(kFive.Bottom(), 290);
+}
+
+TEST_F(SceneKitTest, AGridTakesTapsOnItsCellsOnceTheSceneHasOpened) {
+  GridScene grid;
+  ASSERT_EQ(grid.Create(kSceneCoupon, 0), 1);
+  ASSERT_NE(grid.GridOf(kCells), nullptr);
+  grid.Show(1, 0);
+  EXPECT_EQ(grid.OnTouchUp(0, 310, 210), 0) << "during the fade-in a tap is not the grid's";
+  Advance(250);
+  grid.Update();
+  const int sounds = ClickSounds();
+  EXPECT_EQ(grid.OnTouchUp(0, 370, 260), 1);
+  EXPECT_EQ(grid.OnTouchUp(0, 355, 210), 0) << "between two cells";
+  EXPECT_EQ(grid.taps, std::vector<int>{4});
+  EXPECT_EQ(ClickSounds(), sounds) << "the scene decides whether a tap sounds";
+  grid.Close();
+  EXPECT_EQ(grid.OnTouchUp(0, 310, 210), 0) << "a fading scene's grid takes nothing";
+  EXPECT_EQ(grid.taps.size(), 1u);
+}
+
+TEST_F(SceneKitTest, ATextRowHoldsWhatTheSceneSetsAndMakesNoControl) {
+  static constexpr float kInk[4] = {1, 1, 1, 1};
+  static constexpr SceneWidget kTexts[] = {Text(7, 640, 300, 24, 0, kInk), Close("btn_close_b.png", 940, 140)};
+  GameScene texts(kSceneCoupon, kTexts);
+  ASSERT_EQ(texts.Create(kSceneCoupon, 0), 1);
+  EXPECT_EQ(texts.WidgetCount(), 1) << "the close button alone";
+  EXPECT_EQ(texts.TextOf(7), "");
+  texts.SetText(7, "2,000");
+  texts.SetText(8, "no such row");
+  EXPECT_EQ(texts.TextOf(7), "2,000");
+  EXPECT_EQ(texts.TextOf(8), "");
+  int visited = 0;
+  texts.VisitControls([&](const SceneWidget& row, ZBEventCtrl&) {
+    ++visited;
+    EXPECT_EQ(row.kind, SceneWidgetKind::kClose);
+  });
+  EXPECT_EQ(visited, 1);
 }
 
 }  // namespace

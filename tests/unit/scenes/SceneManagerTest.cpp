@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "modes/GameSceneLayer.h"
+#include "net/messages/VXTableRecords.h"
 #include "unit/scenes/SceneTestSupport.h"
 
 namespace scene_test {
@@ -118,6 +119,20 @@ TEST_F(SceneManagerTest, ASceneStandingAloneReleasesWhatItBuiltWhenAnImageIsMiss
   EXPECT_NE(s.CloseButton(), nullptr);
   EXPECT_NE(s.other, nullptr);
   EXPECT_EQ(s.WidgetCount(), 2);
+}
+
+// A subject handed through the manager reaches the scene of its id: told, the scene
+// stays as it is; shown with it, the scene fades in.
+TEST_F(SceneManagerTest, ASubjectReachesTheSceneOfItsIdAndShowsItWhenAsked) {
+  GameScene_manager* m = CreateAll();
+  VXType_tournament_info record;
+  record.SetTournamentId(12);
+  TellScene<kScenePrizeInfo>(*m, record);
+  EXPECT_FALSE(Probe(kScenePrizeInfo)->IsShow());
+  ShowSceneWith<kScenePrizeInfo>(*m, record, 0);
+  EXPECT_TRUE(Probe(kScenePrizeInfo)->IsShow());
+  EXPECT_FALSE(Probe(kSceneTournamentInfo)->IsShow()) << "only the scene of the id";
+  m->GiveSubject(kSceneCount, std::any(record), true, 0);  // refused, logged
 }
 
 TEST_F(SceneManagerTest, IdsOutsideTheTableAreRefused) {

@@ -310,6 +310,31 @@ TEST_F(ShopTopUpTest, TheGatewayIsCalledOnAWorkerAndOneTopUpIsOutAtATime) {
   EXPECT_EQ(workers.jobs.size(), 1u);
 }
 
+// An offer reaches the popup as its subject: shown with it when the balances allow the
+// purchase, an error box and no popup when they do not.
+TEST_F(ShopSceneTest, TheShopHandsTheOfferToThePopupWhichChecksTheBalancesFirst) {
+  Login();
+  VXScene_item_buy popup;
+  ASSERT_EQ(popup.Create(kSceneItemBuy, 0), 1);
+  VXShopOffer pack = OffersOfPage(data->m_catalogue, 1)[1];
+  data->SetUser32(kUserRuby, pack.ruby_price - 1);
+  popup.TakeSubject(std::any(pack), true, 0);
+  EXPECT_FALSE(popup.IsShow()) << "too few rubies: no popup";
+  ASSERT_EQ(notices.boxes.size(), 1u);
+  EXPECT_EQ(notices.boxes[0].text, LangMessage(133));
+  data->SetUser32(kUserRuby, pack.ruby_price);
+  popup.TakeSubject(std::any(pack), true, 0);
+  EXPECT_TRUE(popup.IsShow());
+  EXPECT_EQ(popup.CurrentOffer().index, pack.index);
+  EXPECT_EQ(notices.boxes.size(), 1u);
+  // Anything but an offer is refused.
+  popup.Show(0, 0);
+  Advance(300);
+  popup.Update();
+  popup.TakeSubject(std::any(42), true, 0);
+  EXPECT_FALSE(popup.IsShow());
+}
+
 TEST_F(ShopSceneTest, TwoTapsOnBuyWhileOnePurchaseIsPendingSendOneRequest) {
   Login();
   VXScene_item_buy popup;

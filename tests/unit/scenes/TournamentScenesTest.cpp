@@ -22,6 +22,7 @@
 #include "net/messages/VXType_user_info.h"
 #include "scenes/VXButton_tm.h"
 #include "scenes/VXSItem_mission.h"
+#include "scenes/VXSItem_prize.h"
 #include "scenes/VXScene_game.h"
 #include "scenes/VXScene_play_tournament.h"
 #include "scenes/VXScene_prize_info.h"
@@ -97,6 +98,7 @@ class TournamentScenesTest : public SceneFixture {
     GameHooks h = logic->Hooks();
     h.workers = &workers;
     h.splash = &splash;
+    h.scenes = &subjects;
     logic->SetHooks(h);
     data->SetAccount(2, "player_th");
     data->SetUser64(kUserChips, 5000);
@@ -149,6 +151,12 @@ class TournamentScenesTest : public SceneFixture {
   WaitSession* session = nullptr;
   HeldWorkers workers;
   SplashRecorder splash;
+  // Subjects reach the fixture's scenes as the scene manager hands them over.
+  struct Subjects : ISceneHooks {
+    void GiveSubject(int id, const std::any& subject, bool show, int param) override {
+      if (auto* s = static_cast<GameScene*>(GameSceneLayer::Scene(id))) s->TakeSubject(subject, show, param);
+    }
+  } subjects;
   VXScene_tournament list;
   VXScene_tournament_info info;
   VXScene_prize_info prize;
@@ -163,7 +171,7 @@ TEST_F(TournamentScenesTest, OpeningAsksForTheListAndItsAnswerFillsBothListsSort
   EXPECT_EQ(list.Tab(), 1);
   Packet reply = ListReply({Tour(1, 3, 4, 500), Tour(2, 0, 4, 0, 900), Tour(3, 2, 4, 2000), Tour(4, 1, 4, 0, 100),
                             Tour(5, 2, 4, 100), Tour(6, 0, 4, 0, 50), Tour(7, 2, 4, 100)});
-  logic->ProcessPacket(&reply);
+  session->Answer(reply);
   // By kind, then sit-and-go by fee and scheduled by start; equal keys keep their order.
   EXPECT_EQ(Ids(0), (std::vector<int32_t>{6, 2, 4}));
   EXPECT_EQ(Ids(1), (std::vector<int32_t>{5, 7, 3, 1}));
@@ -172,14 +180,14 @@ TEST_F(TournamentScenesTest, OpeningAsksForTheListAndItsAnswerFillsBothListsSort
 TEST_F(TournamentScenesTest, ThreeCardsDoNotScrollAndTheFourthScrollsByOneCard) {
   Open(list, 1);
   Packet three = ListReply({Tour(1, 2, 4), Tour(2, 2, 4), Tour(3, 2, 4)});
-  logic->ProcessPacket(&three);
+  session->Answer(three);
   SceneList* sng = list.ListOf(VXScene_tournament::kList0 + 1);
   EXPECT_EQ(sng->Range(), 0);
   Packet four = ListReply({Tour(1, 2, 4), Tour(2, 2, 4), Tour(3, 2, 4), Tour(4, 2, 4)});
-  logic->ProcessPacket(&four);
+  list.OnList(four);
   EXPECT_EQ(sng->Range(), 370);
   Packet six = ListReply({Tour(1, 2, 4), Tour(2, 2, 4), Tour(3, 2, 4), Tour(4, 2, 4), Tour(5, 2, 4), Tour(6, 2, 4)});
-  logic->ProcessPacket(&six);
+  list.OnList(six);
   EXPECT_EQ(sng->Range(), 3 * 370);
 }
 
@@ -187,7 +195,7 @@ TEST_F(TournamentScenesTest, APushWithAClosedStatusTakesTheCardOutAndClosesTheGa
   Open(list, 1);
   Packet reply = ListReply({Tour(1, 2, 4, 100), Tour(2, 2, 4, 200), Tour(3, 2, 4, 300), Tour(4, 2, 4, 400),
                             Tour(5, 2, 4, 500)});
-  logic->ProcessPacket(&reply);
+  session->Answer(reply);
   SceneList* sng = list.ListOf(VXScene_tournament::kList0 + 1);
   sng->m_scroller.m_offset = -370;  // scrolled one card on
   for (int32_t status : {3, 6, 1}) {
@@ -454,12 +462,12 @@ TEST_F(TournamentScenesTest, TheDetailsTextIsShownOnceAndStaysWithinItsBuffer) {
   const std::string text(9000, 'd');
   p.WriteBytes(text.data(), text.size());
   p.read_pos = 0;
-  logic->ProcessPacket(&p);
-  EXPECT_TRUE(info.DetailsPending());
+  TapInfo(VXScene_tournament_info::kDetails);
+  EXPECT_EQ(exchanges.posted.size(), 1u) << "one request of the details is out at a time";
+  exchanges.Complete(&p);
   EXPECT_EQ(strnlen(info.DetailsText(), VXTournamentMessages::kDetailsSize), VXTournamentMessages::kDetailsSize - 1);
   info.Update();
-  info.Update();
-  ASSERT_EQ(notices.boxes.size(), 1u);
+  ASSERT_EQ(notices.boxes.size(), 1u) << "the text is shown once, when it comes";
   EXPECT_EQ(notices.boxes[0].text.size(), VXTournamentMessages::kDetailsSize - 1);
   // A record without details asks for nothing.
   info.SetRecord(Tour(45, 0, 4));
@@ -573,6 +581,15 @@ TEST_F(TournamentScenesTest, EachListShowsTheProgressOfItsOwnMissions) {
 }
 
 // ---------------------------------------------------------------- prizes, ranking, table popup
+
+// The prize table's rows and the tournament ranking's places say a prize the same way.
+TEST(TournamentPrizeRows, APrizeIsItsChipsAndItsRubiesWhenThereAreAny) {
+  struct Case {
+    int64_t chips, rubies;
+    const char* text;
+  } cases[] = {{0, 0, "0"}, {25000000, 0, "25,000,000"}, {3000, 2, "3,000 + 2 Ruby"}, {1000, -1, "1,000"}};
+  for (const Case& c : cases) EXPECT_EQ(PrizeText(c.chips, c.rubies), c.text) << c.chips << " " << c.rubies;
+}
 
 TEST(TournamentPrizeRows, RowsAtThePoolEdgesAndTheSitAndGoUnits) {
   VXType_tournament_info mtt = Tour(1, 0, 6);
