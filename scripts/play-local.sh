@@ -80,12 +80,21 @@ fi
 # The game plays against the master on MASTER_PORT (the one started here, or the one
 # that already answered), whatever master its settings name, unless the caller chose
 # another with --server.
+# Likewise a web side moved with TOLVAN_HTTP_PORT is where the game takes its pages,
+# banners and pictures from, unless the caller chose another with --web.
 game_args=("$@")
 named_server=""
+named_web=""
 for a in "$@"; do
-  case "$a" in -s|--server|--server=*) named_server=1 ;; esac
+  case "$a" in
+    -s|--server|--server=*) named_server=1 ;;
+    --web|--web=*) named_web=1 ;;
+  esac
 done
 [ -n "$named_server" ] || game_args=(--server "127.0.0.1:$MASTER_PORT" "${game_args[@]}")
+if [ -z "$named_web" ] && [ -n "${TOLVAN_HTTP_PORT:-}" ]; then
+  game_args=(--web "http://127.0.0.1:$TOLVAN_HTTP_PORT" "${game_args[@]}")
+fi
 
 status=0
 "$GAME" "${game_args[@]}" || status=$?

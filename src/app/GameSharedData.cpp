@@ -128,9 +128,13 @@ void GameSharedData::ResetDefaults() {
   // "web_base" moves every page, banner and picture address (the local server's web
   // side by default); only an http or https address is taken.
   char web_base[sizeof(m_web_base)] = {};
+  static_assert(sizeof(m_web_base) == kMaxWebBase, "the command line checks --web against this size");
+  // The command line's --web wins for the run and is not saved.
+  const std::string& run_web = CurrentRunOptions().web_base;
   const bool custom = CRegistry::ReadString("web_base", web_base, sizeof(web_base)) &&
                       (std::strncmp(web_base, "http://", 7) == 0 || std::strncmp(web_base, "https://", 8) == 0);
-  CopyFixedText(m_web_base, sizeof(m_web_base), custom ? web_base : kDefaultWebBase);
+  CopyFixedText(m_web_base, sizeof(m_web_base),
+                !run_web.empty() ? run_web.c_str() : custom ? web_base : kDefaultWebBase);
   std::memset(m_item_slots, 0, sizeof(m_item_slots));
   std::memset(m_block_556, 0, sizeof(m_block_556));
   std::memset(m_block_52, 0, sizeof(m_block_52));

@@ -22,6 +22,8 @@ constexpr char kUsage[] =
     "Options:\n"
     "  -s, --server HOST:PORT  play against the master server at HOST:PORT for this run\n"
     "                          (the settings keep theirs)\n"
+    "      --web URL           take pages, banners and pictures from the web side at URL\n"
+    "                          (http:// or https://) for this run\n"
     "  -w, --windowed          open in a window of 1280 x 720 (the default)\n"
     "  -f, --fullscreen        fill the screen\n"
     "  -l, --lang th|ko        the game's texts in Thai or Korean for this run (default:\n"
@@ -123,6 +125,19 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const HostResolv
         return fail("cannot find an IPv4 address for '" + host + "'");
       out.options.master_host = dotted;
       out.options.master_port = port;
+    } else if (a == "--web") {
+      if (!take_value()) return fail("option '" + a + "' needs a URL");
+      // The pages' addresses are made by appending "/web_content/..." to it, so the
+      // address is taken without its trailing slashes; a fixed-size field holds it.
+      while (value.size() > 1 && value.back() == '/') value.pop_back();
+      const bool scheme = value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
+      const size_t host_at = value.find("://") + 3;
+      if (!scheme || value.size() <= host_at)
+        return fail("'" + value + "' is not an http:// or https:// address");
+      if (value.size() >= kMaxWebBase) return fail("the address '" + value + "' is too long");
+      if (value.find_first_of(" \t\r\n\"") != std::string::npos)
+        return fail("'" + value + "' holds a character an address cannot hold");
+      out.options.web_base = value;
     } else if (a == "-w" || a == "--windowed") {
       if (!no_value()) return fail("option '" + a + "' takes no value");
       out.options.window = RunOptions::Window::kWindowed;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +13,9 @@ struct RunOptions {
   // The master server for this run; an empty host keeps the settings' master.
   std::string master_host;  // dotted IPv4 (a name is resolved while parsing)
   int32_t master_port = 0;
+  // Where pages, banners and pictures come from for this run ("http://host:port" or
+  // https, without a trailing slash); empty keeps the settings' "web_base".
+  std::string web_base;
   // The language edition of the game's texts (kLanguageEdition*), -1 for the settings'
   // choice or else the system's.
   int language = -1;
@@ -20,6 +24,9 @@ struct RunOptions {
   // terminal and copies the log there too.
   bool debug = false;
 };
+
+// The longest web address the shared data can hold (with its terminating zero).
+constexpr size_t kMaxWebBase = 255;
 
 // What the program does with its command line.
 struct CommandLine {

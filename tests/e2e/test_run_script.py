@@ -96,6 +96,13 @@ class RunScriptTest(LobbyTest):
                               % (master, game, http), text)
                 self.assertTrue(m, text)
                 server_pid = int(m.group(1))
+                # The web side was moved with the other ports: the game takes its banner
+                # document from there (and caches it) rather than from the default port.
+                cache = os.path.join(self.data, "web_content.json")
+                end = time.time() + 20
+                while not os.path.exists(cache):
+                    self.assertLess(time.time(), end, "no banner document from the moved web side")
+                    time.sleep(0.05)
                 play_to_the_lobby_and_quit(self, app, run, err_path, server_pid, "RunScript", "run_sh")
             finally:
                 if run.poll() is None:

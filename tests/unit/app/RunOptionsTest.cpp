@@ -62,6 +62,7 @@ struct Case {
   Window window = Window::kDefault;
   bool debug = false;
   std::string error_has = "";
+  std::string web = "";
 };
 
 TEST(RunOptionsTest, ArgumentListsAndWhatTheyDo) {
@@ -87,6 +88,10 @@ TEST(RunOptionsTest, ArgumentListsAndWhatTheyDo) {
       {{"--lang=th"}, Action::kRun, "", 0, th},
       {{"-l", "th", "--debug", "--fullscreen", "--server", "10.0.0.1:99"}, Action::kRun, "10.0.0.1", 99, th,
        Window::kFullscreen, true},
+      {{"--web", "http://127.0.0.1:18080"}, Action::kRun, "", 0, -1, Window::kDefault, false, "",
+       "http://127.0.0.1:18080"},
+      {{"--web=https://pages.example/base//"}, Action::kRun, "", 0, -1, Window::kDefault, false, "",
+       "https://pages.example/base"},
       // Errors: each names what is wrong.
       {{"--bogus"}, Action::kError, "", 0, -1, Window::kDefault, false, "unknown option '--bogus'"},
       {{"-x"}, Action::kError, "", 0, -1, Window::kDefault, false, "unknown option '-x'"},
@@ -101,6 +106,13 @@ TEST(RunOptionsTest, ArgumentListsAndWhatTheyDo) {
       {{"--server", "127.0.0.1:-5"}, Action::kError, "", 0, -1, Window::kDefault, false, "is not HOST:PORT"},
       {{"--server", "nowhere.invalid:10088"}, Action::kError, "", 0, -1, Window::kDefault, false,
        "cannot find an IPv4 address for 'nowhere.invalid'"},
+      {{"--web"}, Action::kError, "", 0, -1, Window::kDefault, false, "needs a URL"},
+      {{"--web", "ftp://host"}, Action::kError, "", 0, -1, Window::kDefault, false, "is not an http://"},
+      {{"--web", "127.0.0.1:10080"}, Action::kError, "", 0, -1, Window::kDefault, false, "is not an http://"},
+      {{"--web", "http://"}, Action::kError, "", 0, -1, Window::kDefault, false, "is not an http://"},
+      {{"--web", "http://a b"}, Action::kError, "", 0, -1, Window::kDefault, false, "cannot hold"},
+      {{"--web", "http://" + std::string(300, 'h')}, Action::kError, "", 0, -1, Window::kDefault, false,
+       "is too long"},
       {{"--lang"}, Action::kError, "", 0, -1, Window::kDefault, false, "needs th or ko"},
       {{"--lang", "en"}, Action::kError, "", 0, -1, Window::kDefault, false, "unknown language 'en'"},
       {{"--fullscreen=yes"}, Action::kError, "", 0, -1, Window::kDefault, false, "takes no value"},
@@ -124,12 +136,13 @@ TEST(RunOptionsTest, ArgumentListsAndWhatTheyDo) {
     EXPECT_EQ(line.options.language, c.language);
     EXPECT_EQ(line.options.window, c.window);
     EXPECT_EQ(line.options.debug, c.debug);
+    EXPECT_EQ(line.options.web_base, c.web);
   }
 }
 
 TEST(RunOptionsTest, UsageNamesEveryOptionAndVersionIsTheBuildsVersion) {
   const std::string usage = UsageText();
-  for (const char* option : {"--server HOST:PORT", "--windowed", "--fullscreen", "--lang th|ko", "--debug",
+  for (const char* option : {"--server HOST:PORT", "--web URL", "--windowed", "--fullscreen", "--lang th|ko", "--debug",
                              "--help", "--version"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   EXPECT_EQ(usage.back(), '\n');
@@ -182,6 +195,24 @@ TEST_F(RunOptionsSharedDataTest, CommandLineMasterAndLanguageWinForTheRunAndAreN
   EXPECT_STREQ(data->m_master_server.Host(), "10.1.1.1");
   EXPECT_EQ(data->m_master_server.Port(), 5000);
   EXPECT_EQ(data->GetUser32(kUserLanguage), kLanguageEditionThai);
+}
+
+// --web moves the pages for the run only; the stored "web_base" comes back without it.
+TEST_F(RunOptionsSharedDataTest, CommandLineWebBaseWinsForTheRunAndIsNotSaved) {
+  CRegistry::WriteString("web_base", "http://10.0.0.5:8080");
+  RunOptions run;
+  run.web_base = "http://127.0.0.1:18080";
+  SetCurrentRunOptions(run);
+  GameSharedData* data = GameSharedData::Instance();
+  data->Load();
+  EXPECT_STREQ(data->m_web_base, "http://127.0.0.1:18080");
+  char stored[100] = {};
+  ASSERT_TRUE(CRegistry::ReadString("web_base", stored, sizeof(stored)));
+  EXPECT_STREQ(stored, "http://10.0.0.5:8080");
+
+  SetCurrentRunOptions(RunOptions{});
+  data->Load();
+  EXPECT_STREQ(data->m_web_base, "http://10.0.0.5:8080");
 }
 
 TEST_F(RunOptionsSharedDataTest, StoredLanguageWinsOverTheLocaleAndAnUnknownOneIsIgnored) {
