@@ -208,25 +208,28 @@ int GameNotify::PushBox(const char* title, int type, const char* message, int di
   return QueueBox(r);
 }
 
-int GameNotify::PushConfirmBox(const char* title, const char* message, NotifyCallback callback, void* context) {
+namespace {
+// A dimmed box with the two buttons, whichever way its answer is taken.
+NotifyRecord* NewConfirmRecord(const char* title, const char* message) {
   NotifyRecord* r = new NotifyRecord();
   r->two_buttons = 1;
   r->type = 0;
   r->dim = 1;
   CopyFixedText(r->title, sizeof(r->title), title ? title : "");
   CopyFixedText(r->message, sizeof(r->message), message ? message : "");
+  return r;
+}
+}  // namespace
+
+int GameNotify::PushConfirmBox(const char* title, const char* message, NotifyCallback callback, void* context) {
+  NotifyRecord* r = NewConfirmRecord(title, message);
   r->callback = callback;
   r->context = context;
   return QueueBox(r);
 }
 
 int GameNotify::PushConfirmBox(const char* title, const char* message, std::function<void(bool yes)> answer) {
-  NotifyRecord* r = new NotifyRecord();
-  r->two_buttons = 1;
-  r->type = 0;
-  r->dim = 1;
-  CopyFixedText(r->title, sizeof(r->title), title ? title : "");
-  CopyFixedText(r->message, sizeof(r->message), message ? message : "");
+  NotifyRecord* r = NewConfirmRecord(title, message);
   if (answer) r->answer = [answer = std::move(answer)](int result) { answer(result == 1); };
   return QueueBox(r);
 }
