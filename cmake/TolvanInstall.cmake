@@ -4,8 +4,10 @@
 #   games/tolvan-server                 the local server
 # (games/ is TOLVAN_INSTALL_BINDIR, which may name another folder such as bin/)
 #   lib/tolvan/play-local.sh            the script that runs the server with the game
-#   lib/tolvan/tolvan_webview.so        the web view module (GTK, WebKitGTK), loaded by the
-#                                       program when the first web page opens
+#   lib/ARCH/tolvan/tolvan_webview.so   the web view module (GTK, WebKitGTK), loaded by the
+#                                       program when the first web page opens (ARCH the
+#                                       multiarch folder, x86_64-linux-gnu; lib/tolvan
+#                                       where the toolchain names none)
 #   share/tolvan/raw, snd, web_content  the art, sounds, font and local pages (with
 #                                       TOLVAN_PACKAGE_ART: raw.pak in place of raw/)
 #   share/applications/ID.desktop       the menu entry (Categories=Game;CardGame;)

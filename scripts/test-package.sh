@@ -50,7 +50,7 @@ while read -r path; do
   # Folders the package shared with others (/usr, /usr/share/man/man6) stay.
   if [ -e "$path" ] && [ ! -d "$path" ]; then echo "test-package: left behind: $path" >&2; left=1; fi
 done <"$LIST"
-for dir in /usr/share/tolvan /usr/share/doc/tolvan /usr/lib/tolvan; do
+for dir in /usr/share/tolvan /usr/share/doc/tolvan /usr/lib/tolvan /usr/lib/*/tolvan; do
   if [ -e "$dir" ]; then echo "test-package: left behind: $dir" >&2; left=1; fi
 done
 [ "$left" -eq 0 ] || exit 1

@@ -7,6 +7,7 @@ The menu entry is checked by desktop-file-validate and points at the installed l
 and icon; the manual pages and the AppStream record are installed.
 TOLVAN_INSTALL_BINDIR names the programs' folder in the prefix (games by default).
 """
+import glob
 import os
 import shutil
 import subprocess
@@ -39,7 +40,12 @@ class InstallTest(LoginTest):
         for rel in (bindir + "/tolvan", bindir + "/tolvan-play", bindir + "/tolvan-server",
                     "lib/tolvan/play-local.sh"):
             self.assertTrue(os.access(os.path.join(prefix, rel), os.X_OK), rel)
-        for rel in ("lib/tolvan/tolvan_webview.so", "share/man/man6/tolvan.6.gz", "share/man/man6/tolvan-server.6.gz",
+        # The web view module sits in the multiarch library folder (lib/ARCH/tolvan), or in
+        # lib/tolvan where the toolchain names no multiarch folder.
+        modules = glob.glob(os.path.join(prefix, "lib", "*", "tolvan", "tolvan_webview.so")) + \
+            glob.glob(os.path.join(prefix, "lib", "tolvan", "tolvan_webview.so"))
+        self.assertEqual(len(modules), 1, modules)
+        for rel in ("share/man/man6/tolvan.6.gz", "share/man/man6/tolvan-server.6.gz",
                     "share/man/man6/tolvan-play.6.gz", "share/metainfo/org.tolvan.tolvan.metainfo.xml"):
             self.assertTrue(os.path.isfile(os.path.join(prefix, rel)), rel)
         packed = os.environ.get("TOLVAN_PACKAGE_ART") == "1"

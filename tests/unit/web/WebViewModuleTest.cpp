@@ -14,7 +14,13 @@ TEST(WebViewModuleTest, LookedForBesideTheProgramThenInItsPrivateLibraryFolder) 
   const auto c = WebViewModule::Candidates("/opt/x/games");
   ASSERT_EQ(c.size(), 2u);
   EXPECT_EQ(c[0], "/opt/x/games/tolvan_webview.so");
-  EXPECT_EQ(std::filesystem::path(c[1]).lexically_normal(), "/opt/x/lib/tolvan/tolvan_webview.so");
+  // The private folder below the prefix's lib/: lib/ARCH/tolvan (the multiarch folder)
+  // or lib/tolvan.
+  const std::string installed = std::filesystem::path(c[1]).lexically_normal().string();
+  EXPECT_EQ(installed.rfind("/opt/x/lib/", 0), 0u) << installed;
+  const std::string tail = "/tolvan/tolvan_webview.so";
+  ASSERT_GE(installed.size(), tail.size());
+  EXPECT_EQ(installed.compare(installed.size() - tail.size(), tail.size(), tail), 0) << installed;
 }
 
 TEST(WebViewModuleTest, AMissingOrForeignFileIsRefusedWithItsReason) {
