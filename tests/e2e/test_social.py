@@ -216,8 +216,8 @@ class ForcedLoginResultTest(test_lobby.LobbyTest):
         with Xvfb() as x, LocalServer(self.root, "--force-login-result", "4") as server:
             self.write_settings(server.master_port, auto_login=1)
             with self.running(x, r"VX_PROTOCOL_HELLO::version") as app:
-                self.wait_for_title(app, "forced4_title")
-                self.quick_start(app)
+                # The saved quick-start account logs in by itself once the server greets
+                # the program, which may be before the title's first frame is drawn.
                 app.wait_for_log(r"GameModeLogin::OnLoginReply result 4")
                 app.wait_for_log(r"GameNotify::Update box open")
                 # Logged out: the connection is closed and auto-login is off.
@@ -227,6 +227,7 @@ class ForcedLoginResultTest(test_lobby.LobbyTest):
                 # The title screen stays; the next click connects and greets anew.
                 app.key("Escape")
                 app.wait_for_log(r"GameNotify::Update box closed")
+                self.wait_for_title(app, "forced4_title")
                 time.sleep(CLICK_INTERVAL)
                 self.quick_start(app)
                 app.wait_for_log(r"(?s)GameLogic::OnClose\(0\).*CGameSession::Connect.*VX_PROTOCOL_HELLO::version"
