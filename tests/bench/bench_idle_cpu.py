@@ -139,7 +139,7 @@ def lobby(seconds, at_table=False, full_scene=False):
             # A round trip of the focus through another window, so that the pace line
             # that opens the focused interval is written right before it.
             other = subprocess.Popen(["xlogo"], env=app.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            logo = app.xdo("search", "--sync", "--class", "xlogo").split()[0]
+            logo = app.search_window(("--class", "xlogo"), "of class xlogo", 20)
 
             def pace_after(seen, level):
                 return int(wait_for_log_after(app, seen, r"drawing paced: %s, frames (\d+)" % level))

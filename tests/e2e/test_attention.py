@@ -37,7 +37,7 @@ class AttentionTest(MovesTest):
             self.assertFalse(urgent(app), "urgent before anything happened")
             others.append(subprocess.Popen(["xlogo"], env=app.env, stdout=subprocess.DEVNULL,
                                            stderr=subprocess.DEVNULL))
-            logo = app.xdo("search", "--sync", "--class", "xlogo").split()[0]
+            logo = app.search_window(("--class", "xlogo"), "of class xlogo", 20)
             focus(app, logo)
             app.wait_for_log(r"GameWindow \| drawing paced: not focused")
 

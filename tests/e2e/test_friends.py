@@ -12,7 +12,6 @@ reload, a minute after the last one, no longer has it.
 """
 import os
 import re
-import subprocess
 import sys
 import time
 import unittest
@@ -105,10 +104,7 @@ class FriendsTest(TwoPlayersTest):
         time.sleep(1.0)
 
     def write_message(self, app, text):
-        found = subprocess.run(["xdotool", "search", "--sync", "--name", "^Message$"], env=app.env,
-                               capture_output=True, text=True, timeout=20).stdout.split()
-        self.assertTrue(found, "no message dialog")
-        dialog = found[0]
+        dialog = app.find_window("^Message$")
         app.xdo("windowraise", dialog)
         app.xdo("windowfocus", "--sync", dialog)
         time.sleep(0.3)

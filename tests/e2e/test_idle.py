@@ -40,7 +40,7 @@ class IdleTest(unittest.TestCase):
                                      stderr=subprocess.DEVNULL)
             try:
                 # xlogo names no pid on its window: found by its class.
-                logo = app.xdo("search", "--sync", "--class", "xlogo").split()[0]
+                logo = app.search_window(("--class", "xlogo"), "of class xlogo", 20)
                 focus(app, logo)
                 start = time.time()
                 f0 = int(app.wait_for_log(PACED % "not focused").group(1))

@@ -113,7 +113,10 @@ class TournamentTest(TableTest):
     def play_until_placed(self, app, server, tid, timeout=200):
         """Plays the own turns at the tournament table by clicks (a draw from the stock
         and a throw of the first hand card, or the end once the stock is empty) until
-        the database holds the player's place. Returns the own seat."""
+        the database holds the player's place. Returns the own seat. A click the table
+        does not take yet (its turn animation still running on a loaded machine) is
+        repeated while the turn lasts, so the server plays a turn only when the program
+        really let it pass."""
         turn_rx = re.compile(r"GameModePlay::OnPacket\| 215 turn of seat (\d) \(own seat (-?\d)\)[^\n]*?, stock (\d+)")
         since, own_seat = 0, None
         deadline = time.time() + timeout
@@ -125,25 +128,43 @@ class TournamentTest(TableTest):
             if turns and turns[-1].group(1) == turns[-1].group(2):
                 seat = own_seat = int(turns[-1].group(1))
                 since = turns[-1].end()
-                time.sleep(0.8)  # the turn's own animation
-                if int(turns[-1].group(3)) == 0:
-                    click(app, END)
-                    continue
-                draws = log.count("216 draw by seat %d," % seat)
-                throws = len(re.findall(r"216 (?:throw|end) by seat %d," % seat, log))
-                click(app, STOCK)
-                if not self.seen(app, r"216 draw by seat %d," % seat, draws + 1, 5):
-                    continue
-                time.sleep(0.8)  # the card's flight
-                click(app, HAND_CARD_0)
-                time.sleep(CLICK_INTERVAL)
-                click(app, THROW)
-                self.seen(app, r"216 (?:throw|end) by seat %d," % seat, throws + 1, 8)
+                self.play_own_turn(app, seat, since, int(turns[-1].group(3)))
             time.sleep(0.2)
         self.assertIsNotNone(own_seat, "the player had no turn; program:\n%s\nserver:\n%s" % (
             "\n".join(l for l in app.log_text().splitlines() if "GameModePlay" in l)[-4000:],
             server.trace()[-3000:]))
         return own_seat
+
+    def play_own_turn(self, app, seat, since, stock, turn_seconds=8):
+        """One own turn by clicks: the end button once the stock is empty, else a draw
+        from the stock and a throw of the first hand card. Each step is clicked again
+        until its move is in the log or the turn is over (the next turn's line, or the
+        turn's time)."""
+        over_at = time.time() + turn_seconds - 0.5
+        next_turn = re.compile(r"GameModePlay::OnPacket\| 21[58] ")
+
+        def turn_over():
+            return time.time() > over_at or next_turn.search(app.log_text(), since) is not None
+
+        def click_until(steps, pattern, wait):
+            count = len(re.findall(pattern, app.log_text()))
+            while not turn_over():
+                for button in steps:
+                    click(app, button)
+                    time.sleep(CLICK_INTERVAL)
+                if self.seen(app, pattern, count + 1, wait):
+                    return True
+            return False
+
+        time.sleep(0.3)
+        if stock == 0:
+            click_until([END], r"216 (?:throw|end) by seat %d," % seat, 1.0)
+            return
+        if click_until([STOCK], r"216 draw by seat %d," % seat, 1.0):
+            time.sleep(0.8)  # the card's flight to the hand
+            # A second pass clicks the card again: if the first click did select it but
+            # the throw was not taken, it is deselected, and the third pass selects it.
+            click_until([HAND_CARD_0, THROW], r"216 (?:throw|end) by seat %d," % seat, 1.5)
 
     def open_first_card(self, app):
         time.sleep(CLICK_INTERVAL)

@@ -162,8 +162,7 @@ class TolvanRun:
         with open(self.terminal, "wb") as out:
             self.proc = subprocess.Popen([self.binary] + list(args), env=self.env, cwd=self.root,
                                          stdout=out, stderr=subprocess.STDOUT)
-        out = self.xdo("search", "--sync", "--pid", str(self.proc.pid), timeout=timeout)
-        self.window = out.split()[0]
+        self.window = self.search_window(("--pid", str(self.proc.pid)), "of pid %d" % self.proc.pid, timeout)
         if ready:
             self.wait_for_log(ready, timeout)
         return self
@@ -218,20 +217,27 @@ class TolvanRun:
                               capture_output=True, text=True).stdout
 
     def find_window(self, name_pattern, timeout=20):
-        """The id of the first window whose name matches, waiting for it to appear.
+        """The id of the first window whose name matches, waiting for it to appear."""
+        return self.search_window(("--name", name_pattern), "named %r" % name_pattern, timeout)
+
+    def search_window(self, criteria, what, timeout):
+        """The id of the first window that xdotool finds by `criteria`, waiting for it.
         xdotool's own --sync wait gives up with an error when a window of the tree goes
-        away while it walks it (a toolkit's short-lived windows do), so the search is
-        repeated instead."""
+        away while it walks it (a toolkit's short-lived windows do: the web view's, a
+        menu's), so the search is repeated instead."""
         end = time.time() + timeout
         while True:
             try:
-                out = self.xdo("search", "--name", name_pattern, timeout=10).split()
+                out = self.xdo("search", *criteria, timeout=10).split()
                 if out:
                     return out[0]
             except subprocess.CalledProcessError:
                 pass
+            if self.proc is not None and self.proc.poll() is not None and "--pid" in criteria:
+                raise AssertionError("the program ended (exit %s) before its window %s appeared:\n%s"
+                                     % (self.proc.returncode, what, self.terminal_text()[-3000:]))
             if time.time() > end:
-                raise AssertionError("no window named %r within %ss" % (name_pattern, timeout))
+                raise AssertionError("no window %s within %ss" % (what, timeout))
             time.sleep(0.1)
 
     def key(self, *keys):
