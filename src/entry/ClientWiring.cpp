@@ -2,7 +2,9 @@
 
 #include "app/GameLogic.h"
 #include "app/GameSharedData.h"
+#include "framework/Clock.h"
 #include "framework/Log.h"
+#include "gfx/GLTextureCache.h"
 #include "media/DXSoundManager.h"
 #include "media/GamePlayerImage.h"
 #include "media/GameSharedImage.h"
@@ -17,13 +19,22 @@
 #include "scenes/VXScene_game.h"
 #include "ui/GLButton.h"
 
-int ClientScreenHooks::LoadStartupImages() { return GameSharedImage::Instance()->LoadLoadingImages(); }
+int ClientScreenHooks::LoadStartupImages() {
+  if (!GameSharedImage::Instance()->LoadLoadingImages()) return 0;
+  // The title comes right after the loading picture: its art is decoded meanwhile, on a
+  // thread of its own, so the title's first frame only uploads it.
+  GameLogic* logic = GameLogic::InstanceIfAny();
+  GLTextureCache::Instance().DecodeAhead(GameModeLogin::TitlePictures(), logic ? logic->m_package : nullptr,
+                                         GetTickMs());
+  return 1;
+}
 
 int ClientScreenHooks::LoadSharedImages() { return GameSharedImage::Instance()->LoadImages(); }
 
 void ClientScreenHooks::DrawLoadingPicture() { GameSharedImage::Instance()->DrawLoadingScreen(); }
 
 void ClientScreenHooks::Shutdown() {
+  GLTextureCache::Instance().FinishAheadThread();
   // The pictures go before the surface they are registered with.
   GameSharedImage::DestroyInstance();
   SurfaceScreenHooks::Shutdown();

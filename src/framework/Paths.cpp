@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -191,6 +192,21 @@ bool ReadWholeFile(const std::string& path, std::string* out) {
   std::fclose(f);
   if (ok && out) *out = std::move(data);
   return ok;
+}
+
+bool ReadFileHead(const std::string& path, size_t max_bytes, std::string* out, bool* whole) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::string data(max_bytes + 1, '\0');
+  // One byte more than asked tells whether the file goes on.
+  const size_t n = std::fread(&data[0], 1, data.size(), f);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  if (!ok) return false;
+  if (whole) *whole = n <= max_bytes;
+  data.resize(std::min(n, max_bytes));
+  if (out) *out = std::move(data);
+  return true;
 }
 
 std::string SanitizeFileName(std::string name) {

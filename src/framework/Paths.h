@@ -39,3 +39,6 @@ bool WriteFileAtomic(const std::string& path, const std::string& data);
 std::string TempFilePrefix(const std::string& path);
 // Whole file into `out`; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* out);
+// The first `max_bytes` of the file (all of it when shorter) into `out`; `whole` says
+// whether that is the whole file. False when it cannot be read.
+bool ReadFileHead(const std::string& path, size_t max_bytes, std::string* out, bool* whole);

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <malloc.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -47,6 +50,24 @@ int64_t FileStamp(const char* path) {
 
 }  // namespace
 
+// The pictures being decoded ahead. The main thread adds every item before the thread
+// starts and erases an item only once it is done; the thread decodes the items it was
+// given, each into the item's own image, and marks it done under the lock.
+struct GLTextureCache::Ahead {
+  struct Item {
+    Picture* picture = nullptr;  // main thread only
+    int format = 0;
+    uint32_t queued = 0;
+    std::string bytes;   // the thread's until done
+    DecodedImage image;  // the thread's until done
+    bool done = false;   // under `lock`
+  };
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::unique_ptr<Item>> items;
+  std::thread thread;
+};
+
 GLTextureCache& GLTextureCache::Instance() {
   // Never destroyed: textures owned by singletons that outlive the static destructors'
   // turn still let go of their pictures at exit.
@@ -78,10 +99,15 @@ GLTextureCache::Picture* GLTextureCache::Acquire(const char* name, void* package
       return p.get();
     }
   }
-  // A new picture: its bytes are read once here for the header (the size every caller
-  // lays out with), and again when it is first drawn.
+  // A new picture: its header is read here (the size every caller lays out with), its
+  // pixels when it is first drawn. Of a file only the first block is read when the
+  // header lies in it (a PNG's always does; a JPEG's after large metadata may not): a
+  // start makes a few hundred pictures, most of them not drawn for a while.
   std::string bytes;
-  const int r = ReadPicture(path.c_str(), package, &bytes);
+  bool whole = true;
+  int r;
+  if (package) r = ReadPicture(path.c_str(), package, &bytes);
+  else r = ReadFileHead(path, kHeadBytes, &bytes, &whole) ? 1 : access(path.c_str(), R_OK) == 0 ? 0 : -1;
   if (r <= 0) {
     if (error) *error = r;
     return nullptr;
@@ -93,7 +119,10 @@ GLTextureCache::Picture* GLTextureCache::Acquire(const char* name, void* package
   p->format = format;
   p->file_stamp = stamp;
   p->refs = 1;
-  if (!ReadImageSize(Bytes(bytes), bytes.size(), format == 1, &p->width, &p->height)) {
+  bool sized = ReadImageSize(Bytes(bytes), bytes.size(), format == 1, &p->width, &p->height);
+  if (!sized && !whole && ReadWholeFile(p->name, &bytes))
+    sized = ReadImageSize(Bytes(bytes), bytes.size(), format == 1, &p->width, &p->height);
+  if (!sized) {
     p->width = p->height = 0;
     p->broken = true;
   }
@@ -168,8 +197,13 @@ bool GLTextureCache::SixteenBit(const Picture* p) {
 unsigned GLTextureCache::Resident(Picture* p, uint32_t now) {
   p->last_drawn = now;
   if (p->texture || p->broken) return p->texture;
-  std::string bytes;
   DecodedImage image;
+  if (p->ahead) {
+    TakeAhead(p, &image);
+    --p->refs;  // the cache's own: whoever draws it holds another
+    return Upload(p, image);
+  }
+  std::string bytes;
   int ok = ReadPicture(p->name.c_str(), p->package, &bytes) > 0;
   if (ok) {
     ok = p->format == 1 ? DecodePngMemory(Bytes(bytes), bytes.size(), &image)
@@ -219,6 +253,7 @@ void GLTextureCache::Prefetch(const std::vector<Picture*>& pictures, uint32_t no
   };
   std::vector<std::unique_ptr<Work>> work;
   for (Picture* p : pictures) {
+    if (p && p->ahead) Resident(p, now);  // decoded already (or under way): only uploaded
     if (!p || p->texture || p->broken) continue;
     bool twice = false;
     for (const auto& w : work) twice = twice || w->picture == p;
@@ -263,7 +298,95 @@ void GLTextureCache::Prefetch(const std::vector<Picture*>& pictures, uint32_t no
   }
 }
 
+void GLTextureCache::DecodeAhead(const std::vector<std::string>& names, void* package, uint32_t now) {
+  FinishAheadThread();  // a previous round's items stay, done
+  if (!m_ahead) m_ahead = std::make_unique<Ahead>();
+  std::vector<Ahead::Item*> work;
+  for (const std::string& name : names) {
+    const bool png = name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".png") == 0;
+    Picture* p = Acquire(name.c_str(), package, png ? 1 : 0, nullptr);
+    if (!p) continue;
+    if (p->ahead || p->texture || p->broken) {
+      Release(p);
+      continue;
+    }
+    auto item = std::make_unique<Ahead::Item>();
+    item->picture = p;
+    item->format = p->format;
+    item->queued = now;
+    if (ReadPicture(p->name.c_str(), p->package, &item->bytes) <= 0) {
+      Release(p);
+      continue;
+    }
+    p->ahead = true;  // the reference Acquire took is the cache's now
+    work.push_back(item.get());
+    m_ahead->items.push_back(std::move(item));
+  }
+  if (work.empty()) return;
+  Ahead* ahead = m_ahead.get();
+  ahead->thread = std::thread([ahead, work] {
+    for (Ahead::Item* item : work) {
+      const int ok = item->format == 1 ? DecodePngMemory(Bytes(item->bytes), item->bytes.size(), &item->image)
+                                       : DecodeJpegMemory(Bytes(item->bytes), item->bytes.size(), 0, &item->image);
+      if (!ok) item->image.Reset();
+      std::string().swap(item->bytes);
+      std::lock_guard<std::mutex> g(ahead->lock);
+      item->done = true;
+      ahead->changed.notify_all();
+    }
+  });
+}
+
+int GLTextureCache::AheadCount() const { return m_ahead ? static_cast<int>(m_ahead->items.size()) : 0; }
+
+void GLTextureCache::TakeAhead(Picture* p, DecodedImage* image) {
+  p->ahead = false;
+  if (!m_ahead) return;
+  auto& items = m_ahead->items;
+  for (size_t i = 0; i < items.size(); ++i) {
+    Ahead::Item* item = items[i].get();
+    if (item->picture != p) continue;
+    {
+      std::unique_lock<std::mutex> g(m_ahead->lock);
+      m_ahead->changed.wait(g, [item] { return item->done; });
+    }
+    // Done: the thread no longer touches the item.
+    std::swap(image->pixels, item->image.pixels);
+    image->width = item->image.width;
+    image->height = item->image.height;
+    image->channels = item->image.channels;
+    image->gl_format = item->image.gl_format;
+    items.erase(items.begin() + static_cast<long>(i));
+    break;
+  }
+  if (items.empty()) FinishAheadThread();
+}
+
+void GLTextureCache::FinishAheadThread() {
+  if (m_ahead && m_ahead->thread.joinable()) m_ahead->thread.join();
+}
+
 void GLTextureCache::Trim(uint32_t now) {
+  // Pictures decoded ahead and never asked for are given up after a while.
+  if (m_ahead && !m_ahead->items.empty()) {
+    for (size_t i = 0; i < m_ahead->items.size();) {
+      Ahead::Item* item = m_ahead->items[i].get();
+      bool done;
+      {
+        std::lock_guard<std::mutex> g(m_ahead->lock);
+        done = item->done;
+      }
+      if (!done || now - item->queued < kAheadKeepMs) {
+        ++i;
+        continue;
+      }
+      Picture* p = item->picture;
+      DecodedImage image;
+      TakeAhead(p, &image);  // erases item i
+      Release(p);
+      if (!m_ahead || m_ahead->items.empty()) break;
+    }
+  }
   bool released = false;
   while (m_resident_bytes > m_budget) {
     Picture* oldest = nullptr;

@@ -17,7 +17,10 @@
 // give their GL texture back, least recently drawn first; their next draw loads them
 // again.
 //
-// Threads: main thread only (it makes GL calls and the textures belong to it).
+// Threads: main thread only (it makes GL calls and the textures belong to it). The
+// one exception is the decode-ahead thread (DecodeAhead): it only decodes bytes handed
+// to it into images of its own and marks them done under the ahead lock; the main
+// thread takes them from there.
 struct DecodedImage;
 
 class GLTextureCache {
@@ -35,6 +38,7 @@ class GLTextureCache {
     uint32_t last_drawn = 0;     // tick of the last draw
     bool broken = false;         // decoding failed: the texture stays empty
     bool sixteen = false;        // on the 16-bit list
+    bool ahead = false;          // being decoded ahead: the cache holds one reference
   };
 
   static GLTextureCache& Instance();
@@ -54,6 +58,17 @@ class GLTextureCache {
   // shown, so its first frame finds its art ready. The files are read on the calling
   // thread; the workers only decode.
   void Prefetch(const std::vector<Picture*>& pictures, uint32_t now);
+
+  // Starts decoding the pictures of `names` (files or package entries, as for Acquire)
+  // on a thread of its own, their bytes read here, while the caller goes on: the
+  // title's art is decoded while the loading picture is drawn, so the title's first
+  // frame only uploads it. The cache holds a reference to each picture until its image
+  // is taken (its first draw or prefetch) or, left untaken, given up by Trim after
+  // kAheadKeepMs. A name that cannot be read is skipped (its own load reports it).
+  void DecodeAhead(const std::vector<std::string>& names, void* package, uint32_t now);
+  int AheadCount() const;
+  // Waits for the decode-ahead thread to end (before the program shuts down).
+  void FinishAheadThread();
 
   // Gives back the GL textures of pictures not drawn for `min_idle_ms` while the
   // uploaded pictures hold more than the budget, least recently drawn first. Cheap when
@@ -77,12 +92,22 @@ class GLTextureCache {
 
   static constexpr size_t kDefaultBudget = size_t{24} << 20;
   static constexpr uint32_t kDefaultMinIdleMs = 3000;
+  static constexpr uint32_t kAheadKeepMs = 20000;
+  // What is read of a file for its header at first.
+  static constexpr size_t kHeadBytes = 4096;
 
  private:
   GLTextureCache() = default;
   void Unload(Picture* p);
   // Uploads the decoded pixels of `p` (main thread); the GL name, or 0.
   unsigned Upload(Picture* p, const DecodedImage& image);
+  // Moves the image decoded ahead for `p` into `image` (waiting for the thread when it
+  // is not done yet; an empty image when it could not be decoded) and forgets the item.
+  // The cache's reference stays with the caller to drop.
+  void TakeAhead(Picture* p, DecodedImage* image);
+  struct Ahead;
+  std::unique_ptr<Ahead> m_ahead;
+
   // Whether `p` is on the 16-bit list of its package or folder.
   bool SixteenBit(const Picture* p);
   // The file names on the list of a package or a folder, read once.

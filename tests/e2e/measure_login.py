@@ -6,8 +6,11 @@ program against the local server.
 For each run (default 5) the program starts with a fresh process under its own Xvfb, and
 the script records, on its own clock:
   - start: the moment the program is started;
-  - title: the first screenshot on which both login buttons are drawn, and the log line
-    of the server's hello (the buttons log in from then on);
+  - title: the end of the first screen capture on which both login buttons are drawn
+    (captures follow each other every few tens of ms, each read in this process; the
+    start of that capture, when they may not have been drawn yet, is printed beside
+    it), and the log line of the server's hello (a click before it is held and sent once
+    the server has answered);
   - lobby: after a click on quick start (a registered device account, auto-login off),
     the log line "GameModeLobby::OnInit_Process ...";
   - table: in the lobby, the normal game's tile opens the room list; after a click on its
@@ -24,6 +27,8 @@ import os
 import re
 import shutil
 import statistics
+import struct
+import subprocess
 import sys
 import tempfile
 import time
@@ -46,13 +51,50 @@ def seen(app, pattern, timeout=30):
     raise RuntimeError("no log line %r" % pattern)
 
 
-def buttons_drawn(app, timeout=30):
+def xwd_pixels(app, points):
+    """The colours at `points` of the whole X screen, read from one xwd capture in this
+    process (no image conversion per probe, so a capture takes a few tens of ms)."""
+    done = subprocess.run(["xwd", "-root", "-silent", "-display", app.xvfb.display],
+                          capture_output=True, timeout=20)
+    if done.returncode != 0:
+        raise RuntimeError("xwd failed: %s" % done.stderr.decode(errors="replace"))
+    data = done.stdout
+    header = struct.unpack(">25I", data[:100])
+    header_size, width, height = header[0], header[4], header[5]
+    byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
+    masks, ncolors = header[14:17], header[19]
+    if bits_per_pixel not in (24, 32):
+        raise RuntimeError("xwd capture of %d bits a pixel" % bits_per_pixel)
+    pixels = header_size + 12 * ncolors
+    step = bits_per_pixel // 8
+    out = []
+    for x, y in points:
+        at = pixels + y * bytes_per_line + x * step
+        value = int.from_bytes(data[at:at + step], "little" if byte_order == 0 else "big")
+        out.append(tuple((value & m) >> ((m & -m).bit_length() - 1) for m in masks))
+    return out
+
+
+def title_live(app, timeout=30):
+    """Captures the screen until both login buttons are drawn, watching the log for the
+    server's hello meanwhile. Returns the script's clock at the end of the first capture
+    showing the buttons (they were on the screen by then), at its start (the end of the
+    last capture without them), and when the hello was first seen in the log."""
     end = time.time() + timeout
+    hello_rx = re.compile(r"VX_PROTOCOL_HELLO::version")
+    hello = None
+    before = time.time()
     while time.time() < end:
-        shot = app.screenshot("measure_title")
-        if all(is_blue(app.pixel(shot, *p)) for p in SOCIAL_POINTS) and \
-                all(is_green(app.pixel(shot, *p)) for p in QUICK_POINTS):
-            return time.time()
+        colours = xwd_pixels(app, SOCIAL_POINTS + QUICK_POINTS)
+        after = time.time()
+        if hello is None and hello_rx.search(app.log_text()):
+            hello = after
+        if all(is_blue(c) for c in colours[:len(SOCIAL_POINTS)]) and \
+                all(is_green(c) for c in colours[len(SOCIAL_POINTS):]):
+            if hello is None:
+                hello = seen(app, hello_rx.pattern)
+            return after, before, hello
+        before = time.time()
     raise RuntimeError("no title screen")
 
 
@@ -74,7 +116,7 @@ def main():
     config, data = os.path.join(root, "config"), os.path.join(root, "data")
     os.makedirs(config)
     env = {"TOLVAN_CONFIG_DIR": config, "TOLVAN_DATA_DIR": data}
-    figures = {"hello": [], "buttons": [], "lobby": [], "table screen": [], "table filled": []}
+    figures = {"hello": [], "buttons not yet": [], "buttons": [], "lobby": [], "table screen": [], "table filled": []}
     try:
         with Xvfb() as x, LocalServer(root, "--seat-grace-ms", "0") as server:
             write_settings(config, server.master_port)
@@ -82,7 +124,7 @@ def main():
             app = TolvanRun(x, test_mode=None, extra_env=env)
             try:
                 app.start(ready=r"VX_PROTOCOL_HELLO::version", timeout=30)
-                buttons_drawn(app)
+                title_live(app)
                 app.xdo("mousemove", "--window", app.window, str(QUICK_CENTRE[0]), str(QUICK_CENTRE[1]), "click", "1")
                 register(app, "Measure")
                 seen(app, r"GameModeLobby::OnInit_Process \.\.\.")
@@ -94,8 +136,7 @@ def main():
                 try:
                     start = time.time()
                     app.start(ready=None, timeout=30)
-                    hello = seen(app, r"VX_PROTOCOL_HELLO::version")
-                    buttons = buttons_drawn(app)
+                    buttons, not_yet, hello = title_live(app)
                     click = time.time()
                     app.xdo("mousemove", "--window", app.window, str(QUICK_CENTRE[0]), str(QUICK_CENTRE[1]),
                             "click", "1")
@@ -117,12 +158,13 @@ def main():
                     app.__exit__(None, None, None)
                 figures["hello"].append(hello - start)
                 figures["buttons"].append(buttons - start)
+                figures["buttons not yet"].append(not_yet - start)
                 figures["lobby"].append(lobby - click)
                 figures["table screen"].append(table_screen - room_click)
                 figures["table filled"].append(table_filled - room_click)
-                print("run %d: start to hello %.2f s, to both buttons drawn %.2f s; quick-start click to the "
+                print("run %d: start to hello %.2f s, to both buttons drawn %.2f s (not yet at %.2f s); quick-start click to the "
                       "lobby %.2f s; room click to the table screen %.2f s, to its players %.2f s; log stamps %s"
-                      % (i + 1, hello - start, buttons - start, lobby - click, table_screen - room_click,
+                      % (i + 1, hello - start, buttons - start, not_yet - start, lobby - click, table_screen - room_click,
                          table_filled - room_click, [s for s, _ in stamps]))
     finally:
         shutil.rmtree(root, ignore_errors=True)

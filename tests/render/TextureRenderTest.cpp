@@ -293,6 +293,55 @@ TEST_F(TextureRender, PrefetchUploadsAScenesPicturesInRoundsAndLeavesAVanishedFi
   }
 }
 
+// Pictures decoded ahead on their own thread: the first draw only uploads what the
+// thread decoded, a picture the program never asks for is given up after a while, and
+// names that cannot be read or decoded change nothing.
+TEST_F(TextureRender, PicturesDecodedAheadAreUploadedAtTheirFirstDrawOrGivenUpUntaken) {
+  GLTextureCache& cache = GLTextureCache::Instance();
+  const std::string drawn = WriteTemp("ahead_drawn.png", testimg::EncodePng(Sheet(1, 1, 50, 40, {{0, 180, 0, 255}}), 50, 40, 4));
+  const std::string untaken = WriteTemp("ahead_untaken.jpg", testimg::EncodeJpeg(std::vector<uint8_t>(20 * 20 * 3, 90), 20, 20, 3));
+  const std::string junk = WriteTemp("ahead_junk.png", std::vector<uint8_t>(64, 7));
+  const int pictures0 = cache.PictureCount();
+  cache.DecodeAhead({drawn, untaken, junk, "/nonexistent/ahead.png"}, nullptr, 1000);
+  EXPECT_EQ(2, cache.AheadCount()) << "the missing file and the one without a header are left out";
+  EXPECT_EQ(pictures0 + 2, cache.PictureCount());
+  {
+    GLTexture t;
+    ASSERT_EQ(1, t.Create(drawn.c_str(), nullptr, 1, 1));
+    EXPECT_EQ(pictures0 + 2, cache.PictureCount()) << "the texture finds the picture under way";
+    const int uploads = cache.Uploads();
+    t.Draw(0, 500, 300, 0);
+    EXPECT_EQ(uploads + 1, cache.Uploads());
+    EXPECT_EQ(1, cache.AheadCount());
+    Frame f = texrender::Read();
+    EXPECT_TRUE(Near(f.At(520, 320), 0, 180, 0));
+  }
+  EXPECT_EQ(pictures0 + 1, cache.PictureCount()) << "the drawn one went with its last texture";
+  cache.Trim(1000 + GLTextureCache::kAheadKeepMs - 1);
+  EXPECT_EQ(1, cache.AheadCount()) << "kept a while for its first draw";
+  cache.Trim(1000 + GLTextureCache::kAheadKeepMs);
+  EXPECT_EQ(0, cache.AheadCount());
+  EXPECT_EQ(pictures0, cache.PictureCount()) << "given up with the cache's reference";
+}
+
+// A picture's size comes from the start of its file; a JPEG whose frame header lies past
+// that start (after large metadata) is read whole for it.
+TEST_F(TextureRender, APictureSizeBehindLargeMetadataIsStillFound) {
+  std::vector<uint8_t> jpeg = testimg::EncodeJpeg(std::vector<uint8_t>(30 * 20 * 3, 120), 30, 20, 3);
+  // An application segment of 60,000 bytes right after the start-of-image marker.
+  std::vector<uint8_t> segment = {0xFF, 0xE9, 0xEA, 0x62};
+  segment.resize(2 + 60002 - 2 + 2, 0x55);
+  jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+  ASSERT_GT(jpeg.size(), GLTextureCache::kHeadBytes * 2);
+  GLTexture t;
+  ASSERT_EQ(1, t.Create(WriteTemp("metadata.jpg", jpeg).c_str(), nullptr, 1, 1));
+  EXPECT_EQ(30.0f, t.FrameWidth());
+  EXPECT_EQ(20.0f, t.FrameHeight());
+  t.Draw(0, 700, 500, 0);
+  Frame f = texrender::Read();
+  EXPECT_TRUE(Near(f.At(710, 510), 120, 120, 120, 8));
+}
+
 TEST_F(TextureRender, PicturesNotDrawnForAWhileGoBackUnderTheBudgetAndComeBackOnTheirNextDraw) {
   GLTextureCache& cache = GLTextureCache::Instance();
   GLTexture old_one, recent;

@@ -123,7 +123,22 @@ Packet BuildLoginRequest(int32_t login_kind, const uint8_t* user_info, const cha
 
 // ---------------------------------------------------------------- life cycle
 
+namespace {
+constexpr const char* kSocialButtonImage = "./raw/btn_login_facebook.png";
+constexpr const char* kQuickButtonImage = "./raw/btn_login_qstart.png";
+// The shared pictures the title draws, under the folder the shared images load from.
+constexpr const char* kTitleShared[] = {"login_bg.png", "logo_big.png", "login_characters.png"};
+}  // namespace
+
 GameModeLogin::GameModeLogin() { mode_id = kModeLogin; }
+
+std::vector<std::string> GameModeLogin::TitlePictures() {
+  std::vector<std::string> names;
+  for (const char* n : kTitleShared) names.push_back(std::string("./raw/") + n);
+  names.push_back(kSocialButtonImage);
+  names.push_back(kQuickButtonImage);
+  return names;
+}
 
 GameModeLogin::~GameModeLogin() { ReleaseResources(); }
 
@@ -135,8 +150,7 @@ int GameModeLogin::LoadResources() {
     GLButtonEx* button;
     int y;
     const char* image;
-  } buttons[] = {{&btn_social, kSocialButtonY, "./raw/btn_login_facebook.png"},
-                 {&btn_quick, kQuickButtonY, "./raw/btn_login_qstart.png"}};
+  } buttons[] = {{&btn_social, kSocialButtonY, kSocialButtonImage}, {&btn_quick, kQuickButtonY, kQuickButtonImage}};
   for (auto& b : buttons) {
     if (!b.button->LoadImage(b.y, b.image, package)) {
       Log(LOG_FATAL, "[ERROR]: GameModeLogin::LoadResources| %s", b.image);
@@ -150,11 +164,11 @@ int GameModeLogin::LoadResources() {
   m_screen.Init();
   m_screen.Add(&btn_social);
   m_screen.Add(&btn_quick);
-  m_bg = SharedImageByName("login_bg.png");
+  m_bg = SharedImageByName(kTitleShared[0]);
   m_cloud1 = SharedImageByName("cloud_1.png");
   m_cloud2 = SharedImageByName("cloud_2.png");
-  m_logo = SharedImageByName("logo_big.png");
-  m_characters = SharedImageByName("login_characters.png");
+  m_logo = SharedImageByName(kTitleShared[1]);
+  m_characters = SharedImageByName(kTitleShared[2]);
   m_loaded = 1;
   return 1;
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "app/GameMode.h"
 #include "framework/ZBSingleton.h"
@@ -63,6 +65,11 @@ class GameModeLogin : public GameMode, public ZBSingleton<GameModeLogin> {
 
   GameModeLogin();
   ~GameModeLogin() override;
+
+  // The files of the title's own art, in drawing order (the clouds are the loading
+  // screen's and already on hand): the start decodes them while the loading picture
+  // shows.
+  static std::vector<std::string> TitlePictures();
 
   int LoadResources() override;
   int ReleaseResources() override;
