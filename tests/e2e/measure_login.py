@@ -94,6 +94,7 @@ def title_live(app, timeout=30):
             if hello is None:
                 hello = seen(app, hello_rx.pattern)
             return after, before, hello
+        time.sleep(0.01)  # a capture costs the X server a copy of the screen: not back to back
         before = time.time()
     raise RuntimeError("no title screen")
 
