@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -150,6 +151,14 @@ int ResourcePackage::Descramble(uint8_t* data, int size, const char* key, int ke
 }
 
 uint8_t* ResourcePackage::GetDataFromName(const char* name, int* out_size) {
+  return Lookup(name, -1, out_size, nullptr);
+}
+
+uint8_t* ResourcePackage::GetHeadFromName(const char* name, int max_bytes, int* out_size, bool* whole) {
+  return Lookup(name, max_bytes < 0 ? 0 : max_bytes, out_size, whole);
+}
+
+uint8_t* ResourcePackage::Lookup(const char* name, int limit, int* out_size, bool* whole) {
   if (!IsOpen()) return nullptr;
   int ignored = 0;
   int* size_out = out_size ? out_size : &ignored;
@@ -206,33 +215,58 @@ uint8_t* ResourcePackage::GetDataFromName(const char* name, int* out_size) {
       default:
         return nullptr;
     }
-    std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[stored > 0 ? stored : 1]);
-    if (!packed || std::fread(packed.get(), 1, static_cast<size_t>(stored), m_file) != static_cast<size_t>(stored))
-      return nullptr;
-    std::unique_ptr<uint8_t[]> result(new (std::nothrow) uint8_t[restored > 0 ? restored : 1]);
+    // Of the restored bytes, all or only the first `limit`.
+    const int32_t wanted_bytes = limit < 0 ? restored : std::min(restored, limit);
+    std::unique_ptr<uint8_t[]> result(new (std::nothrow) uint8_t[wanted_bytes > 0 ? wanted_bytes : 1]);
     if (!result) return nullptr;
-    switch (method) {
-      case kStored:
-        std::memcpy(result.get(), packed.get(), static_cast<size_t>(restored));
-        break;
-      case kZlib: {
-        uLongf length = static_cast<uLongf>(restored);
-        // Exactly the restored size must come out, or the tail would be uninitialised.
-        if (uncompress(result.get(), &length, packed.get(), static_cast<uLong>(stored)) != Z_OK ||
-            length != static_cast<uLongf>(restored))
-          return nullptr;
-        break;
-      }
-      case kScrambled:
-        // By length: binary entries hold 0 bytes, and every one of them comes back.
-        std::memcpy(result.get(), packed.get(), static_cast<size_t>(restored));
-        if (!Descramble(result.get(), restored, m_name_key, m_key_length, false)) return nullptr;
-        break;
+    if (method == kZlib && wanted_bytes < restored) {
+      if (!InflateHead(stored, result.get(), wanted_bytes)) return nullptr;
+    } else if (method == kZlib) {
+      std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[stored > 0 ? stored : 1]);
+      if (!packed || std::fread(packed.get(), 1, static_cast<size_t>(stored), m_file) != static_cast<size_t>(stored))
+        return nullptr;
+      uLongf length = static_cast<uLongf>(restored);
+      // Exactly the restored size must come out, or the tail would be uninitialised.
+      if (uncompress(result.get(), &length, packed.get(), static_cast<uLong>(stored)) != Z_OK ||
+          length != static_cast<uLongf>(restored))
+        return nullptr;
+    } else {
+      if (std::fread(result.get(), 1, static_cast<size_t>(wanted_bytes), m_file) != static_cast<size_t>(wanted_bytes))
+        return nullptr;
+      // By length: binary entries hold 0 bytes, and every one of them comes back. Each
+      // byte restores by its own place, so a head restores as the whole would.
+      if (method == kScrambled && (wanted_bytes > 0 || wanted_bytes == restored) &&
+          !Descramble(result.get(), wanted_bytes, m_name_key, m_key_length, false))
+        return nullptr;
     }
-    *size_out = restored;
+    if (whole) *whole = wanted_bytes == restored;
+    *size_out = wanted_bytes;
     return result.release();
   }
   return nullptr;
+}
+
+bool ResourcePackage::InflateHead(int32_t stored, uint8_t* out, int32_t out_size) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  uint8_t chunk[16384];
+  int32_t left = stored;
+  z.next_out = out;
+  z.avail_out = static_cast<uInt>(out_size);
+  int r = Z_OK;
+  while (z.avail_out > 0 && r == Z_OK) {
+    if (z.avail_in == 0) {
+      const size_t n = std::fread(chunk, 1, std::min<size_t>(sizeof chunk, static_cast<size_t>(left)), m_file);
+      if (n == 0) break;  // the stream ends before the head is full
+      left -= static_cast<int32_t>(n);
+      z.next_in = chunk;
+      z.avail_in = static_cast<uInt>(n);
+    }
+    r = inflate(&z, Z_NO_FLUSH);
+  }
+  const bool ok = z.avail_out == 0 && (r == Z_OK || r == Z_STREAM_END);
+  inflateEnd(&z);
+  return ok;
 }
 
 // ---- Writing -----------------------------------------------------------------------

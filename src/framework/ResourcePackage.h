@@ -70,6 +70,9 @@ class ResourcePackage {
   // *out_size holds the restored size; it is set to 0 on any other outcome of an open
   // package and left untouched when the package is not open.
   uint8_t* GetDataFromName(const char* name, int* out_size);
+  // The same, of at most the first `max_bytes` restored bytes (a picture's header):
+  // *out_size holds how many came back, `whole` whether that is the whole entry.
+  uint8_t* GetHeadFromName(const char* name, int max_bytes, int* out_size, bool* whole);
 
   // The name-key cipher: every byte i is XORed with key[length - 1 - i % length] and
   // with key[strlen(key) % (i + 1)]. Descrambling names stops after the first byte that
@@ -79,6 +82,11 @@ class ResourcePackage {
   static int Descramble(uint8_t* data, int size, const char* key, int key_length, bool stop_at_zero);
 
  private:
+  // The lookup behind both: `limit` < 0 for the whole entry.
+  uint8_t* Lookup(const char* name, int limit, int* out_size, bool* whole);
+  // Inflates the first `out_size` bytes of a zlib entry of `stored` bytes at the file's
+  // position.
+  bool InflateHead(int32_t stored, uint8_t* out, int32_t out_size);
   // One record as it is in the file.
   struct EntryRecord {
     uint8_t bytes[kRecordSize];

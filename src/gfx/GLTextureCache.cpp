@@ -39,6 +39,17 @@ int ReadPicture(const char* name, void* package, std::string* bytes) {
   return access(name, R_OK) == 0 ? 0 : -1;
 }
 
+// The first GLTextureCache::kHeadBytes of a package entry, for its header.
+int ReadPictureHead(const char* name, void* package, std::string* bytes, bool* whole) {
+  int size = 0;
+  uint8_t* data = static_cast<ResourcePackage*>(package)->GetHeadFromName(
+      name, static_cast<int>(GLTextureCache::kHeadBytes), &size, whole);
+  if (!data) return 0;
+  bytes->assign(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+  delete[] data;
+  return 1;
+}
+
 const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 int64_t FileStamp(const char* path) {
@@ -106,7 +117,7 @@ GLTextureCache::Picture* GLTextureCache::Acquire(const char* name, void* package
   std::string bytes;
   bool whole = true;
   int r;
-  if (package) r = ReadPicture(path.c_str(), package, &bytes);
+  if (package) r = ReadPictureHead(path.c_str(), package, &bytes, &whole);
   else r = ReadFileHead(path, kHeadBytes, &bytes, &whole) ? 1 : access(path.c_str(), R_OK) == 0 ? 0 : -1;
   if (r <= 0) {
     if (error) *error = r;
@@ -120,7 +131,7 @@ GLTextureCache::Picture* GLTextureCache::Acquire(const char* name, void* package
   p->file_stamp = stamp;
   p->refs = 1;
   bool sized = ReadImageSize(Bytes(bytes), bytes.size(), format == 1, &p->width, &p->height);
-  if (!sized && !whole && ReadWholeFile(p->name, &bytes))
+  if (!sized && !whole && ReadPicture(p->name.c_str(), package, &bytes) > 0)
     sized = ReadImageSize(Bytes(bytes), bytes.size(), format == 1, &p->width, &p->height);
   if (!sized) {
     p->width = p->height = 0;

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -139,6 +140,57 @@ TEST_F(ResourcePackageTest, ScrambledBinaryEntriesComeBackWholeNotCutAtTheirFirs
   ASSERT_TRUE(r.found);
   EXPECT_EQ(r.size, static_cast<int>(data.size()));
   EXPECT_EQ(r.data, data);
+}
+
+// A picture's header is read from the start of its entry alone: the head restores as the
+// same bytes the whole entry starts with, by every method, and says whether it is all.
+TEST_F(ResourcePackageTest, AHeadIsTheStartOfTheWholeEntryByEveryMethod) {
+  const std::string data = Binary(40000, 5);
+  struct Case {
+    int method;
+    const char* key;
+  } cases[] = {{ResourcePackage::kStored, ""}, {ResourcePackage::kZlib, ""}, {ResourcePackage::kScrambled, "head-key"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    const std::string bytes = OneEntry(data, c.method, c.key);
+    ResourcePackage package;
+    ASSERT_TRUE(OpenBytes(bytes, &package));
+    for (int limit : {0, 33, 4096, 39999, 40000, 90000}) {
+      SCOPED_TRACE(limit);
+      int size = -1;
+      bool whole = false;
+      std::unique_ptr<uint8_t[]> head(package.GetHeadFromName("entry.bin", limit, &size, &whole));
+      ASSERT_NE(head, nullptr);
+      const int want = std::min(limit, 40000);
+      EXPECT_EQ(size, want);
+      EXPECT_EQ(whole, want == 40000);
+      EXPECT_EQ(Bytes(head.get(), size), data.substr(0, static_cast<size_t>(want)));
+    }
+    // The whole entry still comes back after heads (the lookup starts over each time).
+    Lookup r = Find(bytes, "entry.bin");
+    EXPECT_EQ(r.data, data);
+  }
+}
+
+TEST_F(ResourcePackageTest, AHeadPastTheEndOfACutZlibStreamFails) {
+  std::string bytes = OneEntry(Binary(40000, 6), ResourcePackage::kZlib);
+  // The stored stream cut short: its record still claims the full restored size, and the
+  // stored size shrinks with the file so the record stays inside it.
+  const int32_t stored = static_cast<int32_t>(bytes.size() - kRecordAt - ResourcePackage::kRecordSize);
+  const int32_t kept = 200;
+  bytes.resize(bytes.size() - static_cast<size_t>(stored - kept));
+  PutInt(&bytes, kRecordAt + kStoredAt, kept);
+  ResourcePackage package;
+  ASSERT_TRUE(OpenBytes(bytes, &package));
+  int size = -1;
+  bool whole = true;
+  std::unique_ptr<uint8_t[]> small(package.GetHeadFromName("entry.bin", 16, &size, &whole));
+  EXPECT_NE(small, nullptr) << "the start of the stream is there";
+  EXPECT_FALSE(whole);
+  std::unique_ptr<uint8_t[]> big(package.GetHeadFromName("entry.bin", 39000, &size, &whole));
+  EXPECT_EQ(big, nullptr) << "a head the stream cannot fill";
+  EXPECT_EQ(size, 0);
+  EXPECT_FALSE(Find(bytes, "entry.bin").found);
 }
 
 TEST_F(ResourcePackageTest, LookupsRepeatAndAClosedPackageLeavesTheSizeAlone) {
