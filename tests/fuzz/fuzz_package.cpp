@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned sum = 0;
     for (int i = 0; i < restored; ++i) sum += bytes[i];
     if (sum == 0xFFFFFFFFu) std::abort();
+  }
+  // The header reads: a head is at most what was asked, and the start of what a whole
+  // lookup restores.
+  for (const char* name : kNames) {
+    int size = -1;
+    bool whole = false;
+    std::unique_ptr<uint8_t[]> head(package->GetHeadFromName(name, 64, &size, &whole));
+    if (!head) {
+      if (size != 0) std::abort();
+      continue;
+    }
+    if (size < 0 || size > 64 || (size < 64 && !whole)) std::abort();
+    int restored = -1;
+    std::unique_ptr<uint8_t[]> all(package->GetDataFromName(name, &restored));
+    if (all && (restored < size || std::memcmp(all.get(), head.get(), static_cast<size_t>(size)) != 0)) std::abort();
   }
   package->Close();
   return 0;
