@@ -349,11 +349,6 @@ void GameSharedData::CheckEmotionSelection() {
 
 std::string GameSharedData::OwnAccountId() const { return ReadFixedText(AccountId(), 30); }
 
-void GameSharedData::SetProfileTarget(const char* account_id) {
-  m_profile_target = VXProfileTarget{};
-  if (account_id) CopyFixedText(m_profile_target.account_id, 30, account_id);
-}
-
 // ---------------------------------------------------------------- friend lists
 
 std::vector<FriendRecord>& GameSharedData::FriendList(int kind) { return m_friends[(kind >= 0 && kind < 3) ? kind : 0]; }

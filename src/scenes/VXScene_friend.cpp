@@ -5,6 +5,7 @@
 
 #include "app/GameLogic.h"
 #include "app/GameSharedData.h"
+#include "app/VXProfileTarget.h"
 #include "app/LanguageMessages.h"
 #include "framework/Clock.h"
 #include "framework/Log.h"
@@ -269,8 +270,7 @@ void VXScene_friend::OnRowClick(int list_id, int index) {
           if (logic) logic->Hooks().platform->Execute(kPlatformMessagePlayer, 0, 0, r->AccountId().c_str(), "", 0);
           break;
         case VXSItem_friend::kGift:
-          Data()->SetProfileTarget(r->AccountId().c_str());
-          ShowScene(kSceneSendGift, 0);
+          ShowWith<kSceneSendGift>(VXGiftRecipient{r->AccountId(), r->Record().Nickname()});
           break;
         case VXSItem_friend::kDelete:
           DeleteFriend(r);

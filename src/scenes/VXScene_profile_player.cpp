@@ -5,6 +5,7 @@
 
 #include "app/GameLogic.h"
 #include "app/GameSharedData.h"
+#include "app/VXProfileTarget.h"
 #include "app/LanguageMessages.h"
 #include "framework/Log.h"
 #include "framework/StringUtil.h"
@@ -77,8 +78,24 @@ void VXScene_profile_player::Open(const std::string& account_id) {
     ShowScene(kSceneProfileMe, 0);
     return;
   }
-  GameSharedData::Instance()->SetProfileTarget(account_id.c_str());
-  ShowScene(kSceneProfilePlayer, 0);
+  ShowWith<kSceneProfilePlayer>(VXProfileTarget::Of(account_id));
+}
+
+const VXProfileTarget& VXScene_profile_player::Target() const {
+  static const VXProfileTarget kNobody;
+  const VXProfileTarget* t = Subject<kSceneProfilePlayer>();
+  return t ? *t : kNobody;
+}
+
+bool VXScene_profile_player::OnSubject(bool showing) {
+  const VXProfileTarget* t = Subject<kSceneProfilePlayer>();
+  if (!t || !t->account_id[0]) return false;
+  // The own seat or row opens the own profile instead.
+  if (t->AccountId() == GameSharedData::Instance()->OwnAccountId()) {
+    if (showing) ShowScene(kSceneProfileMe, 0);
+    return false;
+  }
+  return true;
 }
 
 int VXScene_profile_player::BuildWidgets() {
@@ -86,10 +103,7 @@ int VXScene_profile_player::BuildWidgets() {
   return 1;
 }
 
-std::string VXScene_profile_player::ShownId() const {
-  return std::string(GameSharedData::Instance()->m_profile_target.account_id,
-                     strnlen(GameSharedData::Instance()->m_profile_target.account_id, 30));
-}
+std::string VXScene_profile_player::ShownId() const { return Target().AccountId(); }
 
 std::string VXScene_profile_player::ShownName() const { return Field(m_block, kUserNickname, 50); }
 
@@ -100,14 +114,14 @@ int32_t VXScene_profile_player::Stat(size_t off) const {
 }
 
 void VXScene_profile_player::OnShown() {
-  const VXProfileTarget& t = GameSharedData::Instance()->m_profile_target;
+  const VXProfileTarget& t = Target();
   m_asking = m_reported = m_kicked = false;
   m_to_all = false;
   m_at_table = t.from_table != 0 && InTablePlay();
   if (SceneGrid* items = GridOf(kItemGrid)) items->m_hidden = m_at_table ? 0 : 1;
-  if (ShownId() == GameSharedData::Instance()->OwnAccountId()) {
+  if (ShownId().empty() || ShownId() == GameSharedData::Instance()->OwnAccountId()) {
     Close();
-    ShowScene(kSceneProfileMe, 0);
+    if (!ShownId().empty()) ShowScene(kSceneProfileMe, 0);
     return;
   }
   if (t.from_table) {
@@ -151,7 +165,7 @@ void VXScene_profile_player::Fill(const uint8_t* block) {
 
 void VXScene_profile_player::SetButtons() {
   GameSharedData* d = GameSharedData::Instance();
-  const VXProfileTarget& t = d->m_profile_target;
+  const VXProfileTarget& t = Target();
   const std::string id = ShownId();
   const bool friend_ = d->FindFriend(0, id.c_str()) != nullptr;
   SetShown(ButtonOf(kAddFriend), !friend_);
@@ -197,8 +211,9 @@ void VXScene_profile_player::OnClick(int id) {
       break;
     }
     case kGift:
-      // The gift popup reads the player from the same handover.
-      ShowScene(kSceneSendGift, 0);
+      // A seat's block names the player; elsewhere the gift popup finds the nickname in
+      // the friend list.
+      ShowWith<kSceneSendGift>(VXGiftRecipient{ShownId(), Target().from_table ? ShownName() : std::string()});
       break;
     case kToAll:
       m_to_all = !m_to_all;
@@ -251,7 +266,7 @@ void VXScene_profile_player::ShowInformation() {
 }
 
 void VXScene_profile_player::AskReport() {
-  const VXProfileTarget& t = GameSharedData::Instance()->m_profile_target;
+  const VXProfileTarget& t = Target();
   if (!m_at_table || m_asking || m_reported) return;
   if (t.table_state < 2 || t.seated < 3) {
     Notice(kTooFewPlayers);
@@ -269,7 +284,7 @@ void VXScene_profile_player::AskReport() {
 void VXScene_profile_player::ConfirmReport(bool yes) {
   m_asking = false;
   if (!yes || m_reported) return;
-  const int32_t seat = GameSharedData::Instance()->m_profile_target.seat;
+  const int32_t seat = Target().seat;
   Packet request(VX_PROTOCOL_TABLE_REPORT);
   request.WriteInt32(seat);
   request.WriteInt32(-1);
@@ -295,7 +310,7 @@ void VXScene_profile_player::AskKick() {
 void VXScene_profile_player::ConfirmKick(bool yes) {
   m_asking = false;
   if (!yes || m_kicked) return;
-  const int32_t seat = GameSharedData::Instance()->m_profile_target.seat;
+  const int32_t seat = Target().seat;
   Packet request(VX_PROTOCOL_TABLE_ITEMS);
   request.WriteInt32(seat);
   if (!Send(Route::kNoWait, request)) return;
@@ -310,7 +325,7 @@ int VXScene_profile_player::ItemAt(int x, int y) const {
 
 bool VXScene_profile_player::UseItem(int item) {
   GameSharedData* d = GameSharedData::Instance();
-  const VXProfileTarget& t = d->m_profile_target;
+  const VXProfileTarget& t = Target();
   if (!m_at_table || item < 0 || item >= kTableItems) return false;
   const int32_t targets = m_to_all ? t.other_count : 1;
   if (targets <= 0) {

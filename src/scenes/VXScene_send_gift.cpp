@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/GameSharedData.h"
+#include "app/VXProfileTarget.h"
 #include "app/LanguageMessages.h"
 #include "framework/Log.h"
 #include "framework/StringUtil.h"
@@ -47,12 +48,17 @@ VXType_gift VXScene_send_gift::BuildRecord(int64_t amount, const std::string& id
   return g;
 }
 
+bool VXScene_send_gift::OnSubject(bool showing) {
+  (void)showing;
+  const VXGiftRecipient* to = Subject<kSceneSendGift>();
+  return to && !to->account_id.empty();
+}
+
 void VXScene_send_gift::OnShown() {
   GameSharedData* d = GameSharedData::Instance();
-  const VXProfileTarget& t = d->m_profile_target;
-  m_id.assign(t.account_id, strnlen(t.account_id, sizeof(t.account_id)));
-  m_name.clear();
-  if (t.from_table) m_name = RecordText(t.block, kUserNickname, 50);
+  const VXGiftRecipient* to = Subject<kSceneSendGift>();
+  m_id = to ? to->account_id.substr(0, VXType_gift::kIdSize) : std::string();
+  m_name = to ? to->nickname.substr(0, VXType_gift::kNameSize) : std::string();
   if (m_name.empty())
     if (const FriendRecord* f = d->FindFriend(0, m_id.c_str())) m_name = f->Nickname();
   if (m_name.empty()) m_name = m_id;

@@ -6,8 +6,9 @@
 // reply handled centrally: on success the global handler closes this popup and reloads
 // the gift page).
 //
-// The recipient is GameSharedData::m_profile_target (set by the profile or by a friend
-// row); the nickname comes from the seat's block or the friend list. Main thread only.
+// The recipient is the scene's subject (VXGiftRecipient, handed over by the profile or
+// by a friend row); a recipient without a nickname is looked up in the friend list.
+// Main thread only.
 #include <cstdint>
 #include <string>
 
@@ -33,6 +34,7 @@ class VXScene_send_gift : public GameScene {
   bool SendGift();
 
  protected:
+  bool OnSubject(bool showing) override;
   void OnShown() override;
   void OnClick(int id) override;
   void DrawScene() override;

@@ -7,7 +7,9 @@
 #include "app/GameLogic.h"
 #include "app/GameSharedData.h"
 #include "app/LanguageMessages.h"
+#include "app/VXProfileTarget.h"
 #include "app/VXSceneIds.h"
+#include "app/VXSceneSubjects.h"
 #include "framework/Clock.h"
 #include "framework/Log.h"
 #include "framework/Paths.h"
@@ -680,8 +682,10 @@ int GameModeLobby::OnTouchUp(int button, int x, int y) {
     const auto& rows = GameSharedData::Instance()->m_list_a.Current();
     if (static_cast<size_t>(entry) < rows.size()) {
       const char* id = reinterpret_cast<const char*>(rows[static_cast<size_t>(entry)].data() + 4);
-      GameSharedData::Instance()->SetProfileTarget(std::string(id, strnlen(id, 30)).c_str());
-      Show_Scene(kSceneProfilePlayer, 0);
+      Log(LOG_TRACE, "GameModeLobby::Show_Scene ... %d", kSceneProfilePlayer);
+      GameLogic* logic = Logic();
+      if (logic && logic->Hooks().scenes)
+        ShowSceneWith<kSceneProfilePlayer>(*logic->Hooks().scenes, VXProfileTarget::Of(std::string(id, strnlen(id, 30))));
     }
     return 1;
   }

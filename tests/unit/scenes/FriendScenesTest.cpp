@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/CRegistry.h"
+#include "app/VXProfileTarget.h"
 #include "framework/Paths.h"
 #include "platform/GameContacts.h"
 
@@ -92,6 +93,14 @@ class FriendSceneTest : public SceneFixture {
     scene.Show(1, page);
     Advance(250);
     scene.Update();
+  }
+  // The gift popup shown with its recipient, as the profile and the friend rows show it.
+  void OpenGift(VXScene_send_gift& scene, const VXGiftRecipient& to) {
+    ASSERT_EQ(scene.Create(kSceneSendGift, 0), 1);
+    scene.TakeSubject(std::any(to), true, 0);
+    Advance(250);
+    scene.Update();
+    ASSERT_TRUE(scene.IsShow());
   }
   static void Press(GameScene& scene, GLButtonImage* b) {
     ASSERT_NE(b, nullptr);
@@ -396,7 +405,6 @@ TEST(MessageView, TextIsWrappedBetweenCharacters) {
 
 TEST_F(FriendSceneTest, AGiftNeedsTheMinimumAndTheFeeInHand) {
   data->AddFriend(0, "NV2", "two", 1);
-  data->SetProfileTarget("NV2");
   struct Case {
     int64_t chips;
     bool sent;
@@ -410,8 +418,8 @@ TEST_F(FriendSceneTest, AGiftNeedsTheMinimumAndTheFeeInHand) {
     SCOPED_TRACE(c.chips);
     data->SetUser64(kUserChips, c.chips);
     VXScene_send_gift scene;
-    Open(scene, kSceneSendGift, 0);
-    EXPECT_EQ(scene.RecipientName(), "two");
+    OpenGift(scene, VXGiftRecipient{"NV2", ""});
+    EXPECT_EQ(scene.RecipientName(), "two") << "a recipient without a nickname is looked up in the friend list";
     notices.boxes.clear();
     sessions[0]->sent.clear();
     Press(scene, scene.ButtonOf(VXScene_send_gift::kAdd1));
@@ -440,10 +448,9 @@ TEST_F(FriendSceneTest, AGiftNeedsTheMinimumAndTheFeeInHand) {
 
 TEST_F(FriendSceneTest, TheAmountButtonsStopAtTheChipsInHand) {
   data->AddFriend(0, "NV2", "two", 1);
-  data->SetProfileTarget("NV2");
   data->SetUser64(kUserChips, 3000000);
   VXScene_send_gift scene;
-  Open(scene, kSceneSendGift, 0);
+  OpenGift(scene, VXGiftRecipient{"NV2", "two"});
   Press(scene, scene.ButtonOf(VXScene_send_gift::kAdd0));
   EXPECT_EQ(scene.Amount(), 100000);
   Press(scene, scene.ButtonOf(VXScene_send_gift::kAdd2));
