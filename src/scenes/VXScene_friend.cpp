@@ -110,8 +110,6 @@ uint32_t Stamp() {
 VXScene_friend::VXScene_friend() : GameScene(kSceneFriend, kLayout) {}
 
 int VXScene_friend::BuildWidgets() {
-  Listen(VX_PROTOCOL_MAIL_LIST, &VXScene_friend::OnMailList);
-  Listen(VX_PROTOCOL_GIFT_LIST, &VXScene_friend::OnGiftList);
   ShowPage(m_page);
   return 1;
 }
@@ -166,6 +164,13 @@ bool VXScene_friend::PostCentral(Packet& request, int32_t kind) {
   return Send(Route::kService, request, SceneReplyHandler(), [this] { OnNoAnswer(); }, options);
 }
 
+bool VXScene_friend::AskList(Packet& request, int32_t kind, void (VXScene_friend::*on_reply)(Packet&)) {
+  RequestOptions options;
+  options.kind = kind;
+  options.needs_login = false;
+  return Send(Route::kService, request, on_reply, &VXScene_friend::OnNoAnswer, options);
+}
+
 void VXScene_friend::RequestPage() {
   GameSharedData* d = Data();
   const uint32_t now = GetTickMs();
@@ -175,7 +180,7 @@ void VXScene_friend::RequestPage() {
       const uint32_t stamp = m_page == 0 ? d->m_friend_list_time : d->m_request_list_time;
       if (!Due(stamp, now)) return;
       Packet request = d->BuildFriendListRequest(m_page);
-      if (PostCentral(request, VX_PROTOCOL_FRIEND_LIST * 100 + m_page))
+      if (AskList(request, VX_PROTOCOL_FRIEND_LIST * 100 + m_page, &VXScene_friend::OnFriendList))
         Log(LOG_TRACE, "VXScene_friend::RequestPage| 188 kind %d", m_page);
       return;
     }
@@ -183,7 +188,8 @@ void VXScene_friend::RequestPage() {
       if (!Due(d->m_mail_list_time, now)) return;
       Packet request = Head(VX_PROTOCOL_MAIL_LIST);
       request.WriteInt32(0);
-      if (PostCentral(request, VX_PROTOCOL_MAIL_LIST)) Log(LOG_TRACE, "VXScene_friend::RequestPage| 184");
+      if (AskList(request, VX_PROTOCOL_MAIL_LIST, &VXScene_friend::OnMailList))
+        Log(LOG_TRACE, "VXScene_friend::RequestPage| 184");
       return;
     }
     case 3: {
@@ -191,7 +197,8 @@ void VXScene_friend::RequestPage() {
       Packet request = Head(VX_PROTOCOL_GIFT_LIST);
       request.WriteInt32(0);
       request.WriteInt32(0);
-      if (PostCentral(request, VX_PROTOCOL_GIFT_LIST)) Log(LOG_TRACE, "VXScene_friend::RequestPage| 157");
+      if (AskList(request, VX_PROTOCOL_GIFT_LIST, &VXScene_friend::OnGiftList))
+        Log(LOG_TRACE, "VXScene_friend::RequestPage| 157");
       return;
     }
     default:
@@ -222,6 +229,13 @@ void VXScene_friend::FillFriends() {
     list->AddSpacer(20);
   }
   Log(LOG_TRACE, "VXScene_friend::FillFriends| %zu friends, %zu requests", friends.size(), requests.size());
+}
+
+void VXScene_friend::OnFriendList(Packet& reply) {
+  // The global handler has stored the list in the shared data (the profile and the
+  // gift popup read it there too) and stamped its time; the pages show it from there.
+  (void)reply;
+  FillFriends();
 }
 
 void VXScene_friend::OnMailList(Packet& reply) {

@@ -72,6 +72,23 @@ Packet ListReply(uint16_t id, const std::vector<Record>& records, int32_t announ
   return p;
 }
 
+// A friend list reply (188): the count, the kind, two int32, then the records.
+Packet FriendListReply(int32_t kind, const std::vector<std::string>& ids) {
+  Packet p(VX_PROTOCOL_FRIEND_LIST);
+  p.WriteInt32(static_cast<int32_t>(ids.size()));
+  p.WriteInt32(kind);
+  p.WriteInt32(0);
+  p.WriteInt32(0);
+  for (const std::string& id : ids) {
+    FriendRecord r;
+    r.SetAccountId(id.c_str());
+    r.SetNickname((id + "-name").c_str());
+    p.WriteBytes(r.raw, sizeof(r.raw));
+  }
+  p.read_pos = 0;
+  return p;
+}
+
 class FriendSceneTest : public SceneFixture {
  protected:
   void SetUp() override {
@@ -184,6 +201,22 @@ TEST_F(FriendSceneTest, EachPageAsksForItsOwnList) {
       EXPECT_EQ(scene.ListOf(VXScene_friend::kList0 + i)->m_hidden, i == c.page ? 0 : 1);
     exchanges.handlers.clear();
   }
+}
+
+TEST_F(FriendSceneTest, TheFriendPagesFillFromTheirOwnRequestsReplies) {
+  VXScene_friend scene;
+  OpenWith(scene, 0, FriendListReply(0, {"NV2", "NV3"}));
+  EXPECT_EQ(scene.ListOf(VXScene_friend::kList0 + 0)->RowCount(), 2);
+  EXPECT_EQ(data->FriendList(0).size(), 2u) << "the global handler keeps the list for the other screens";
+  scene.SelectPage(1);
+  ASSERT_EQ(Posted(VX_PROTOCOL_FRIEND_LIST), 2);
+  Packet requests = FriendListReply(1, {"NV4"});
+  exchanges.Complete(&requests);
+  EXPECT_EQ(scene.ListOf(VXScene_friend::kList0 + 1)->RowCount(), 1);
+  auto* row = static_cast<VXSItem_friend_wait*>(scene.ListOf(VXScene_friend::kList0 + 1)->Row(0));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->AccountId(), "NV4");
+  EXPECT_FALSE(scene_calls.Has("Invalidate(11,0)")) << "the asker fills its page itself";
 }
 
 TEST_F(FriendSceneTest, AListReplyCountingMoreThanItCarriesFillsOnlyWhatArrived) {
