@@ -161,14 +161,14 @@ bool VXScene_friend::PostCentral(Packet& request, int32_t kind) {
   options.kind = kind;
   options.needs_login = false;
   options.central = true;
-  return Send(Route::kService, request, SceneReplyHandler(), [this] { OnNoAnswer(); }, options);
+  return Send(Route::kService, request, SceneReplyHandler(), SceneTimeoutHandler(), options);
 }
 
 bool VXScene_friend::AskList(Packet& request, int32_t kind, void (VXScene_friend::*on_reply)(Packet&)) {
   RequestOptions options;
   options.kind = kind;
   options.needs_login = false;
-  return Send(Route::kService, request, on_reply, &VXScene_friend::OnNoAnswer, options);
+  return Send(Route::kService, request, on_reply, options);
 }
 
 void VXScene_friend::RequestPage() {
@@ -261,8 +261,6 @@ void VXScene_friend::OnGiftList(Packet& reply) {
   }
   Log(LOG_TRACE, "VXScene_friend::OnGiftList| %d gifts", n);
 }
-
-void VXScene_friend::OnNoAnswer() { Log(LOG_WARNING, "[WARNING]: VXScene_friend| no answer"); }
 
 void VXScene_friend::HideRow(int page, GLScrollBoxItem* row) {
   row->m_hidden = 1;
@@ -386,7 +384,7 @@ void VXScene_friend::ReceiveGift(VXSItem_gift* row) {
   request.WriteInt32(row->GiftId());
   RequestOptions options;
   options.offline_message = 6;
-  if (Send(Route::kAsync, request, &VXScene_friend::OnGiftReceived, &VXScene_friend::OnNoAnswer, options))
+  if (Send(Route::kAsync, request, &VXScene_friend::OnGiftReceived, options))
     Log(LOG_TRACE, "VXScene_friend::ReceiveGift| 159 gift %d", row->GiftId());
 }
 

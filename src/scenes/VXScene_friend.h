@@ -95,7 +95,6 @@ class VXScene_friend : public GameScene {
   void OnMailList(Packet& reply);
   void OnGiftList(Packet& reply);
   void OnGiftReceived(Packet& reply);
-  void OnNoAnswer();
   void HideRow(int page, GLScrollBoxItem* row);
   bool PostCentral(Packet& request, int32_t kind);
   // A page's list request, its reply handed to `on_reply`.

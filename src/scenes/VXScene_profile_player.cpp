@@ -134,7 +134,7 @@ void VXScene_profile_player::OnShown() {
     request.WriteInt32(0);
     RequestOptions options;
     options.needs_login = false;
-    Send(Route::kService, request, &VXScene_profile_player::OnProfile, &VXScene_profile_player::OnNoAnswer, options);
+    Send(Route::kService, request, &VXScene_profile_player::OnProfile, options);
   }
   SetButtons();
 }
@@ -236,7 +236,7 @@ void VXScene_profile_player::Like() {
   request.WriteFixedText(ShownId().c_str(), 30);
   RequestOptions options;
   options.kind = VX_PROTOCOL_SERVICE * 100 + VX_SERVICE_LIKE;
-  if (Send(Route::kAsync, request, &VXScene_profile_player::OnLiked, &VXScene_profile_player::OnNoAnswer, options))
+  if (Send(Route::kAsync, request, &VXScene_profile_player::OnLiked, options))
     Log(LOG_TRACE, "VXScene_profile_player::Like| 175/18 sent for %s", ShownId().c_str());
 }
 
@@ -253,8 +253,6 @@ void VXScene_profile_player::OnLiked(Packet& reply) {
     m_texts[7] = FormatString("Like %s", FormatNumber(likes).c_str());
   }
 }
-
-void VXScene_profile_player::OnNoAnswer() { Log(LOG_WARNING, "[WARNING]: VXScene_profile_player| no answer"); }
 
 void VXScene_profile_player::ShowInformation() {
   std::string text;

@@ -68,7 +68,6 @@ class VXScene_profile_player : public GameScene {
   void ShowInformation();
   void OnProfile(Packet& reply);
   void OnLiked(Packet& reply);
-  void OnNoAnswer();
   std::string ShownId() const;
   std::string ShownName() const;
   int32_t Stat(size_t off) const;

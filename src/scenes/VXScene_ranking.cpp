@@ -79,7 +79,7 @@ void VXScene_ranking::Select(int slot) {
   options.kind = VX_PROTOCOL_LIST_REFRESH * 100 + VXRankingBoard::kCategoryIds[slot];
   options.needs_login = false;
   options.offline_message = kNetworkInactive;
-  if (Send(Route::kService, request, &VXScene_ranking::OnBoard, &VXScene_ranking::OnNoAnswer, options))
+  if (Send(Route::kService, request, &VXScene_ranking::OnBoard, options))
     Log(LOG_TRACE, "VXScene_ranking::Select| board %d asked for", VXRankingBoard::kCategoryIds[slot]);
 }
 
@@ -101,8 +101,6 @@ void VXScene_ranking::OnBoard(Packet& reply) {
   Log(LOG_TRACE, "VXScene_ranking::OnBoard| board %d: %zu rows, %s", category, m_rows[slot].size(),
       m_place_text[slot].c_str());
 }
-
-void VXScene_ranking::OnNoAnswer() { Log(LOG_WARNING, "[WARNING]: VXScene_ranking::OnBoard| no answer"); }
 
 std::string VXScene_ranking::PlaceText() const { return m_place_text[m_selected]; }
 

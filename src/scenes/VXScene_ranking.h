@@ -44,7 +44,6 @@ class VXScene_ranking : public GameScene {
   // Highlights board `slot`'s button and shows only its list.
   void Highlight(int slot);
   void OnBoard(Packet& reply);
-  void OnNoAnswer();
 
   int m_selected = 0;
   std::vector<VXRankRow> m_rows[VXRankingBoard::kCategories];

@@ -58,7 +58,7 @@ void VXScene_tournament_ranking::OnOpened() {
   RequestOptions options;
   options.needs_login = false;
   options.offline_message = kNetworkInactive;
-  if (Send(Route::kService, request, &S::OnFinished, &S::OnNoAnswer, options)) {
+  if (Send(Route::kService, request, &S::OnFinished, options)) {
     m_asked = now;
     m_asked_once = true;
     Log(LOG_TRACE, "VXScene_tournament_ranking::OnInit_Process| 170 sent");
@@ -90,7 +90,7 @@ void VXScene_tournament_ranking::Select(int index) {
   request.WriteInt32(m_finished[static_cast<size_t>(index)].TournamentId());
   RequestOptions options;
   options.needs_login = false;
-  if (Send(Route::kService, request, &S::OnRanking, &S::OnNoAnswer, options))
+  if (Send(Route::kService, request, &S::OnRanking, options))
     Log(LOG_TRACE, "VXScene_tournament_ranking::Select| 171 sent for tournament %d",
         m_finished[static_cast<size_t>(index)].TournamentId());
 }
@@ -106,10 +106,6 @@ void VXScene_tournament_ranking::OnRanking(Packet& reply) {
     list->AddSpacer(20);
   }
   Log(LOG_TRACE, "VXScene_tournament_ranking::OnRanking| %zu places, %s", m_places.size(), m_place_text.c_str());
-}
-
-void VXScene_tournament_ranking::OnNoAnswer() {
-  Log(LOG_WARNING, "[WARNING]: VXScene_tournament_ranking| no answer");
 }
 
 void VXScene_tournament_ranking::OnRowClick(int list, int index) {

@@ -41,7 +41,6 @@ class VXScene_tournament_ranking : public GameScene {
  private:
   void OnFinished(Packet& reply);
   void OnRanking(Packet& reply);
-  void OnNoAnswer();
 
   std::vector<VXType_tournament_info> m_finished;
   std::vector<VXTournamentPlace> m_places;

@@ -21,6 +21,7 @@
 #include "media/DXSoundManager.h"
 #include "media/GamePlayerImage.h"
 #include "media/GameSharedImage.h"
+#include "modes/LobbyTopBar.h"
 #include "modes/ModeImages.h"
 #include "net/IGameSession.h"
 #include "net/ServerInfo.h"
@@ -99,9 +100,9 @@ struct LobbyButtonDef {
   int x, y;
 };
 constexpr LobbyButtonDef kButtons[] = {
-    {L::kTopChips, &L::btn_top_chips, "top_chips", "btn_add_c.png", -1, 651, 8},
-    {L::kTopRubies, &L::btn_top_rubies, "top_rubies", "btn_add_c.png", -1, 858, 8},
-    {L::kHelp, &L::btn_help, "help", "btn_help_c.png", -1, 1088, 8},
+    {L::kTopChips, &L::btn_top_chips, "top_chips", LobbyTopBar::kBuyChips.image, -1, LobbyTopBar::kBuyChips.x, LobbyTopBar::kBuyChips.y},
+    {L::kTopRubies, &L::btn_top_rubies, "top_rubies", LobbyTopBar::kBuyRubies.image, -1, LobbyTopBar::kBuyRubies.x, LobbyTopBar::kBuyRubies.y},
+    {L::kHelp, &L::btn_help, "help", LobbyTopBar::kRules.image, -1, LobbyTopBar::kRules.x, LobbyTopBar::kRules.y},
     {L::kSettings, &L::btn_settings, "settings", "btn_setting.png", -1, 1167, 2},
     {L::kShop, &L::btn_shop, "shop", nullptr, kTexShop, 5, 614},
     {L::kGiftMsg, &L::btn_gift_msg, "gift_msg", nullptr, kTexGiftMsg, 171, 614},
@@ -603,11 +604,11 @@ void GameModeLobby::OnClick(int id) {
   // The click sound is the buttons' own.
   switch (id) {
     case kTopChips:
-      Show_Scene(kSceneShop, 1);
+      Show_Scene(kSceneShop, LobbyTopBar::kChipsPage);
       break;
     case kTopRubies:
     case kShop:
-      Show_Scene(kSceneShop, 0);
+      Show_Scene(kSceneShop, LobbyTopBar::kRubiesPage);
       break;
     case kHelp:
       if (GameLogic* logic = Logic()) {
