@@ -29,7 +29,8 @@ constexpr int kCaptionSize = 17;
 constexpr int kItemX = 700, kItemY = 440, kItemStep = 95, kItemRowStep = 92, kItemSize = 80;
 constexpr GridShape kItems{kItemX, kItemY, 6, 2, kItemSize, kItemSize, kItemStep, kItemRowStep, S::kTableItems};
 
-constexpr SceneWidget kLayout[] = {
+constexpr int kLeft = GLFont::kAlignVCentre;
+constexpr auto kLayout = Join(std::array{
     Picture("profile_bg.png", 660, 0),
     Grid(S::kItemGrid, kItems),
     // The captions at a size that fits the small plates, Thai marks included.
@@ -42,7 +43,11 @@ constexpr SceneWidget kLayout[] = {
     Button(S::kKick, "btn_kickout_1.png", 1080, 634),
     Button(S::kReport, "btn_siren.png", 1180, 634),
     Close("btn_close_b.png", 1177, 10),
-};
+    // Right of the picture: name and level; the likes left of the like button.
+    Text(S::kNameText, 825, 80, 28, kLeft, kWhite),
+    Text(S::kLevelText, 825, 120, 22, kLeft, kGold),
+    Text(S::kLikeText, 1098, 125, 20, GLFont::kAlignRight | kLeft, kWhite),
+}, Texts<5>(S::kStatText0, 700, 270, 32, 22, kLeft, kWhite));
 
 constexpr int kStatLabels[5] = {62, 63, 64, 66, 68};
 constexpr size_t kStatOffsets[5] = {kUserExperience, kUserGamesPlayed, kUserWins, kUserDarkKnocks,
@@ -129,6 +134,7 @@ void VXScene_profile_player::OnShown() {
   } else {
     m_has_block = false;
     std::memset(m_block, 0, sizeof(m_block));
+    ShowTexts();
     Packet request(VX_PROTOCOL_PROFILE);
     request.WriteFixedText(ShownId().c_str(), 30);
     request.WriteInt32(0);
@@ -159,8 +165,17 @@ void VXScene_profile_player::Fill(const uint8_t* block) {
   for (int i = 0; i < 5; ++i)
     m_texts[2 + i] = FormatString("%s : %s", LangMessage(kStatLabels[i]), FormatNumber(Stat(kStatOffsets[i])).c_str());
   m_texts[7] = FormatString("Like %s", FormatNumber(Stat(kUserLikes)).c_str());
+  ShowTexts();
   Log(LOG_TRACE, "VXScene_profile_player::Fill| %s: games %d, wins %d, likes %d", ShownId().c_str(),
       Stat(kUserGamesPlayed), Stat(kUserWins), Stat(kUserLikes));
+}
+
+void VXScene_profile_player::ShowTexts() {
+  static const std::string kNone;
+  SetText(kNameText, m_has_block ? m_texts[0] : kNone);
+  SetText(kLevelText, m_has_block ? m_texts[1] : kNone);
+  SetText(kLikeText, m_has_block ? m_texts[7] : kNone);
+  for (int i = 0; i < 5; ++i) SetText(kStatText0 + i, m_has_block ? m_texts[2 + i] : kNone);
 }
 
 void VXScene_profile_player::SetButtons() {
@@ -251,6 +266,7 @@ void VXScene_profile_player::OnLiked(Packet& reply) {
     if (likes < INT32_MAX) ++likes;
     std::memcpy(m_block + kUserLikes, &likes, 4);
     m_texts[7] = FormatString("Like %s", FormatNumber(likes).c_str());
+    ShowTexts();
   }
 }
 
@@ -358,10 +374,6 @@ void VXScene_profile_player::DrawScene() {
     const std::string id = ShownId();
     picture.id = id.c_str();
     GamePlayerImage::Instance()->DrawAvatar(&picture, 750.0f, 100.0f, 110.0f, 110.0f);
-    DrawText(m_texts[0].c_str(), 825.0f, 80.0f, 28, flags, kWhite);
-    DrawText(m_texts[1].c_str(), 825.0f, 120.0f, 22, flags, kGold);
-    DrawText(m_texts[7].c_str(), 1098.0f, 125.0f, 20, GLFont::kAlignRight | flags, kWhite);
-    for (int i = 0; i < 5; ++i) DrawText(m_texts[2 + i].c_str(), 700.0f, 270.0f + 32.0f * i, 22, flags, kWhite);
   }
   if (!m_at_table) return;
   // The toggle's caption beside it (the plate itself shows the switch).

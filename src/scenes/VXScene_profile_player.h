@@ -25,6 +25,8 @@ class VXScene_profile_player : public GameScene {
  public:
   enum Control {
     kInfo = 1, kMessage, kAddFriend, kGift, kLike, kToAll, kKick, kReport, kItemGrid,
+    kNameText, kLevelText, kLikeText,
+    kStatText0 = 20,  // kStatText0 + line, five lines
   };
   static constexpr int kTableItems = 12;
   static constexpr int64_t kReportPrice = 3000;
@@ -61,6 +63,8 @@ class VXScene_profile_player : public GameScene {
 
  private:
   void Fill(const uint8_t* block);
+  // Hands the texts to the layout's text rows (none while no block is there).
+  void ShowTexts();
   void SetButtons();
   void Like();
   void AskReport();
@@ -81,5 +85,5 @@ class VXScene_profile_player : public GameScene {
   bool m_asking = false;
   bool m_reported = false;
   bool m_kicked = false;
-  std::string m_texts[8];  // the drawn texts, made when the block arrives
+  std::string m_texts[8];  // the shown texts, made when the block arrives
 };

@@ -17,7 +17,7 @@
 
 class VXScene_send_gift : public GameScene {
  public:
-  enum Control { kAdd0 = 1, kAdd1, kAdd2, kReset, kSend, kCancel };
+  enum Control { kAdd0 = 1, kAdd1, kAdd2, kReset, kSend, kCancel, kToText, kOwnText, kAmountText };
   static constexpr int64_t kSteps[3] = {100000, 1000000, 10000000};
   static constexpr int64_t kMinimum = 1000000;
 
@@ -41,7 +41,7 @@ class VXScene_send_gift : public GameScene {
   void DrawOverWidgets() override;
 
  private:
-  std::string m_id, m_name, m_to_text, m_own_text, m_amount_text;
+  std::string m_id, m_name;
   int64_t m_amount = 0;
   void SetAmount(int64_t amount);
 };

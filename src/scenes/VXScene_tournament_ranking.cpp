@@ -20,6 +20,8 @@ constexpr SceneWidget kLayout[] = {
     List(S::kMenu, 40, 120, 420, 690),
     List(S::kPlaces, 463, 173, 1236, 690),
     Close("btn_back.png", 1152, 20),
+    Text(S::kTitleText, 640, 60, 40, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite),
+    Text(S::kPlaceText, 1236, 140, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold),
 };
 
 constexpr int kOwnPlaceShown = 50;
@@ -28,6 +30,12 @@ constexpr int kOwnPlaceShown = 50;
 
 VXScene_tournament_ranking::VXScene_tournament_ranking()
     : GameScene(kSceneTournamentRanking, kLayout), m_place_text(PlaceTextOf({}, "")) {}
+
+int VXScene_tournament_ranking::BuildWidgets() {
+  SetText(kTitleText, "Tournament Ranking");
+  SetText(kPlaceText, m_place_text);
+  return 1;
+}
 
 std::string VXScene_tournament_ranking::PlaceTextOf(const std::vector<VXTournamentPlace>& places,
                                                     const std::string& own_account) {
@@ -101,6 +109,7 @@ void VXScene_tournament_ranking::OnRanking(Packet& reply) {
   m_places.clear();
   for (const VXType_tournament_result& r : rows) m_places.push_back(VXTournamentPlace::From(r));
   m_place_text = PlaceTextOf(m_places, GameSharedData::Instance()->OwnAccountId());
+  SetText(kPlaceText, m_place_text);
   if (SceneList* list = ListOf(kPlaces)) {
     list->Fill<VXSItem_tm_rank>(std::span<const VXTournamentPlace>(m_places));
     list->AddSpacer(20);
@@ -112,7 +121,3 @@ void VXScene_tournament_ranking::OnRowClick(int list, int index) {
   if (list == kMenu) Select(index);
 }
 
-void VXScene_tournament_ranking::DrawScene() {
-  DrawText("Tournament Ranking", 640.0f, 60.0f, 40, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
-  DrawText(m_place_text.c_str(), 1236.0f, 140.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
-}
