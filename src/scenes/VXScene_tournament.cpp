@@ -33,6 +33,7 @@ constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0), Picture("t
                               },
                               kTopBar.Buttons(),
                               std::array{
+                                  Text(S::kTitleText, 640, 110, 34, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite),
                                   Button(S::kMissions, "btn_mission_01.png", 14, 659),
                                   Button(S::kRanking, "btn_rank.png", 644, 628),
                                   Close("btn_close_b.png", 1167, 2),
@@ -51,6 +52,7 @@ VXScene_tournament::VXScene_tournament()
     : GameScene(kSceneTournament, kLayout), m_board(&IsRegistered), m_missions(kTournamentMissions, kMissionLayout) {}
 
 int VXScene_tournament::BuildWidgets() {
+  SetText(kTitleText, "Tournament");
   for (int i = 0; i < 2; ++i)
     if (SceneList* list = ListOf(kList0 + i)) list->m_page_extent = kVisibleCards * VXButton_tm::kWidth;
   // The decoration: the shining trophy's four frames, one every 10 ticks.
@@ -193,7 +195,6 @@ void VXScene_tournament::DrawScene() {
   if (m_balances.Update(d->ShownChips(), d->ShownRubies()))
     Log(LOG_TRACE, "VXScene_tournament::DrawScene| balance %lld", static_cast<long long>(m_balances.ChipsValue()));
   m_decoration.DrawByKey(-1);
-  DrawText("Tournament", 640.0f, 110.0f, 34, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
   DrawText(m_balances.Chips().c_str(), 640.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGoldSoft);
   DrawText(m_balances.Rubies().c_str(), 846.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
   if (m_missions.Draw()) Log(LOG_TRACE, "VXScene_tournament::DrawScene| missions %s", m_missions.Summary().c_str());

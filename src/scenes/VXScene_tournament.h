@@ -38,6 +38,7 @@ class VXScene_tournament : public GameScene {
     kMissions,
     kRanking,
     kList0 = 10,  // list of tab 0, then tab 1
+    kTitleText = 20,
   };
   static constexpr int kCardStartX = 28;
 
