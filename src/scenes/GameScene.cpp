@@ -508,10 +508,11 @@ bool GameScene::Send(Route route, Packet& packet, SceneReplyHandler on_reply, Sc
       if (QueueWaitJob(logic, session, packet, serial, options)) return true;
       break;
     case Route::kService:
-      if (logic->Hooks().exchanges->PostToServiceServer(packet, [serial, name = ClassName(), id = packet.id](Packet* reply) {
-            if (!reply) Log(LOG_WARNING, "[WARNING]: %s::Send| request %d: no answer", name, id);
-            SceneRequests::Deliver(serial, reply);
-          }))
+      if (logic->Hooks().exchanges->PostToServiceServer(
+              packet, [serial, name = ClassName(), id = packet.id](Packet* reply) {
+                if (!reply) Log(LOG_WARNING, "[WARNING]: %s::Send| request %d: no answer", name, id);
+                SceneRequests::Deliver(serial, reply);
+              }))
         return true;
       break;
     case Route::kNoWait:

@@ -64,7 +64,8 @@ void VXScene_item_me::Refresh() {
   for (int set = 1; set < kEmotionSets; ++set)
     if (EmotionSetOwned(u, set))
       m_items.push_back(FormatString("%s %d : %s", LangMessage(kEmoticonName), set + 1, LangMessage(kUnlimited)));
-  for (size_t i = 0; i < kItemLines; ++i) SetText(kItemText0 + static_cast<int>(i), i < m_items.size() ? m_items[i] : "");
+  for (size_t i = 0; i < kItemLines; ++i)
+    SetText(kItemText0 + static_cast<int>(i), i < m_items.size() ? m_items[i] : "");
   for (int c = 0; c < kCells; ++c) {
     const int32_t days = DaysLeft(CharacterStamp(u, c), now);
     m_owned[c] = days != 0;

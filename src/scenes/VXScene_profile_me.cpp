@@ -77,8 +77,10 @@ void VXScene_profile_me::Refresh(int64_t now) {
   SetText(kNameText, m_name);
   SetText(kLevelText, m_level);
   SetText(kMoneyText, m_money);
-  for (size_t i = 0; i < kStatLines; ++i) SetText(kStatText0 + static_cast<int>(i), i < m_stats.size() ? m_stats[i] : "");
-  for (size_t i = 0; i < kItemLines; ++i) SetText(kItemText0 + static_cast<int>(i), i < m_items.size() ? m_items[i] : "");
+  for (size_t i = 0; i < kStatLines; ++i)
+    SetText(kStatText0 + static_cast<int>(i), i < m_stats.size() ? m_stats[i] : "");
+  for (size_t i = 0; i < kItemLines; ++i)
+    SetText(kItemText0 + static_cast<int>(i), i < m_items.size() ? m_items[i] : "");
   Log(LOG_TRACE, "VXScene_profile_me::Refresh| games %d, wins %d, likes %d, %zu items", d->GetUser32(kUserGamesPlayed),
       d->GetUser32(kUserWins), d->GetUser32(kUserLikes), m_items.size());
 }

@@ -91,6 +91,7 @@ constexpr TexDef kTextures[kTexCount] = {
 // set by name, else the lobby's own texture `tex`), the top-left corner and the trace
 // name.
 using L = GameModeLobby;
+using B = LobbyTopBar;
 struct LobbyButtonDef {
   int id;
   GLButtonImage GameModeLobby::*control;
@@ -100,9 +101,9 @@ struct LobbyButtonDef {
   int x, y;
 };
 constexpr LobbyButtonDef kButtons[] = {
-    {L::kTopChips, &L::btn_top_chips, "top_chips", LobbyTopBar::kBuyChips.image, -1, LobbyTopBar::kBuyChips.x, LobbyTopBar::kBuyChips.y},
-    {L::kTopRubies, &L::btn_top_rubies, "top_rubies", LobbyTopBar::kBuyRubies.image, -1, LobbyTopBar::kBuyRubies.x, LobbyTopBar::kBuyRubies.y},
-    {L::kHelp, &L::btn_help, "help", LobbyTopBar::kRules.image, -1, LobbyTopBar::kRules.x, LobbyTopBar::kRules.y},
+    {L::kTopChips, &L::btn_top_chips, "top_chips", B::kBuyChips.image, -1, B::kBuyChips.x, B::kBuyChips.y},
+    {L::kTopRubies, &L::btn_top_rubies, "top_rubies", B::kBuyRubies.image, -1, B::kBuyRubies.x, B::kBuyRubies.y},
+    {L::kHelp, &L::btn_help, "help", B::kRules.image, -1, B::kRules.x, B::kRules.y},
     {L::kSettings, &L::btn_settings, "settings", "btn_setting.png", -1, 1167, 2},
     {L::kShop, &L::btn_shop, "shop", nullptr, kTexShop, 5, 614},
     {L::kGiftMsg, &L::btn_gift_msg, "gift_msg", nullptr, kTexGiftMsg, 171, 614},
@@ -115,7 +116,8 @@ constexpr LobbyButtonDef kButtons[] = {
     {L::kNormal, &L::btn_normal, "normal", nullptr, kTexGameNormal, 922, 338},
     {L::kRanking, &L::btn_ranking, "ranking", "ranking_t.png", -1, 840, 619},
 };
-static_assert(ControlIdsInOrder(kButtons, L::kControlCount), "one row per control, in the order of GameModeLobby::Control");
+static_assert(ControlIdsInOrder(kButtons, L::kControlCount),
+              "one row per control, in the order of GameModeLobby::Control");
 
 constexpr float kWhite[4] = {1, 1, 1, 1};
 constexpr float kShortChips[4] = {236 / 255.0f, 200 / 255.0f, 0, 1};
@@ -705,7 +707,8 @@ int GameModeLobby::OnTouchUp(int button, int x, int y) {
       Log(LOG_TRACE, "GameModeLobby::Show_Scene ... %d", kSceneProfilePlayer);
       GameLogic* logic = Logic();
       if (logic && logic->Hooks().scenes)
-        ShowSceneWith<kSceneProfilePlayer>(*logic->Hooks().scenes, VXProfileTarget::Of(std::string(id, strnlen(id, 30))));
+        ShowSceneWith<kSceneProfilePlayer>(*logic->Hooks().scenes,
+                                           VXProfileTarget::Of(std::string(id, strnlen(id, 30))));
     }
     return 1;
   }
