@@ -43,12 +43,11 @@ const Json::Value* ArrayMember(const Json::Value& doc, const char* key) {
   return &doc[key];
 }
 
-// A per-account list of texts with the calendar time each was added, kept for `window`
-// seconds: {"<list>": [{"<key>": text, "time": t}, ...]}. The phone book and the reports
-// are stored this way. `add` takes each entry still inside its window; `owner` names
-// the caller in the log line of a file without the list.
-bool LoadTimedTexts(const std::string& path, const char* list_name, const char* key, int64_t window,
-                    const char* owner, const std::function<void(const char* text, int32_t time)>& add) {
+// A per-account list file: {"<list>": [{...}, ...]}, every entry an object. `each` takes
+// the entries in order; `owner` names the caller in the log line of a file without the
+// list. False when the file is missing, unreadable or has no list.
+bool LoadJsonList(const std::string& path, const char* list_name, const char* owner,
+                  const std::function<void(const Json::Value& entry)>& each) {
   Json::Value doc;
   if (path.empty() || !LoadJsonDocument(path, &doc)) return false;
   const Json::Value* list = ArrayMember(doc, list_name);
@@ -56,29 +55,49 @@ bool LoadTimedTexts(const std::string& path, const char* list_name, const char* 
     Log(LOG_WARNING, "[WARNING]: GameSharedData::%s| %s has no %s list", owner, path.c_str(), list_name);
     return false;
   }
-  const int64_t now = NowSeconds();
-  for (const Json::Value& e : *list) {
-    if (!e.isObject() || !e.isMember(key) || !e[key].isString()) continue;
-    const int32_t t = IntMember(e, "time", 0);
-    if (t + window > now) add(e[key].asCString(), t);
-  }
+  for (const Json::Value& e : *list)
+    if (e.isObject()) each(e);
   return true;
 }
 
-// Writes records with a fixed text field `Text` and a `time` in the same form.
-template <class Record, size_t N>
-bool SaveTimedTexts(const std::string& path, const char* list_name, const char* key,
-                    const std::vector<Record>& records, char (Record::*text)[N]) {
+// Writes `records` in that form, each made an object by `entry`; with `with_count` the
+// list's length stands beside it as "count" (for the reader's benefit only).
+template <class Record, class Entry>
+bool SaveJsonList(const std::string& path, const char* list_name, const std::vector<Record>& records, Entry entry,
+                  bool with_count = false) {
   if (path.empty()) return false;
   Json::Value doc(Json::objectValue);
+  if (with_count) doc["count"] = static_cast<Json::Int>(records.size());
   Json::Value& list = doc[list_name] = Json::Value(Json::arrayValue);
   for (const Record& r : records) {
     Json::Value e(Json::objectValue);
-    e[key] = ReadFixedText(r.*text, N);
-    e["time"] = r.time;
+    entry(r, e);
     list.append(e);
   }
   return SaveJsonDocument(path, doc);
+}
+
+// A list of texts with the calendar time each was added, kept for `window` seconds:
+// entries {"<key>": text, "time": t}. The phone book and the reports are stored this
+// way. `add` takes each entry still inside its window.
+bool LoadTimedTexts(const std::string& path, const char* list_name, const char* key, int64_t window,
+                    const char* owner, const std::function<void(const char* text, int32_t time)>& add) {
+  const int64_t now = NowSeconds();
+  return LoadJsonList(path, list_name, owner, [&](const Json::Value& e) {
+    if (!e.isMember(key) || !e[key].isString()) return;
+    const int32_t t = IntMember(e, "time", 0);
+    if (t + window > now) add(e[key].asCString(), t);
+  });
+}
+
+// Writes records with a fixed text field `text` and a `time` in the same form.
+template <class Record, size_t N>
+bool SaveTimedTexts(const std::string& path, const char* list_name, const char* key,
+                    const std::vector<Record>& records, char (Record::*text)[N]) {
+  return SaveJsonList(path, list_name, records, [key, text](const Record& r, Json::Value& e) {
+    e[key] = ReadFixedText(r.*text, N);
+    e["time"] = r.time;
+  });
 }
 }  // namespace
 
@@ -349,11 +368,6 @@ void GameSharedData::CheckEmotionSelection() {
 
 std::string GameSharedData::OwnAccountId() const { return ReadFixedText(AccountId(), 30); }
 
-void GameSharedData::SetProfileTarget(const char* account_id) {
-  m_profile_target = VXProfileTarget{};
-  if (account_id) CopyFixedText(m_profile_target.account_id, 30, account_id);
-}
-
 // ---------------------------------------------------------------- friend lists
 
 std::vector<FriendRecord>& GameSharedData::FriendList(int kind) { return m_friends[(kind >= 0 && kind < 3) ? kind : 0]; }
@@ -494,17 +508,7 @@ bool GameSharedData::SaveReports() const {
 
 bool GameSharedData::LoadRegistrations() {
   m_registrations.clear();
-  const std::string path = AccountFilePath("_tm.json");
-  Json::Value doc;
-  if (path.empty() || !LoadJsonDocument(path, &doc)) return false;
-  const Json::Value* list = ArrayMember(doc, "tournament");
-  if (!list) {
-    Log(LOG_WARNING, "[WARNING]: GameSharedData::LoadRegistrations| %s has no tournament list", path.c_str());
-    return false;
-  }
-  // "count" is written for the reader's benefit; the list itself says how many there are.
-  for (const Json::Value& e : *list) {
-    if (!e.isObject()) continue;
+  return LoadJsonList(AccountFilePath("_tm.json"), "tournament", "LoadRegistrations", [this](const Json::Value& e) {
     RegistrationRecord r;
     r.tournament_id = IntMember(e, "idx_tm", 0);
     r.state = IntMember(e, "state", 0);
@@ -512,26 +516,20 @@ bool GameSharedData::LoadRegistrations() {
     r.tournament_state = IntMember(e, "tm_state", 0);
     r.tournament_time = IntMember(e, "tm_time", 0);
     m_registrations.push_back(r);
-  }
-  return true;
+  });
 }
 
 bool GameSharedData::SaveRegistrations() const {
-  const std::string path = AccountFilePath("_tm.json");
-  if (path.empty()) return false;
-  Json::Value doc(Json::objectValue);
-  doc["count"] = static_cast<Json::Int>(m_registrations.size());
-  Json::Value& list = doc["tournament"] = Json::Value(Json::arrayValue);
-  for (const RegistrationRecord& r : m_registrations) {
-    Json::Value e(Json::objectValue);
-    e["idx_tm"] = r.tournament_id;
-    e["state"] = r.state;
-    e["tm_type"] = r.type;
-    e["tm_state"] = r.tournament_state;
-    e["tm_time"] = r.tournament_time;
-    list.append(e);
-  }
-  return SaveJsonDocument(path, doc);
+  return SaveJsonList(
+      AccountFilePath("_tm.json"), "tournament", m_registrations,
+      [](const RegistrationRecord& r, Json::Value& e) {
+        e["idx_tm"] = r.tournament_id;
+        e["state"] = r.state;
+        e["tm_type"] = r.type;
+        e["tm_state"] = r.tournament_state;
+        e["tm_time"] = r.tournament_time;
+      },
+      true);
 }
 
 // ---------------------------------------------------------------- service requests

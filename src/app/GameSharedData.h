@@ -69,22 +69,6 @@ struct PhoneRecord {
 };
 static_assert(sizeof(PhoneRecord) == 124, "phone record is 124 bytes");
 
-// The player the other-player profile shows, handed over by whoever opens it (a lobby
-// portrait, a ranking row, a table seat); the profile scene reads it when it is shown.
-struct VXProfileTarget {
-  char account_id[31] = {};
-  // The table handed over the seat's account block: no profile request is sent.
-  int32_t from_table = 0;
-  uint8_t block[kUserInfoSize] = {};
-  int32_t seat = -1;
-  int32_t host = 0;             // 1 when the own seat is the table's host seat
-  int32_t table_state = 0;      // the table's state when the seat was tapped
-  int32_t tournament_id = 0;    // 0 or less: not a tournament table
-  int32_t seated = 0;           // occupied seats, the own one included
-  int32_t other_seats[4] = {};  // the occupied seats other than the own one
-  int32_t other_count = 0;
-};
-
 // Two buffers of fixed-size records: an update fills the buffer that is not current and
 // then makes it current, so readers always see a complete list.
 template <size_t N>
@@ -189,9 +173,6 @@ class GameSharedData : public ZBObject, public ZBSingleton<GameSharedData> {
   // owned, and saves only a change.
   void CheckEmotionIndex();
   void CheckEmotionSelection();
-
-  // The other-player profile shows `account_id` next (asked from the server).
-  void SetProfileTarget(const char* account_id);
 
   // ---- lists ----
   // Friend lists: kind 0 friends, 1 friend requests, 2 sent requests.
@@ -316,7 +297,6 @@ class GameSharedData : public ZBObject, public ZBSingleton<GameSharedData> {
   TournamentEntry m_tournament_entry;
   int32_t m_room_tab = 0;                    // the room list's tab: 0 normal, 1 point game
   int32_t m_tournament_tab = 0;              // the tournament list's tab: 0 scheduled, 1 sit-and-go
-  VXProfileTarget m_profile_target;          // the player the other-player profile shows
 
   // The chips a table item costs per target (the server's default price; the server
   // judges the balance itself and sends nothing back for an item it refuses).

@@ -135,7 +135,9 @@ GlobalOutcome OnFriendList(const GlobalContext& ctx, Packet& p) {
   std::vector<FriendRecord> records(static_cast<size_t>(count));
   for (FriendRecord& r : records) p.ReadBytes(r.raw, sizeof(r.raw));
   d->ReplaceFriendList(kind, records);
-  ctx.Scenes().Invalidate(kSceneFriend, kChangeModel);
+  // The friend scene's own request fills its page in its handler; a list that came
+  // unasked (the login's) is shown when the scene is told.
+  if (!ctx.asker_answers) ctx.Scenes().Invalidate(kSceneFriend, kChangeModel);
   if (kind == 0) d->m_friend_list_time = GetTickMs();
   if (kind == 1) d->m_request_list_time = GetTickMs();
   return Consumed();

@@ -14,6 +14,8 @@
 #include "app/GameHooks.h"
 #include "app/VXSceneIds.h"
 
+struct VXGiftRecipient;
+struct VXProfileTarget;
 struct VXShopOffer;
 struct VXType_mail;
 struct VXType_tournament_info;
@@ -21,6 +23,16 @@ struct VXType_tournament_info;
 template <int Id>
 struct SceneSubject;  // no subject
 
+// The other-player profile: the player shown (app/VXProfileTarget.h).
+template <>
+struct SceneSubject<kSceneProfilePlayer> {
+  using Type = VXProfileTarget;
+};
+// The gift popup: the player the chips go to (app/VXProfileTarget.h).
+template <>
+struct SceneSubject<kSceneSendGift> {
+  using Type = VXGiftRecipient;
+};
 // The purchase popup: the offer it sells.
 template <>
 struct SceneSubject<kSceneItemBuy> {

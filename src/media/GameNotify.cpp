@@ -19,6 +19,7 @@
 #include "media/CelebrationBurst.h"
 #include "media/RewardFlight.h"
 #include "media/GameSharedImage.h"
+#include "ui/ControlIds.h"
 
 namespace {
 
@@ -122,10 +123,24 @@ void QuitConfirmed(void* context, int result) {
   if (const GameHooks* hooks = LogicHooks()) hooks->platform->Execute(kPlatformQuit, 0, 0, "", "", 0);
 }
 
+// The box's buttons by id (GameNotify::BoxControl), in id order.
+using N = GameNotify;
+constexpr ControlRow<GameNotify, GLButtonImage> kBoxButtons[] = {
+    {N::kBoxClose, &N::m_close_button},     {N::kBoxLeft, &N::m_left_button},   {N::kBoxRight, &N::m_right_button},
+    {N::kBoxConfirm, &N::m_confirm_button}, {N::kBoxScene, &N::m_scene_button},
+};
+static_assert(ControlIdsInOrder(kBoxButtons, N::kBoxControlCount), "one row per box button, in id order");
+
 }  // namespace
 
+std::array<GLButtonImage*, GameNotify::kBoxControlCount> GameNotify::BoxButtons() {
+  std::array<GLButtonImage*, kBoxControlCount> buttons{};
+  for (const auto& row : kBoxButtons) buttons[static_cast<size_t>(row.id)] = &ControlOf(*this, row);
+  return buttons;
+}
+
 GameNotify::GameNotify() {
-  for (GLButtonImage* b : {&m_close_button, &m_left_button, &m_right_button, &m_confirm_button, &m_scene_button}) {
+  for (GLButtonImage* b : BoxButtons()) {
     b->m_receiver = this;
     b->m_hidden = 1;
     for (auto& c : b->m_label_colour) std::copy(kWhite, kWhite + 4, c);
@@ -161,7 +176,7 @@ int GameNotify::Initialize() {
   if (m_initialized) return 1;
   // The buttons' click guard starts open, whatever the clock reads at start-up.
   const uint32_t now = GetTickMs();
-  for (GLButtonImage* b : {&m_close_button, &m_left_button, &m_right_button, &m_confirm_button, &m_scene_button})
+  for (GLButtonImage* b : BoxButtons())
     b->m_last_click_time = now - b->m_click_interval - 1;
   m_initialized = 1;
   return 1;
@@ -376,7 +391,7 @@ void GameNotify::OpenNextBanner(uint32_t now) {
 
 void GameNotify::LayOutBox() {
   const Sheets& s = SheetSlots();
-  for (GLButtonImage* b : {&m_close_button, &m_left_button, &m_right_button, &m_confirm_button, &m_scene_button})
+  for (GLButtonImage* b : BoxButtons())
     b->m_hidden = 1;
   // The plates' captions sit on the body under the gloss band, at a size it fits.
   m_left_button.SetLabel(LangMessage(m_box.left_label >= 1 ? m_box.left_label : kMsgOk), kPlateCaptionSize, 5);
@@ -472,7 +487,7 @@ void GameNotify::CompleteBox() {
   m_box_state = kNone;
   m_text.Clear();
   m_text.m_hidden = 1;
-  for (GLButtonImage* b : {&m_close_button, &m_left_button, &m_right_button, &m_confirm_button, &m_scene_button})
+  for (GLButtonImage* b : BoxButtons())
     b->m_hidden = 1;
   Log(LOG_TRACE, "GameNotify::Update box closed type %d result %d%s", m_box_type, result,
       callback || answer ? ", callback" : "");
@@ -707,22 +722,32 @@ int GameNotify::OnTouchUp(int button, int x, int y) {
   return 0;
 }
 
-void GameNotify::OnEvent(ZBEventCtrl* sender) {
+void GameNotify::OnEvent(ZBEventCtrl* sender) { OnClick(ControlIdOf(*this, kBoxButtons, sender)); }
+
+void GameNotify::OnClick(int id) {
   if (m_box_state != kOpen) return;  // only an open box answers its buttons, once
-  if (sender == &m_left_button) {
-    StartClosingBox(kResultFirst);
-  } else if (sender == &m_confirm_button) {
-    StartClosingBox(kResultConfirm);
-    if (m_box_type == 4 || m_box_type == 5) {
-      if (const GameHooks* hooks = LogicHooks())
-        hooks->platform->Execute(kPlatformShare, m_box_type == 4 ? 0 : 1, 0, "", "", 0);
-    }
-  } else if (sender == &m_scene_button) {
-    StartClosingBox(kResultClosed);
-    // Its caption offers chips (message 40): the shop opens on its chips page, as the
-    // mini-game's start without coupons opens it on the items page.
-    if (const GameHooks* hooks = LogicHooks()) hooks->scenes->ShowScene(kSceneShop, kShopPageChips);
-  } else if (sender == &m_close_button || sender == &m_right_button) {
-    StartClosingBox(kResultClosed);
+  switch (id) {
+    case kBoxLeft:
+      StartClosingBox(kResultFirst);
+      break;
+    case kBoxConfirm:
+      StartClosingBox(kResultConfirm);
+      if (m_box_type == 4 || m_box_type == 5) {
+        if (const GameHooks* hooks = LogicHooks())
+          hooks->platform->Execute(kPlatformShare, m_box_type == 4 ? 0 : 1, 0, "", "", 0);
+      }
+      break;
+    case kBoxScene:
+      StartClosingBox(kResultClosed);
+      // Its caption offers chips (message 40): the shop opens on its chips page, as the
+      // mini-game's start without coupons opens it on the items page.
+      if (const GameHooks* hooks = LogicHooks()) hooks->scenes->ShowScene(kSceneShop, kShopPageChips);
+      break;
+    case kBoxClose:
+    case kBoxRight:
+      StartClosingBox(kResultClosed);
+      break;
+    default:
+      break;
   }
 }

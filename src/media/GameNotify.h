@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -149,6 +150,12 @@ class GameNotify : public ZBObject,
   float BoxProgress(uint32_t now) const;
   float BannerProgress(uint32_t now) const;
 
+  // The box's buttons by id: the layout (GameNotify.cpp) has one row per id, in this
+  // order, and a click reaches OnClick with the id.
+  enum BoxControl : int { kBoxClose, kBoxLeft, kBoxRight, kBoxConfirm, kBoxScene, kBoxControlCount };
+  void OnClick(int id);
+  // The five, in id order.
+  std::array<GLButtonImage*, kBoxControlCount> BoxButtons();
   GLButtonImage m_close_button;
   GLButtonImage m_left_button;
   GLButtonImage m_right_button;

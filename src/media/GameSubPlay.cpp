@@ -11,6 +11,7 @@
 #include "framework/Log.h"
 #include "framework/StringUtil.h"
 #include "media/GameSharedImage.h"
+#include "ui/ControlIds.h"
 #include "net/IGameSession.h"
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXType_user_info.h"
@@ -128,6 +129,15 @@ GLTexture* SharedSheet(const char* name) {
   return nullptr;
 }
 
+// The buttons by id (GameSubPlay::Control), in id order.
+using G = GameSubPlay;
+constexpr ControlRow<GameSubPlay, GLButtonImage> kButtons[] = {
+    {G::kEntry, &G::m_entry_button}, {G::kStart, &G::m_start_button},         {G::kContinue, &G::m_continue_button},
+    {G::kStop, &G::m_stop_button},   {G::kShootLeft, &G::m_left_button},      {G::kShootRight, &G::m_right_button},
+    {G::kOk, &G::m_ok_button},
+};
+static_assert(ControlIdsInOrder(kButtons, G::kControlCount), "one row per button, in id order");
+
 }  // namespace
 
 uint32_t GameSubPlay::s_next_serial = 1;
@@ -193,9 +203,7 @@ void GameSubPlay::BuildControls() {
     if (p.label >= 0) p.button->SetLabel(LangMessage(p.label), p.size, 5);
     m_phase_groups[p.phase].Add(p.button);
   }
-  for (GLButtonImage* b : {&m_entry_button, &m_start_button, &m_left_button, &m_right_button, &m_continue_button,
-                           &m_stop_button, &m_ok_button})
-    b->m_receiver = this;
+  for (const auto& row : kButtons) ControlOf(*this, row).m_receiver = this;
   BuildAnimations();
   m_initialized = true;
   SwitchPhase(kPhaseEntry);
@@ -547,31 +555,43 @@ void GameSubPlay::OnResultEnded() {
 
 // ---------------------------------------------------------------- input
 
-void GameSubPlay::OnEvent(ZBEventCtrl* sender) {
+void GameSubPlay::OnEvent(ZBEventCtrl* sender) { OnClick(ControlIdOf(*this, kButtons, sender)); }
+
+void GameSubPlay::OnClick(int id) {
   // The click sound comes with every reported click (GLButton's hook).
-  if (sender == &m_entry_button) {
-    Open();
-  } else if (sender == &m_start_button) {
-    if (m_phase != kPhaseEntry) return;
-    if (Tickets() < 1) {
-      Log(LOG_TRACE, "GameSubPlay::OnEvent| no coupons: the shop's items");
-      Close();
-      if (GameLogic* logic = GameLogic::InstanceIfAny()) logic->Hooks().scenes->ShowScene(kSceneShop, kShopPageItems);
-      return;
-    }
-    SendRound(kShootStepStart);
-  } else if (sender == &m_continue_button) {
-    if (m_phase == kPhaseBetween) SendRound(kShootStepContinue);
-  } else if (sender == &m_stop_button) {
-    if (m_phase == kPhaseBetween) SendRound(kShootStepStop);
-  } else if (sender == &m_left_button) {
-    Shoot(-1);
-  } else if (sender == &m_right_button) {
-    Shoot(1);
-  } else if (sender == &m_ok_button) {
-    if (m_phase != kPhaseFinal) return;
-    SetEnabled(m_ok_button, false);
-    RequestPhase(kPhaseEntry);
+  switch (id) {
+    case kEntry:
+      Open();
+      break;
+    case kStart:
+      if (m_phase != kPhaseEntry) return;
+      if (Tickets() < 1) {
+        Log(LOG_TRACE, "GameSubPlay::OnEvent| no coupons: the shop's items");
+        Close();
+        if (GameLogic* logic = GameLogic::InstanceIfAny()) logic->Hooks().scenes->ShowScene(kSceneShop, kShopPageItems);
+        return;
+      }
+      SendRound(kShootStepStart);
+      break;
+    case kContinue:
+      if (m_phase == kPhaseBetween) SendRound(kShootStepContinue);
+      break;
+    case kStop:
+      if (m_phase == kPhaseBetween) SendRound(kShootStepStop);
+      break;
+    case kShootLeft:
+      Shoot(-1);
+      break;
+    case kShootRight:
+      Shoot(1);
+      break;
+    case kOk:
+      if (m_phase != kPhaseFinal) return;
+      SetEnabled(m_ok_button, false);
+      RequestPhase(kPhaseEntry);
+      break;
+    default:
+      break;
   }
 }
 

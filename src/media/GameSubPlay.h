@@ -110,6 +110,10 @@ class GameSubPlay : public ZBObject,
 
   EventCtrlGroup m_main_group;                 // the entry tab
   EventCtrlGroup m_phase_groups[kPhaseCount];  // the buttons of each phase
+  // The buttons by id: the layout (GameSubPlay.cpp) has one row per id, in this order,
+  // and a click reaches OnClick with the id.
+  enum Control : int { kEntry, kStart, kContinue, kStop, kShootLeft, kShootRight, kOk, kControlCount };
+  void OnClick(int id);
   GLButtonImage m_entry_button;
   GLButtonImage m_left_button;
   GLButtonImage m_right_button;

@@ -500,6 +500,7 @@ bool GameScene::Send(Route route, Packet& packet, SceneReplyHandler on_reply, Sc
         reply->read_pos = 0;
         SceneRequests::Deliver(serial, reply.get());
       } else {
+        Log(LOG_WARNING, "[WARNING]: %s::Send| request %d: no answer", ClassName(), packet.id);
         SceneRequests::Deliver(serial, nullptr);
       }
       return true;
@@ -508,7 +509,10 @@ bool GameScene::Send(Route route, Packet& packet, SceneReplyHandler on_reply, Sc
       break;
     case Route::kService:
       if (logic->Hooks().exchanges->PostToServiceServer(
-              packet, [serial](Packet* reply) { SceneRequests::Deliver(serial, reply); }))
+              packet, [serial, name = ClassName(), id = packet.id](Packet* reply) {
+                if (!reply) Log(LOG_WARNING, "[WARNING]: %s::Send| request %d: no answer", name, id);
+                SceneRequests::Deliver(serial, reply);
+              }))
         return true;
       break;
     case Route::kNoWait:

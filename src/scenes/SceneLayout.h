@@ -127,6 +127,17 @@ constexpr SceneWidget Text(int id, int x, int y, int font_size, int align, const
   return w;
 }
 
+// `Count` Text rows one under the other, `step_y` apart, ids from `first_id` (a column
+// of lines the scene fills; the lines it leaves empty draw nothing).
+template <size_t Count>
+constexpr std::array<SceneWidget, Count> Texts(int first_id, int x, int y, int step_y, int font_size, int align,
+                                               const float* colour) {
+  std::array<SceneWidget, Count> rows{};
+  for (size_t i = 0; i < Count; ++i)
+    rows[i] = Text(first_id + static_cast<int>(i), x, y + step_y * static_cast<int>(i), font_size, align, colour);
+  return rows;
+}
+
 // A list of the scene's own class `L`, a SceneList taking the same constructor
 // arguments (the class that fills and lays out its rows).
 template <class L>

@@ -5,6 +5,7 @@
 
 #include "app/GameLogic.h"
 #include "app/GameSharedData.h"
+#include "app/VXProfileTarget.h"
 #include "app/LanguageMessages.h"
 #include "framework/Clock.h"
 #include "framework/Log.h"
@@ -109,8 +110,6 @@ uint32_t Stamp() {
 VXScene_friend::VXScene_friend() : GameScene(kSceneFriend, kLayout) {}
 
 int VXScene_friend::BuildWidgets() {
-  Listen(VX_PROTOCOL_MAIL_LIST, &VXScene_friend::OnMailList);
-  Listen(VX_PROTOCOL_GIFT_LIST, &VXScene_friend::OnGiftList);
   ShowPage(m_page);
   return 1;
 }
@@ -162,7 +161,14 @@ bool VXScene_friend::PostCentral(Packet& request, int32_t kind) {
   options.kind = kind;
   options.needs_login = false;
   options.central = true;
-  return Send(Route::kService, request, SceneReplyHandler(), [this] { OnNoAnswer(); }, options);
+  return Send(Route::kService, request, SceneReplyHandler(), SceneTimeoutHandler(), options);
+}
+
+bool VXScene_friend::AskList(Packet& request, int32_t kind, void (VXScene_friend::*on_reply)(Packet&)) {
+  RequestOptions options;
+  options.kind = kind;
+  options.needs_login = false;
+  return Send(Route::kService, request, on_reply, options);
 }
 
 void VXScene_friend::RequestPage() {
@@ -174,7 +180,7 @@ void VXScene_friend::RequestPage() {
       const uint32_t stamp = m_page == 0 ? d->m_friend_list_time : d->m_request_list_time;
       if (!Due(stamp, now)) return;
       Packet request = d->BuildFriendListRequest(m_page);
-      if (PostCentral(request, VX_PROTOCOL_FRIEND_LIST * 100 + m_page))
+      if (AskList(request, VX_PROTOCOL_FRIEND_LIST * 100 + m_page, &VXScene_friend::OnFriendList))
         Log(LOG_TRACE, "VXScene_friend::RequestPage| 188 kind %d", m_page);
       return;
     }
@@ -182,7 +188,8 @@ void VXScene_friend::RequestPage() {
       if (!Due(d->m_mail_list_time, now)) return;
       Packet request = Head(VX_PROTOCOL_MAIL_LIST);
       request.WriteInt32(0);
-      if (PostCentral(request, VX_PROTOCOL_MAIL_LIST)) Log(LOG_TRACE, "VXScene_friend::RequestPage| 184");
+      if (AskList(request, VX_PROTOCOL_MAIL_LIST, &VXScene_friend::OnMailList))
+        Log(LOG_TRACE, "VXScene_friend::RequestPage| 184");
       return;
     }
     case 3: {
@@ -190,7 +197,8 @@ void VXScene_friend::RequestPage() {
       Packet request = Head(VX_PROTOCOL_GIFT_LIST);
       request.WriteInt32(0);
       request.WriteInt32(0);
-      if (PostCentral(request, VX_PROTOCOL_GIFT_LIST)) Log(LOG_TRACE, "VXScene_friend::RequestPage| 157");
+      if (AskList(request, VX_PROTOCOL_GIFT_LIST, &VXScene_friend::OnGiftList))
+        Log(LOG_TRACE, "VXScene_friend::RequestPage| 157");
       return;
     }
     default:
@@ -223,6 +231,13 @@ void VXScene_friend::FillFriends() {
   Log(LOG_TRACE, "VXScene_friend::FillFriends| %zu friends, %zu requests", friends.size(), requests.size());
 }
 
+void VXScene_friend::OnFriendList(Packet& reply) {
+  // The global handler has stored the list in the shared data (the profile and the
+  // gift popup read it there too) and stamped its time; the pages show it from there.
+  (void)reply;
+  FillFriends();
+}
+
 void VXScene_friend::OnMailList(Packet& reply) {
   const int32_t n = ListCount(reply, VXType_mail::kSize);
   std::vector<VXType_mail> mail(static_cast<size_t>(n));
@@ -247,8 +262,6 @@ void VXScene_friend::OnGiftList(Packet& reply) {
   Log(LOG_TRACE, "VXScene_friend::OnGiftList| %d gifts", n);
 }
 
-void VXScene_friend::OnNoAnswer() { Log(LOG_WARNING, "[WARNING]: VXScene_friend| no answer"); }
-
 void VXScene_friend::HideRow(int page, GLScrollBoxItem* row) {
   row->m_hidden = 1;
   if (SceneList* list = ListOf(kList0 + page)) list->Relayout();
@@ -269,8 +282,7 @@ void VXScene_friend::OnRowClick(int list_id, int index) {
           if (logic) logic->Hooks().platform->Execute(kPlatformMessagePlayer, 0, 0, r->AccountId().c_str(), "", 0);
           break;
         case VXSItem_friend::kGift:
-          Data()->SetProfileTarget(r->AccountId().c_str());
-          ShowScene(kSceneSendGift, 0);
+          ShowWith<kSceneSendGift>(VXGiftRecipient{r->AccountId(), r->Record().Nickname()});
           break;
         case VXSItem_friend::kDelete:
           DeleteFriend(r);
@@ -372,7 +384,7 @@ void VXScene_friend::ReceiveGift(VXSItem_gift* row) {
   request.WriteInt32(row->GiftId());
   RequestOptions options;
   options.offline_message = 6;
-  if (Send(Route::kAsync, request, &VXScene_friend::OnGiftReceived, &VXScene_friend::OnNoAnswer, options))
+  if (Send(Route::kAsync, request, &VXScene_friend::OnGiftReceived, options))
     Log(LOG_TRACE, "VXScene_friend::ReceiveGift| 159 gift %d", row->GiftId());
 }
 

@@ -3,12 +3,14 @@
 // the page it is shown with (0 friends, 1 friend requests, 2 messages, 3 gifts, 4 the SMS
 // invitation), a further tab for the social-network invitation (platform command 15).
 //
-// Lists and the 60-second rule: the friend lists live in GameSharedData (188, kinds 0
-// and 1, filled by the global handler, which then invalidates the scene); messages (184)
-// and gifts (157) live only in this scene's lists, refilled from the replies, which reach
-// the scene through Listen. Each list keeps the time of its last reply in GameSharedData;
-// a page asks again only when more than 60000 ms have passed or the server announced a
-// change (the global handlers clear the time and invalidate the scene).
+// Lists and the 60-second rule: each page's list request is sent with its handler, which
+// fills the page from the reply. The friend lists (188, kinds 0 and 1) also live in
+// GameSharedData: their global handler stores them before the scene's handler runs (and
+// invalidates the scene for a list that came unasked, as the one the login asks for);
+// messages (184) and gifts (157) live only in this scene's lists. Each list keeps the
+// time of its last reply in GameSharedData; a page asks again only when more than
+// 60000 ms have passed or the server announced a change (the global handlers clear the
+// time and invalidate the scene).
 //
 // Rows report what was hit (ButtonAt); the scene sends the request and updates the row
 // and the counters: delete a friend (191), accept or refuse a request (190, 191), open or
@@ -89,12 +91,14 @@ class VXScene_friend : public GameScene {
   void ShowPage(int page);
   void RequestPage();
   void FillFriends();
+  void OnFriendList(Packet& reply);
   void OnMailList(Packet& reply);
   void OnGiftList(Packet& reply);
   void OnGiftReceived(Packet& reply);
-  void OnNoAnswer();
   void HideRow(int page, GLScrollBoxItem* row);
   bool PostCentral(Packet& request, int32_t kind);
+  // A page's list request, its reply handed to `on_reply`.
+  bool AskList(Packet& request, int32_t kind, void (VXScene_friend::*on_reply)(Packet&));
   // Reads the contacts again and refills the invitation list.
   void FillContacts();
   // The view of the invitation page from its list, with the texts and the place of the

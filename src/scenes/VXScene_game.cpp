@@ -1,3 +1,4 @@
+#include "scenes/SceneTopBar.h"
 #include "scenes/VXScene_game.h"
 
 #include <algorithm>
@@ -44,15 +45,14 @@ bool RoomsOfSession(IGameSession* session, VXRoomListData* out) {
 VXRoomSource g_room_source = &RoomsOfSession;
 
 using S = VXScene_game;
+constexpr SceneTopBar kTopBar{S::kBuyChips, S::kBuyRubies, S::kRules};
 constexpr SceneWidget kLayout[] = {
     Picture("sub_bg.png", 0, 0),
     Picture("tm_list_bg.png", 0, S::kListTop),
     // First, so it sees a drag's release before the buttons do.
     List(S::kRooms, 0, S::kListTop, 1280, S::kListBottom, false),
     Close("btn_back.png", 1167, 2),
-    Button(S::kBuyChips, "btn_add_c.png", 651, 8),
-    Button(S::kBuyRubies, "btn_add_c.png", 858, 8),
-    Button(S::kRules, "btn_help_c.png", 1088, 8),
+    kTopBar.Buttons()[0], kTopBar.Buttons()[1], kTopBar.Buttons()[2],
     Button(S::kRanking, "btn_mission_02.png", 644, 659),
     Button(S::kMissions, "btn_mission_01.png", 14, 659),
     Button(S::kNormalTab, "lb_btn_normal.png", 32, 145),
@@ -273,9 +273,10 @@ void VXScene_game::DrawScene() {
 void VXScene_game::DrawBalances() {
   GLFont* font = SurfaceFont();
   if (!font) return;
-  GameSharedData* d = GameSharedData::Instance();
-  DrawLine(font, 22, 645.0f, 35.0f, FormatNumber(d->Chips()), kRightAligned, kWhite);
-  DrawLine(font, 22, 858.0f, 35.0f, FormatNumber(d->Rubies()), kRightAligned, kWhite);
+  // As the lobby's money row: a day-bonus reward still to be shown is left out.
+  m_balances.Update(GameSharedData::Instance()->ShownChips(), GameSharedData::Instance()->ShownRubies());
+  DrawLine(font, 22, 645.0f, 35.0f, m_balances.Chips(), kRightAligned, kWhite);
+  DrawLine(font, 22, 858.0f, 35.0f, m_balances.Rubies(), kRightAligned, kWhite);
 }
 
 void VXScene_game::OnRowClick(int list, int index) {
@@ -285,13 +286,8 @@ void VXScene_game::OnRowClick(int list, int index) {
 }
 
 void VXScene_game::OnClick(int id) {
+  if (const int page = kTopBar.ShopPage(id); page >= 0) return ShowScene(kSceneShop, page);
   switch (id) {
-    case kBuyChips:
-      ShowScene(kSceneShop, 1);
-      break;
-    case kBuyRubies:
-      ShowScene(kSceneShop, 0);
-      break;
     case kRules:
       OpenWebPage("exp.htm");
       break;

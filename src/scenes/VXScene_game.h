@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "net/messages/VXTableRecords.h"
+#include "modes/LobbyTopBar.h"
 #include "scenes/GameScene.h"
 #include "scenes/VXMissionBars.h"
 #include "ui/GLAnimationSet.h"
@@ -146,6 +147,7 @@ class VXScene_game : public GameScene {
   void OnNoAnswer() { FailEntry("no answer within 15 s"); }
   static void OnServerReady(void* user_data, IGameSession* session);
   void DrawBalances();
+  BalanceTexts m_balances;
 
   int m_tab = 0;
   int m_room_count = 0;

@@ -23,12 +23,16 @@ constexpr int kRowTop[2] = {466, 566}, kRowBottom[2] = {554, 654};
 constexpr GridShape kCharacterCells{kCellX, kRowTop[0], 6, 2, kCellWidth + 1, kRowBottom[0] - kRowTop[0] + 1,
                                 kCellStep, kRowTop[1] - kRowTop[0], VXScene_item_me::kCells};
 
-constexpr SceneWidget kLayout[] = {
-    Picture("popup_big.png", 184, 31),
-    Title(69, 640, 66, 30),
-    Grid(VXScene_item_me::kCharacterGrid, kCharacterCells),
-    Close("btn_close_b.png", 990, 40),
-};
+using S = VXScene_item_me;
+constexpr auto kLayout = Join(std::array{
+                                  Picture("popup_big.png", 184, 31),
+                                  Title(69, 640, 66, 30),
+                                  Grid(S::kCharacterGrid, kCharacterCells),
+                                  Close("btn_close_b.png", 990, 40),
+                              },
+                              // The items held, two columns of five.
+                              Texts<5>(S::kItemText0, 240, 130, 34, 22, GLFont::kAlignVCentre, kWhite),
+                              Texts<5>(S::kItemText0 + 5, 660, 130, 34, 22, GLFont::kAlignVCentre, kWhite));
 
 constexpr int kItemNames = 70, kEmoticonName = 76, kUses = 78, kUnlimited = 80, kDays = 216;
 
@@ -60,6 +64,8 @@ void VXScene_item_me::Refresh() {
   for (int set = 1; set < kEmotionSets; ++set)
     if (EmotionSetOwned(u, set))
       m_items.push_back(FormatString("%s %d : %s", LangMessage(kEmoticonName), set + 1, LangMessage(kUnlimited)));
+  for (size_t i = 0; i < kItemLines; ++i)
+    SetText(kItemText0 + static_cast<int>(i), i < m_items.size() ? m_items[i] : "");
   for (int c = 0; c < kCells; ++c) {
     const int32_t days = DaysLeft(CharacterStamp(u, c), now);
     m_owned[c] = days != 0;
@@ -86,9 +92,6 @@ void VXScene_item_me::OnCellClick(int grid, int cell) {
 
 void VXScene_item_me::DrawScene() {
   const int flags = GLFont::kAlignVCentre;
-  for (size_t i = 0; i < m_items.size() && i < 10; ++i)
-    DrawText(m_items[i].c_str(), 240.0f + 420.0f * static_cast<float>(i / 5), 130.0f + 34.0f * static_cast<float>(i % 5), 22,
-             flags, kWhite);
   GLTexture* icons = SharedImageByName("item/item_icon_char.png");
   GLSurface* surface = GLSurface::InstanceIfAny();
   const int32_t chosen = GameSharedData::Instance()->GetUser32(kUserCharacter);

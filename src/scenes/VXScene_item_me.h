@@ -16,7 +16,11 @@
 class VXScene_item_me : public GameScene {
  public:
   static constexpr int kCells = 12;
-  enum Control { kCharacterGrid = 1 };
+  enum Control {
+    kCharacterGrid = 1,
+    kItemText0 = 10,  // kItemText0 + line: ten lines, two columns of five
+  };
+  static constexpr size_t kItemLines = 10;
 
   VXScene_item_me();
 

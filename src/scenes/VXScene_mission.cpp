@@ -13,13 +13,13 @@
 namespace {
 
 using S = VXScene_mission;
+constexpr int kCentred = GLFont::kAlignCentre | GLFont::kAlignVCentre;
 constexpr SceneWidget kLayout[] = {
     Picture("sub_bg.png", 0, 0),
     List(S::kRows, 253, 100, 1026, 700),
     Close("btn_back.png", 1152, 20),
+    Text(S::kTitleText, 640, 55, 40, kCentred, kWhite),
 };
-
-constexpr int kCentred = GLFont::kAlignCentre | GLFont::kAlignVCentre;
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
@@ -28,6 +28,7 @@ int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 VXScene_mission::VXScene_mission() : GameScene(kSceneMission, kLayout) {}
 
 int VXScene_mission::BuildWidgets() {
+  SetText(kTitleText, "GIFT PACK");
   m_plate = BindImage("mission_list_bar.png");
   m_icons = BindImage("icon_r_s.png");
   // A round's result and a mission's payment come as account blocks.
@@ -65,4 +66,3 @@ void VXScene_mission::OnAccountChanged(Packet& packet) {
   if (view_state == kShown) Fill(Now());
 }
 
-void VXScene_mission::DrawScene() { DrawText("GIFT PACK", 640.0f, 55.0f, 40, kCentred, kWhite); }

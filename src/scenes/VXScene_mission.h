@@ -15,7 +15,7 @@
 
 class VXScene_mission : public GameScene {
  public:
-  enum Control { kRows = 1 };
+  enum Control { kRows = 1, kTitleText };
   // The rows' mission types, top to bottom.
   static constexpr int kOrder[6] = {0, 1, 3, 5, 2, 4};
 
@@ -29,7 +29,6 @@ class VXScene_mission : public GameScene {
  protected:
   int BuildWidgets() override;
   void OnShown() override;
-  void DrawScene() override;
 
  private:
   void OnAccountChanged(Packet& packet);

@@ -16,21 +16,27 @@
 namespace {
 
 using S = VXScene_profile_me;
-constexpr SceneWidget kLayout[] = {
-    Picture("profile_bg.png", 660, 0),
-    Title(69, 970, 470, 26),
-    // The captions at a size that fits the small plates, Thai marks included.
-    Button(S::kViewAll, "btn_s_y.png", 820, 640, 60, 17),
-    Button(S::kBuy, "btn_s_y.png", 980, 640, 61, 17),
-    Close("btn_close_b.png", 1177, 10),
-};
+constexpr int kLeft = GLFont::kAlignVCentre;
+constexpr auto kLayout = Join(std::array{
+                                  Picture("profile_bg.png", 660, 0),
+                                  Title(69, 970, 470, 26),
+                                  // The captions at a size that fits the small plates, Thai marks included.
+                                  Button(S::kViewAll, "btn_s_y.png", 820, 640, 60, 17),
+                                  Button(S::kBuy, "btn_s_y.png", 980, 640, 61, 17),
+                                  Close("btn_close_b.png", 1177, 10),
+                                  // Right of the picture: name, level and balances.
+                                  Text(S::kNameText, 825, 70, 28, kLeft, kWhite),
+                                  Text(S::kLevelText, 825, 108, 22, kLeft, kGold),
+                                  Text(S::kMoneyText, 825, 142, 20, kLeft, kWhite),
+                              },
+                              Texts<S::kStatLines>(S::kStatText0, 700, 210, 36, 22, kLeft, kWhite),
+                              Texts<S::kItemLines>(S::kItemText0, 700, 510, 28, 20, kLeft, kWhite));
 
 constexpr int kStatLabels[5] = {62, 63, 64, 66, 68};
 constexpr size_t kStatOffsets[5] = {kUserExperience, kUserGamesPlayed, kUserWins, kUserDarkKnocks,
                                     kUserDarkColourKnocks};
 constexpr int kItemNames = 70, kEmoticonName = 76, kCharacterName = 77;
 constexpr int kUses = 78, kDaysLeft = 79, kUnlimited = 80;
-constexpr size_t kMaxItemLines = 5;
 
 }  // namespace
 
@@ -67,7 +73,14 @@ void VXScene_profile_me::Refresh(int64_t now) {
     if (days > 0)
       m_items.push_back(FormatString("%s %d : %s", LangMessage(kCharacterName), c + 1, FormatString(LangMessage(kDaysLeft), days).c_str()));
   }
-  if (m_items.size() > kMaxItemLines) m_items.resize(kMaxItemLines);
+  if (m_items.size() > kItemLines) m_items.resize(kItemLines);
+  SetText(kNameText, m_name);
+  SetText(kLevelText, m_level);
+  SetText(kMoneyText, m_money);
+  for (size_t i = 0; i < kStatLines; ++i)
+    SetText(kStatText0 + static_cast<int>(i), i < m_stats.size() ? m_stats[i] : "");
+  for (size_t i = 0; i < kItemLines; ++i)
+    SetText(kItemText0 + static_cast<int>(i), i < m_items.size() ? m_items[i] : "");
   Log(LOG_TRACE, "VXScene_profile_me::Refresh| games %d, wins %d, likes %d, %zu items", d->GetUser32(kUserGamesPlayed),
       d->GetUser32(kUserWins), d->GetUser32(kUserLikes), m_items.size());
 }
@@ -81,12 +94,4 @@ void VXScene_profile_me::DrawScene() {
   PlayerPictureRecord picture;
   picture.id = m_id.c_str();
   GamePlayerImage::Instance()->DrawAvatar(&picture, 750.0f, 100.0f, 110.0f, 110.0f);
-  const int flags = GLFont::kAlignVCentre;
-  DrawText(m_name.c_str(), 825.0f, 70.0f, 28, flags, kWhite);
-  DrawText(m_level.c_str(), 825.0f, 108.0f, 22, flags, kGold);
-  DrawText(m_money.c_str(), 825.0f, 142.0f, 20, flags, kWhite);
-  for (size_t i = 0; i < m_stats.size(); ++i)
-    DrawText(m_stats[i].c_str(), 700.0f, 210.0f + 36.0f * static_cast<float>(i), 22, flags, kWhite);
-  for (size_t i = 0; i < m_items.size(); ++i)
-    DrawText(m_items[i].c_str(), 700.0f, 510.0f + 28.0f * static_cast<float>(i), 20, flags, kWhite);
 }

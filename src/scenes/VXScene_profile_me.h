@@ -15,7 +15,13 @@
 
 class VXScene_profile_me : public GameScene {
  public:
-  enum Control { kViewAll = 1, kBuy };
+  enum Control {
+    kViewAll = 1, kBuy,
+    kNameText, kLevelText, kMoneyText,
+    kStatText0 = 10,  // kStatText0 + line, six lines
+    kItemText0 = 20,  // kItemText0 + line, five lines
+  };
+  static constexpr size_t kStatLines = 6, kItemLines = 5;
 
   VXScene_profile_me();
 

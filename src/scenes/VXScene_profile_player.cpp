@@ -5,6 +5,7 @@
 
 #include "app/GameLogic.h"
 #include "app/GameSharedData.h"
+#include "app/VXProfileTarget.h"
 #include "app/LanguageMessages.h"
 #include "framework/Log.h"
 #include "framework/StringUtil.h"
@@ -28,7 +29,8 @@ constexpr int kCaptionSize = 17;
 constexpr int kItemX = 700, kItemY = 440, kItemStep = 95, kItemRowStep = 92, kItemSize = 80;
 constexpr GridShape kItems{kItemX, kItemY, 6, 2, kItemSize, kItemSize, kItemStep, kItemRowStep, S::kTableItems};
 
-constexpr SceneWidget kLayout[] = {
+constexpr int kLeft = GLFont::kAlignVCentre;
+constexpr auto kLayout = Join(std::array{
     Picture("profile_bg.png", 660, 0),
     Grid(S::kItemGrid, kItems),
     // The captions at a size that fits the small plates, Thai marks included.
@@ -41,7 +43,11 @@ constexpr SceneWidget kLayout[] = {
     Button(S::kKick, "btn_kickout_1.png", 1080, 634),
     Button(S::kReport, "btn_siren.png", 1180, 634),
     Close("btn_close_b.png", 1177, 10),
-};
+    // Right of the picture: name and level; the likes left of the like button.
+    Text(S::kNameText, 825, 80, 28, kLeft, kWhite),
+    Text(S::kLevelText, 825, 120, 22, kLeft, kGold),
+    Text(S::kLikeText, 1098, 125, 20, GLFont::kAlignRight | kLeft, kWhite),
+}, Texts<5>(S::kStatText0, 700, 270, 32, 22, kLeft, kWhite));
 
 constexpr int kStatLabels[5] = {62, 63, 64, 66, 68};
 constexpr size_t kStatOffsets[5] = {kUserExperience, kUserGamesPlayed, kUserWins, kUserDarkKnocks,
@@ -77,8 +83,24 @@ void VXScene_profile_player::Open(const std::string& account_id) {
     ShowScene(kSceneProfileMe, 0);
     return;
   }
-  GameSharedData::Instance()->SetProfileTarget(account_id.c_str());
-  ShowScene(kSceneProfilePlayer, 0);
+  ShowWith<kSceneProfilePlayer>(VXProfileTarget::Of(account_id));
+}
+
+const VXProfileTarget& VXScene_profile_player::Target() const {
+  static const VXProfileTarget kNobody;
+  const VXProfileTarget* t = Subject<kSceneProfilePlayer>();
+  return t ? *t : kNobody;
+}
+
+bool VXScene_profile_player::OnSubject(bool showing) {
+  const VXProfileTarget* t = Subject<kSceneProfilePlayer>();
+  if (!t || !t->account_id[0]) return false;
+  // The own seat or row opens the own profile instead.
+  if (t->AccountId() == GameSharedData::Instance()->OwnAccountId()) {
+    if (showing) ShowScene(kSceneProfileMe, 0);
+    return false;
+  }
+  return true;
 }
 
 int VXScene_profile_player::BuildWidgets() {
@@ -86,10 +108,7 @@ int VXScene_profile_player::BuildWidgets() {
   return 1;
 }
 
-std::string VXScene_profile_player::ShownId() const {
-  return std::string(GameSharedData::Instance()->m_profile_target.account_id,
-                     strnlen(GameSharedData::Instance()->m_profile_target.account_id, 30));
-}
+std::string VXScene_profile_player::ShownId() const { return Target().AccountId(); }
 
 std::string VXScene_profile_player::ShownName() const { return Field(m_block, kUserNickname, 50); }
 
@@ -100,14 +119,14 @@ int32_t VXScene_profile_player::Stat(size_t off) const {
 }
 
 void VXScene_profile_player::OnShown() {
-  const VXProfileTarget& t = GameSharedData::Instance()->m_profile_target;
+  const VXProfileTarget& t = Target();
   m_asking = m_reported = m_kicked = false;
   m_to_all = false;
   m_at_table = t.from_table != 0 && InTablePlay();
   if (SceneGrid* items = GridOf(kItemGrid)) items->m_hidden = m_at_table ? 0 : 1;
-  if (ShownId() == GameSharedData::Instance()->OwnAccountId()) {
+  if (ShownId().empty() || ShownId() == GameSharedData::Instance()->OwnAccountId()) {
     Close();
-    ShowScene(kSceneProfileMe, 0);
+    if (!ShownId().empty()) ShowScene(kSceneProfileMe, 0);
     return;
   }
   if (t.from_table) {
@@ -115,12 +134,13 @@ void VXScene_profile_player::OnShown() {
   } else {
     m_has_block = false;
     std::memset(m_block, 0, sizeof(m_block));
+    ShowTexts();
     Packet request(VX_PROTOCOL_PROFILE);
     request.WriteFixedText(ShownId().c_str(), 30);
     request.WriteInt32(0);
     RequestOptions options;
     options.needs_login = false;
-    Send(Route::kService, request, &VXScene_profile_player::OnProfile, &VXScene_profile_player::OnNoAnswer, options);
+    Send(Route::kService, request, &VXScene_profile_player::OnProfile, options);
   }
   SetButtons();
 }
@@ -145,13 +165,22 @@ void VXScene_profile_player::Fill(const uint8_t* block) {
   for (int i = 0; i < 5; ++i)
     m_texts[2 + i] = FormatString("%s : %s", LangMessage(kStatLabels[i]), FormatNumber(Stat(kStatOffsets[i])).c_str());
   m_texts[7] = FormatString("Like %s", FormatNumber(Stat(kUserLikes)).c_str());
+  ShowTexts();
   Log(LOG_TRACE, "VXScene_profile_player::Fill| %s: games %d, wins %d, likes %d", ShownId().c_str(),
       Stat(kUserGamesPlayed), Stat(kUserWins), Stat(kUserLikes));
 }
 
+void VXScene_profile_player::ShowTexts() {
+  static const std::string kNone;
+  SetText(kNameText, m_has_block ? m_texts[0] : kNone);
+  SetText(kLevelText, m_has_block ? m_texts[1] : kNone);
+  SetText(kLikeText, m_has_block ? m_texts[7] : kNone);
+  for (int i = 0; i < 5; ++i) SetText(kStatText0 + i, m_has_block ? m_texts[2 + i] : kNone);
+}
+
 void VXScene_profile_player::SetButtons() {
   GameSharedData* d = GameSharedData::Instance();
-  const VXProfileTarget& t = d->m_profile_target;
+  const VXProfileTarget& t = Target();
   const std::string id = ShownId();
   const bool friend_ = d->FindFriend(0, id.c_str()) != nullptr;
   SetShown(ButtonOf(kAddFriend), !friend_);
@@ -197,8 +226,9 @@ void VXScene_profile_player::OnClick(int id) {
       break;
     }
     case kGift:
-      // The gift popup reads the player from the same handover.
-      ShowScene(kSceneSendGift, 0);
+      // A seat's block names the player; elsewhere the gift popup finds the nickname in
+      // the friend list.
+      ShowWith<kSceneSendGift>(VXGiftRecipient{ShownId(), Target().from_table ? ShownName() : std::string()});
       break;
     case kToAll:
       m_to_all = !m_to_all;
@@ -221,7 +251,7 @@ void VXScene_profile_player::Like() {
   request.WriteFixedText(ShownId().c_str(), 30);
   RequestOptions options;
   options.kind = VX_PROTOCOL_SERVICE * 100 + VX_SERVICE_LIKE;
-  if (Send(Route::kAsync, request, &VXScene_profile_player::OnLiked, &VXScene_profile_player::OnNoAnswer, options))
+  if (Send(Route::kAsync, request, &VXScene_profile_player::OnLiked, options))
     Log(LOG_TRACE, "VXScene_profile_player::Like| 175/18 sent for %s", ShownId().c_str());
 }
 
@@ -236,10 +266,9 @@ void VXScene_profile_player::OnLiked(Packet& reply) {
     if (likes < INT32_MAX) ++likes;
     std::memcpy(m_block + kUserLikes, &likes, 4);
     m_texts[7] = FormatString("Like %s", FormatNumber(likes).c_str());
+    ShowTexts();
   }
 }
-
-void VXScene_profile_player::OnNoAnswer() { Log(LOG_WARNING, "[WARNING]: VXScene_profile_player| no answer"); }
 
 void VXScene_profile_player::ShowInformation() {
   std::string text;
@@ -251,7 +280,7 @@ void VXScene_profile_player::ShowInformation() {
 }
 
 void VXScene_profile_player::AskReport() {
-  const VXProfileTarget& t = GameSharedData::Instance()->m_profile_target;
+  const VXProfileTarget& t = Target();
   if (!m_at_table || m_asking || m_reported) return;
   if (t.table_state < 2 || t.seated < 3) {
     Notice(kTooFewPlayers);
@@ -269,7 +298,7 @@ void VXScene_profile_player::AskReport() {
 void VXScene_profile_player::ConfirmReport(bool yes) {
   m_asking = false;
   if (!yes || m_reported) return;
-  const int32_t seat = GameSharedData::Instance()->m_profile_target.seat;
+  const int32_t seat = Target().seat;
   Packet request(VX_PROTOCOL_TABLE_REPORT);
   request.WriteInt32(seat);
   request.WriteInt32(-1);
@@ -295,7 +324,7 @@ void VXScene_profile_player::AskKick() {
 void VXScene_profile_player::ConfirmKick(bool yes) {
   m_asking = false;
   if (!yes || m_kicked) return;
-  const int32_t seat = GameSharedData::Instance()->m_profile_target.seat;
+  const int32_t seat = Target().seat;
   Packet request(VX_PROTOCOL_TABLE_ITEMS);
   request.WriteInt32(seat);
   if (!Send(Route::kNoWait, request)) return;
@@ -310,7 +339,7 @@ int VXScene_profile_player::ItemAt(int x, int y) const {
 
 bool VXScene_profile_player::UseItem(int item) {
   GameSharedData* d = GameSharedData::Instance();
-  const VXProfileTarget& t = d->m_profile_target;
+  const VXProfileTarget& t = Target();
   if (!m_at_table || item < 0 || item >= kTableItems) return false;
   const int32_t targets = m_to_all ? t.other_count : 1;
   if (targets <= 0) {
@@ -345,10 +374,6 @@ void VXScene_profile_player::DrawScene() {
     const std::string id = ShownId();
     picture.id = id.c_str();
     GamePlayerImage::Instance()->DrawAvatar(&picture, 750.0f, 100.0f, 110.0f, 110.0f);
-    DrawText(m_texts[0].c_str(), 825.0f, 80.0f, 28, flags, kWhite);
-    DrawText(m_texts[1].c_str(), 825.0f, 120.0f, 22, flags, kGold);
-    DrawText(m_texts[7].c_str(), 1098.0f, 125.0f, 20, GLFont::kAlignRight | flags, kWhite);
-    for (int i = 0; i < 5; ++i) DrawText(m_texts[2 + i].c_str(), 700.0f, 270.0f + 32.0f * i, 22, flags, kWhite);
   }
   if (!m_at_table) return;
   // The toggle's caption beside it (the plate itself shows the switch).

@@ -4,9 +4,9 @@
 // a table), and what can be done with the player: like, information, message, add as a
 // friend or send a gift; at a table also report, kick and the paid table items.
 //
-// Who is shown comes from GameSharedData::m_profile_target: Open (account id) sets it
-// from the lobby and its lists; the table sets it with the seat's block, the seat, the
-// host flag and the table's state. The own account id opens the own profile instead.
+// Who is shown is the scene's subject (VXProfileTarget): Open (account id) hands one
+// over from the lobby's lists; the table hands the seat's block, the seat, the host flag
+// and the table's state. The own account id opens the own profile instead.
 //
 // A like goes out as 175/18 (one pending at a time: a double click sends once). A
 // report and a kick are asked for with a confirmation, then sent once (no-wait), and the
@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/VXProfileTarget.h"
 #include "net/messages/VXType_user_info.h"
 #include "scenes/GameScene.h"
 
@@ -24,6 +25,8 @@ class VXScene_profile_player : public GameScene {
  public:
   enum Control {
     kInfo = 1, kMessage, kAddFriend, kGift, kLike, kToAll, kKick, kReport, kItemGrid,
+    kNameText, kLevelText, kLikeText,
+    kStatText0 = 20,  // kStatText0 + line, five lines
   };
   static constexpr int kTableItems = 12;
   static constexpr int64_t kReportPrice = 3000;
@@ -35,6 +38,8 @@ class VXScene_profile_player : public GameScene {
   // profile for the own id, otherwise this popup, which asks the server (178).
   static void Open(const std::string& account_id);
 
+  // The player shown (the last subject handed over; an empty one before any).
+  const VXProfileTarget& Target() const;
   const uint8_t* Block() const { return m_block; }
   bool HasBlock() const { return m_has_block; }
   bool AtTable() const { return m_at_table; }
@@ -49,6 +54,7 @@ class VXScene_profile_player : public GameScene {
   void ConfirmKick(bool yes);
 
  protected:
+  bool OnSubject(bool showing) override;
   void OnCellClick(int grid, int cell) override;
   int BuildWidgets() override;
   void DrawScene() override;
@@ -57,6 +63,8 @@ class VXScene_profile_player : public GameScene {
 
  private:
   void Fill(const uint8_t* block);
+  // Hands the texts to the layout's text rows (none while no block is there).
+  void ShowTexts();
   void SetButtons();
   void Like();
   void AskReport();
@@ -64,7 +72,6 @@ class VXScene_profile_player : public GameScene {
   void ShowInformation();
   void OnProfile(Packet& reply);
   void OnLiked(Packet& reply);
-  void OnNoAnswer();
   std::string ShownId() const;
   std::string ShownName() const;
   int32_t Stat(size_t off) const;
@@ -78,5 +85,5 @@ class VXScene_profile_player : public GameScene {
   bool m_asking = false;
   bool m_reported = false;
   bool m_kicked = false;
-  std::string m_texts[8];  // the drawn texts, made when the block arrives
+  std::string m_texts[8];  // the shown texts, made when the block arrives
 };

@@ -28,6 +28,8 @@ constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0)},
                                   Button(S::kBoard2, "btn_submenu.png", kBoardX, kBoardY[2], VXRankingBoard::kCaptions[2], 26, LabelStyle::kLight),
                                   Button(S::kBoard3, "btn_submenu.png", kBoardX, kBoardY[3], VXRankingBoard::kCaptions[3], 26, LabelStyle::kLight),
                                   Close("btn_back.png", 1152, 20),
+                                  Text(S::kTitleText, 640, 60, 40, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite),
+                                  Text(S::kPlaceText, 1236, 140, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold),
                               });
 
 }  // namespace
@@ -37,6 +39,8 @@ VXScene_ranking::VXScene_ranking() : GameScene(kSceneRanking, kLayout) {
 }
 
 int VXScene_ranking::BuildWidgets() {
+  SetText(kTitleText, "Tol-van Ranking");
+  SetText(kPlaceText, m_place_text[m_selected]);
   for (int i = 0; i < VXRankingBoard::kCategories; ++i)
     if (SceneList* list = ListOf(kList0 + i)) list->m_hidden = i == m_selected ? 0 : 1;
   return 1;
@@ -58,6 +62,7 @@ void VXScene_ranking::OnClick(int id) {
 
 void VXScene_ranking::Highlight(int slot) {
   m_selected = slot;
+  SetText(kPlaceText, m_place_text[m_selected]);
   for (int i = 0; i < VXRankingBoard::kCategories; ++i) {
     if (GLButtonImage* b = ButtonOf(kBoard0 + i)) b->SetState(i == slot ? GLButton::kPressed : GLButton::kNormal);
     if (SceneList* list = ListOf(kList0 + i)) {
@@ -79,7 +84,7 @@ void VXScene_ranking::Select(int slot) {
   options.kind = VX_PROTOCOL_LIST_REFRESH * 100 + VXRankingBoard::kCategoryIds[slot];
   options.needs_login = false;
   options.offline_message = kNetworkInactive;
-  if (Send(Route::kService, request, &VXScene_ranking::OnBoard, &VXScene_ranking::OnNoAnswer, options))
+  if (Send(Route::kService, request, &VXScene_ranking::OnBoard, options))
     Log(LOG_TRACE, "VXScene_ranking::Select| board %d asked for", VXRankingBoard::kCategoryIds[slot]);
 }
 
@@ -94,6 +99,7 @@ void VXScene_ranking::OnBoard(Packet& reply) {
   if (m_answered[slot] == 0) m_answered[slot] = 1;
   const std::string own = GameSharedData::Instance()->OwnAccountId();
   m_place_text[slot] = VXRankingBoard::PlaceText(VXRankingBoard::OwnPlace(m_rows[slot], own));
+  if (slot == m_selected) SetText(kPlaceText, m_place_text[slot]);
   if (SceneList* list = ListOf(kList0 + slot)) {
     list->Fill<VXSItem_rank>(std::span<const VXRankRow>(m_rows[slot]));
     list->AddSpacer(20);
@@ -101,8 +107,6 @@ void VXScene_ranking::OnBoard(Packet& reply) {
   Log(LOG_TRACE, "VXScene_ranking::OnBoard| board %d: %zu rows, %s", category, m_rows[slot].size(),
       m_place_text[slot].c_str());
 }
-
-void VXScene_ranking::OnNoAnswer() { Log(LOG_WARNING, "[WARNING]: VXScene_ranking::OnBoard| no answer"); }
 
 std::string VXScene_ranking::PlaceText() const { return m_place_text[m_selected]; }
 
@@ -115,7 +119,3 @@ void VXScene_ranking::OnRowClick(int list, int index) {
   VXScene_profile_player::Open(id);
 }
 
-void VXScene_ranking::DrawScene() {
-  DrawText("Tol-van Ranking", 640.0f, 60.0f, 40, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
-  DrawText(m_place_text[m_selected].c_str(), 1236.0f, 140.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
-}

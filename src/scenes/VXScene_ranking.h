@@ -21,7 +21,7 @@
 
 class VXScene_ranking : public GameScene {
  public:
-  enum Control { kBoard0 = 1, kBoard1, kBoard2, kBoard3, kList0 = 10 };
+  enum Control { kBoard0 = 1, kBoard1, kBoard2, kBoard3, kList0 = 10, kTitleText = 20, kPlaceText };
 
   VXScene_ranking();
 
@@ -34,7 +34,6 @@ class VXScene_ranking : public GameScene {
 
  protected:
   int BuildWidgets() override;
-  void DrawScene() override;
   void OnClick(int id) override;
   void OnRowClick(int list, int index) override;
   void OnShown() override;
@@ -44,7 +43,6 @@ class VXScene_ranking : public GameScene {
   // Highlights board `slot`'s button and shows only its list.
   void Highlight(int slot);
   void OnBoard(Packet& reply);
-  void OnNoAnswer();
 
   int m_selected = 0;
   std::vector<VXRankRow> m_rows[VXRankingBoard::kCategories];

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/GameSharedData.h"
+#include "app/VXProfileTarget.h"
 #include "app/LanguageMessages.h"
 #include "framework/Log.h"
 #include "framework/StringUtil.h"
@@ -28,6 +29,10 @@ constexpr SceneWidget kLayout[] = {
     Button(S::kSend, "btn_b_y.png", 380, 560, 84, 24),
     Button(S::kCancel, "btn_b_g.png", 700, 560, 4, 24, LabelStyle::kLight),
     Close("btn_close_b.png", 1030, 45),
+    // Right of the recipient's picture: who, and the player's own chips; the amount.
+    Text(S::kToText, 410, 195, 28, GLFont::kAlignVCentre, kWhite),
+    Text(S::kOwnText, 410, 245, 24, GLFont::kAlignVCentre, kGold),
+    Text(S::kAmountText, 640, 335, 40, GLFont::kAlignCentre | GLFont::kAlignVCentre, kGold),
 };
 
 constexpr int kTooLittle = 127, kNotEnoughChips = 86;
@@ -47,23 +52,28 @@ VXType_gift VXScene_send_gift::BuildRecord(int64_t amount, const std::string& id
   return g;
 }
 
+bool VXScene_send_gift::OnSubject(bool showing) {
+  (void)showing;
+  const VXGiftRecipient* to = Subject<kSceneSendGift>();
+  return to && !to->account_id.empty();
+}
+
 void VXScene_send_gift::OnShown() {
   GameSharedData* d = GameSharedData::Instance();
-  const VXProfileTarget& t = d->m_profile_target;
-  m_id.assign(t.account_id, strnlen(t.account_id, sizeof(t.account_id)));
-  m_name.clear();
-  if (t.from_table) m_name = RecordText(t.block, kUserNickname, 50);
+  const VXGiftRecipient* to = Subject<kSceneSendGift>();
+  m_id = to ? to->account_id.substr(0, VXType_gift::kIdSize) : std::string();
+  m_name = to ? to->nickname.substr(0, VXType_gift::kNameSize) : std::string();
   if (m_name.empty())
     if (const FriendRecord* f = d->FindFriend(0, m_id.c_str())) m_name = f->Nickname();
   if (m_name.empty()) m_name = m_id;
-  m_to_text = FormatString("To : %s", m_name.c_str());
-  m_own_text = FormatString(LangMessage(126), FormatNumber(d->Chips()).c_str());
+  SetText(kToText, FormatString("To : %s", m_name.c_str()));
+  SetText(kOwnText, FormatString(LangMessage(126), FormatNumber(d->Chips()).c_str()));
   SetAmount(0);
 }
 
 void VXScene_send_gift::SetAmount(int64_t amount) {
   m_amount = amount;
-  m_amount_text = FormatNumber(m_amount);
+  SetText(kAmountText, FormatNumber(m_amount));
 }
 
 void VXScene_send_gift::OnClick(int id) {
@@ -110,13 +120,9 @@ bool VXScene_send_gift::SendGift() {
 }
 
 void VXScene_send_gift::DrawScene() {
-  const int flags = GLFont::kAlignVCentre;
   PlayerPictureRecord picture;
   picture.id = m_id.c_str();
   GamePlayerImage::Instance()->DrawAvatar(&picture, 330.0f, 220.0f, 110.0f, 110.0f);
-  DrawText(m_to_text.c_str(), 410.0f, 195.0f, 28, flags, kWhite);
-  DrawText(m_own_text.c_str(), 410.0f, 245.0f, 24, flags, kGold);
-  DrawText(m_amount_text.c_str(), 640.0f, 335.0f, 40, GLFont::kAlignCentre | flags, kGold);
 }
 
 void VXScene_send_gift::DrawOverWidgets() {

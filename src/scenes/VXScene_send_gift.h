@@ -6,8 +6,9 @@
 // reply handled centrally: on success the global handler closes this popup and reloads
 // the gift page).
 //
-// The recipient is GameSharedData::m_profile_target (set by the profile or by a friend
-// row); the nickname comes from the seat's block or the friend list. Main thread only.
+// The recipient is the scene's subject (VXGiftRecipient, handed over by the profile or
+// by a friend row); a recipient without a nickname is looked up in the friend list.
+// Main thread only.
 #include <cstdint>
 #include <string>
 
@@ -16,7 +17,7 @@
 
 class VXScene_send_gift : public GameScene {
  public:
-  enum Control { kAdd0 = 1, kAdd1, kAdd2, kReset, kSend, kCancel };
+  enum Control { kAdd0 = 1, kAdd1, kAdd2, kReset, kSend, kCancel, kToText, kOwnText, kAmountText };
   static constexpr int64_t kSteps[3] = {100000, 1000000, 10000000};
   static constexpr int64_t kMinimum = 1000000;
 
@@ -33,13 +34,14 @@ class VXScene_send_gift : public GameScene {
   bool SendGift();
 
  protected:
+  bool OnSubject(bool showing) override;
   void OnShown() override;
   void OnClick(int id) override;
   void DrawScene() override;
   void DrawOverWidgets() override;
 
  private:
-  std::string m_id, m_name, m_to_text, m_own_text, m_amount_text;
+  std::string m_id, m_name;
   int64_t m_amount = 0;
   void SetAmount(int64_t amount);
 };

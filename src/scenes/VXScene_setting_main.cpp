@@ -31,6 +31,8 @@ constexpr auto kLayout = Join(SoundSwitches::PanelRows(S::kSound, S::kMusic, S::
                                   Button(S::kKorean, "btn_s_y.png", 975, 535),
                                   Button(S::kLogout, "btn_b_y.png", 856, 588, 59, 24),
                                   Close("btn_close_b.png", 1177, 10),
+                                  // Under the title: the row above the logout holds the language choice.
+                                  Text(S::kIdText, 970, 82, 20, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite),
                               });
 
 constexpr int kLabelSize = 22;
@@ -45,6 +47,11 @@ int VXScene_setting_main::BuildWidgets() {
   if (GLButtonImage* b = ButtonOf(kThai)) b->SetLabel("ไทย", kLabelSize, 5);
   if (GLButtonImage* b = ButtonOf(kKorean)) b->SetLabel("한국어", kLabelSize, 5);
   return 1;
+}
+
+void VXScene_setting_main::OnShown() {
+  RefreshSwitches();
+  SetText(kIdText, FormatString("ID : %s", GameSharedData::Instance()->OwnAccountId().c_str()));
 }
 
 GLButtonImage* VXScene_setting_main::LanguageButton(int edition) const {
@@ -100,11 +107,6 @@ void VXScene_setting_main::Logout() {
   Close();
 }
 
-void VXScene_setting_main::DrawScene() {
-  const std::string id = FormatString("ID : %s", GameSharedData::Instance()->OwnAccountId().c_str());
-  // Under the title: the row above the logout holds the language choice.
-  DrawText(id.c_str(), 970.0f, 82.0f, 20, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
-}
 
 void VXScene_setting_main::DrawOverWidgets() {
   // The language in use: a white ring around its button, on the dark panel (the rows

@@ -24,7 +24,7 @@
 
 class VXScene_setting_main : public GameScene {
  public:
-  enum Control { kSound = 1, kMusic, kVibration, kHelp, kFaq, kCentre, kLogout, kThai, kKorean };
+  enum Control { kSound = 1, kMusic, kVibration, kHelp, kFaq, kCentre, kLogout, kThai, kKorean, kIdText };
 
   VXScene_setting_main();
 
@@ -40,10 +40,9 @@ class VXScene_setting_main : public GameScene {
 
  protected:
   int BuildWidgets() override;
-  void DrawScene() override;
   void DrawOverWidgets() override;
   void OnClick(int id) override;
-  void OnShown() override { RefreshSwitches(); }
+  void OnShown() override;
 
  private:
   void Logout();

@@ -38,6 +38,8 @@ constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0)},
                                   Input(S::kCode, 654, 169, 1025, 215, S::kCodeChars, 26),
                                   Button(S::kTopup, "btn_s_y.png", 1051, 141),
                                   Close("btn_close_b.png", 1152, 20),
+                                  Text(S::kRubiesText, 70, 150, 30, GLFont::kAlignVCentre, kWhite),
+                                  Text(S::kChipsText, 70, 205, 30, GLFont::kAlignVCentre, kWhite),
                               });
 
 enum Message {
@@ -48,7 +50,6 @@ constexpr int kVerifyExceptionCode = 14;
 constexpr int32_t kTopupKind = VX_PROTOCOL_BILLING * 100 + VX_BILLING_TOPUP;
 constexpr int kBalanceBox = 6, kFormBox = 0;
 constexpr int kMinChars = 5;  // a serial or PIN must be longer
-constexpr int kCentredV = GLFont::kAlignVCentre;
 // Grey: the field is light.
 constexpr float kHintColour[4] = {0.45f, 0.45f, 0.45f, 1.0f};
 
@@ -59,6 +60,9 @@ int ClampPage(int page) { return page == 0 ? 5 : (page < 0 || page >= S::kPages 
 VXScene_shop::VXScene_shop() : GameScene(kSceneShop, kLayout) {}
 
 int VXScene_shop::BuildWidgets() {
+  // The balance texts are made on the next frame.
+  m_shown_rubies = -1;
+  m_shown_chips = -1;
   if (GLButtonImage* topup = ButtonOf(kTopup)) topup->SetLabel("TOPUP", 30, 5);
   // The code field holds the card's PIN: it shows asterisks, never the digits typed.
   if (GLInputText* code = InputOf(kCode)) code->m_password = 1;
@@ -280,16 +284,15 @@ int VXScene_shop::SelectedTab() const { return m_page >= 5 ? 0 : m_page; }
 
 void VXScene_shop::DrawOverWidgets() { DrawSelectedTab(ButtonOf(kTab + SelectedTab())); }
 
-void VXScene_shop::DrawScene() {
+int VXScene_shop::Update() {
   const GameSharedData* d = GameSharedData::Instance();
   if (d->Rubies() != m_shown_rubies) {
     m_shown_rubies = d->Rubies();
-    m_rubies_text = FormatNumber(m_shown_rubies) + " Ruby";
+    SetText(kRubiesText, FormatNumber(m_shown_rubies) + " Ruby");
   }
   if (d->Chips() != m_shown_chips) {
     m_shown_chips = d->Chips();
-    m_chips_text = FormatNumber(m_shown_chips) + " " + LangMessage(199);
+    SetText(kChipsText, FormatNumber(m_shown_chips) + " " + LangMessage(199));
   }
-  DrawText(m_rubies_text.c_str(), 70, 150, 30, kCentredV, kWhite);
-  DrawText(m_chips_text.c_str(), 70, 205, 30, kCentredV, kWhite);
+  return GameScene::Update();
 }

@@ -37,6 +37,8 @@ class VXScene_shop : public GameScene {
     kSerial = 40,
     kCode,
     kTopup,
+    kRubiesText,
+    kChipsText,
   };
   static constexpr int kPages = 10;
   static constexpr int kTabs = 5;
@@ -65,10 +67,11 @@ class VXScene_shop : public GameScene {
 
   // GameScene
   void OnInvalidate(int reason) override;
+  // Every frame: the balance texts follow the balances.
+  int Update() override;
 
  protected:
   int BuildWidgets() override;
-  void DrawScene() override;
   void DrawOverWidgets() override;
   void OnClick(int id) override;
   void OnRowClick(int list, int index) override;
@@ -87,8 +90,7 @@ class VXScene_shop : public GameScene {
   int m_topup_channel = 0;
   std::string m_serial, m_code;  // the card being paid, until its verify record came
   bool m_gateway_busy = false;   // the gateway call is out on a worker
-  // The balances as last drawn, with their texts (formatted when they change).
+  // The balances as last shown (their texts are made again when they change).
   int32_t m_shown_rubies = -1;
   int64_t m_shown_chips = -1;
-  std::string m_rubies_text, m_chips_text;
 };

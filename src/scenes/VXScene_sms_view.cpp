@@ -57,7 +57,7 @@ void VXScene_sms_view::OnShown() {
   request.WriteInt32(m_record.MailId());
   RequestOptions options;
   options.needs_login = false;
-  if (Send(Route::kService, request, &VXScene_sms_view::OnRead, &VXScene_sms_view::OnNoAnswer, options))
+  if (Send(Route::kService, request, &VXScene_sms_view::OnRead, options))
     Log(LOG_TRACE, "VXScene_sms_view::OnShown| 186 message %d", m_record.MailId());
 }
 
@@ -83,8 +83,6 @@ void VXScene_sms_view::OnRead(Packet& reply) {
   m_lines = WrapText(m_text, kLineChars);
   Log(LOG_TRACE, "VXScene_sms_view::OnRead| message %d: %zu bytes of text", m_record.MailId(), m_text.size());
 }
-
-void VXScene_sms_view::OnNoAnswer() { Log(LOG_WARNING, "[WARNING]: VXScene_sms_view| no answer"); }
 
 void VXScene_sms_view::SetButtons() {
   GameSharedData* d = GameSharedData::Instance();

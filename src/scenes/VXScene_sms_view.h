@@ -36,7 +36,6 @@ class VXScene_sms_view : public GameScene {
 
  private:
   void OnRead(Packet& reply);
-  void OnNoAnswer();
   void SetButtons();
   bool Received() const;
 

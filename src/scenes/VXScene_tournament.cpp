@@ -1,3 +1,4 @@
+#include "scenes/SceneTopBar.h"
 #include "scenes/VXScene_tournament.h"
 
 #include <span>
@@ -23,14 +24,16 @@ constexpr int kListT = 282, kListR = 1280, kListB = 590;
 // Three cards show without scrolling.
 constexpr int kVisibleCards = 3;
 
+constexpr SceneTopBar kTopBar{S::kBuyChips, S::kBuyRubies, S::kRules};
 constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0), Picture("tm_list_bg.png", 0, 282)},
                               Lists<2>(S::kList0, S::kCardStartX, kListT, kListR, kListB, false),
                               std::array{
                                   Button(S::kTabMtt, "lb_btn_mtt.png", 32, 145),
                                   Button(S::kTabSng, "lb_btn_sng.png", 287, 145),
-                                  Button(S::kBuyChips, "btn_add_c.png", 651, 8),
-                                  Button(S::kBuyRubies, "btn_add_c.png", 858, 8),
-                                  Button(S::kRules, "btn_help_c.png", 1088, 8),
+                              },
+                              kTopBar.Buttons(),
+                              std::array{
+                                  Text(S::kTitleText, 640, 110, 34, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite),
                                   Button(S::kMissions, "btn_mission_01.png", 14, 659),
                                   Button(S::kRanking, "btn_rank.png", 644, 628),
                                   Close("btn_close_b.png", 1167, 2),
@@ -49,6 +52,7 @@ VXScene_tournament::VXScene_tournament()
     : GameScene(kSceneTournament, kLayout), m_board(&IsRegistered), m_missions(kTournamentMissions, kMissionLayout) {}
 
 int VXScene_tournament::BuildWidgets() {
+  SetText(kTitleText, "Tournament");
   for (int i = 0; i < 2; ++i)
     if (SceneList* list = ListOf(kList0 + i)) list->m_page_extent = kVisibleCards * VXButton_tm::kWidth;
   // The decoration: the shining trophy's four frames, one every 10 ticks.
@@ -160,6 +164,7 @@ void VXScene_tournament::OnInvalidate(int reason) {
 }
 
 void VXScene_tournament::OnClick(int id) {
+  if (const int page = kTopBar.ShopPage(id); page >= 0) return ShowScene(kSceneShop, page);
   switch (id) {
     case kTabMtt:
     case kTabSng:
@@ -167,8 +172,6 @@ void VXScene_tournament::OnClick(int id) {
       // The lobby reopens the list on this tab.
       GameSharedData::Instance()->m_tournament_tab = m_tab;
       break;
-    case kBuyChips: ShowScene(kSceneShop, 1); break;
-    case kBuyRubies: ShowScene(kSceneShop, 0); break;
     case kRules: OpenWebPage("exp.htm"); break;
     case kMissions: ShowScene(kSceneMission, 0); break;
     case kRanking: ShowScene(kSceneTournamentRanking, 0); break;
@@ -189,17 +192,10 @@ void VXScene_tournament::OnRowClick(int list, int index) {
 
 void VXScene_tournament::DrawScene() {
   const GameSharedData* d = GameSharedData::Instance();
-  // The balance texts are made again only when a balance changed.
-  if (d->ShownChips() != m_drawn_chips || d->ShownRubies() != m_drawn_rubies) {
-    m_drawn_chips = d->ShownChips();
-    m_drawn_rubies = d->ShownRubies();
-    m_chips_text = FormatNumber(m_drawn_chips);
-    m_rubies_text = FormatNumber(m_drawn_rubies);
-    Log(LOG_TRACE, "VXScene_tournament::DrawScene| balance %lld", static_cast<long long>(m_drawn_chips));
-  }
+  if (m_balances.Update(d->ShownChips(), d->ShownRubies()))
+    Log(LOG_TRACE, "VXScene_tournament::DrawScene| balance %lld", static_cast<long long>(m_balances.ChipsValue()));
   m_decoration.DrawByKey(-1);
-  DrawText("Tournament", 640.0f, 110.0f, 34, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
-  DrawText(m_chips_text.c_str(), 640.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGoldSoft);
-  DrawText(m_rubies_text.c_str(), 846.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
+  DrawText(m_balances.Chips().c_str(), 640.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGoldSoft);
+  DrawText(m_balances.Rubies().c_str(), 846.0f, 30.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
   if (m_missions.Draw()) Log(LOG_TRACE, "VXScene_tournament::DrawScene| missions %s", m_missions.Summary().c_str());
 }

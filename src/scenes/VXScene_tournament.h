@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 
+#include "modes/LobbyTopBar.h"
 #include "scenes/GameScene.h"
 #include "scenes/VXMissionBars.h"
 #include "ui/GLAnimationSet.h"
@@ -37,6 +38,7 @@ class VXScene_tournament : public GameScene {
     kMissions,
     kRanking,
     kList0 = 10,  // list of tab 0, then tab 1
+    kTitleText = 20,
   };
   static constexpr int kCardStartX = 28;
 
@@ -75,7 +77,5 @@ class VXScene_tournament : public GameScene {
   VXMissionBars m_missions;  // the progress of the tournament games' missions
   GLAnimationSet m_decoration;  // the trophy, running while the list is open
   int m_tab = 0;
-  int64_t m_drawn_chips = -1;  // the balances last drawn (logged when they change)
-  int32_t m_drawn_rubies = -1;
-  std::string m_chips_text, m_rubies_text;
+  BalanceTexts m_balances;  // the balances last drawn (logged when they change)
 };

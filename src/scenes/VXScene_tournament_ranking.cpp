@@ -20,6 +20,8 @@ constexpr SceneWidget kLayout[] = {
     List(S::kMenu, 40, 120, 420, 690),
     List(S::kPlaces, 463, 173, 1236, 690),
     Close("btn_back.png", 1152, 20),
+    Text(S::kTitleText, 640, 60, 40, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite),
+    Text(S::kPlaceText, 1236, 140, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold),
 };
 
 constexpr int kOwnPlaceShown = 50;
@@ -28,6 +30,12 @@ constexpr int kOwnPlaceShown = 50;
 
 VXScene_tournament_ranking::VXScene_tournament_ranking()
     : GameScene(kSceneTournamentRanking, kLayout), m_place_text(PlaceTextOf({}, "")) {}
+
+int VXScene_tournament_ranking::BuildWidgets() {
+  SetText(kTitleText, "Tournament Ranking");
+  SetText(kPlaceText, m_place_text);
+  return 1;
+}
 
 std::string VXScene_tournament_ranking::PlaceTextOf(const std::vector<VXTournamentPlace>& places,
                                                     const std::string& own_account) {
@@ -58,7 +66,7 @@ void VXScene_tournament_ranking::OnOpened() {
   RequestOptions options;
   options.needs_login = false;
   options.offline_message = kNetworkInactive;
-  if (Send(Route::kService, request, &S::OnFinished, &S::OnNoAnswer, options)) {
+  if (Send(Route::kService, request, &S::OnFinished, options)) {
     m_asked = now;
     m_asked_once = true;
     Log(LOG_TRACE, "VXScene_tournament_ranking::OnInit_Process| 170 sent");
@@ -90,7 +98,7 @@ void VXScene_tournament_ranking::Select(int index) {
   request.WriteInt32(m_finished[static_cast<size_t>(index)].TournamentId());
   RequestOptions options;
   options.needs_login = false;
-  if (Send(Route::kService, request, &S::OnRanking, &S::OnNoAnswer, options))
+  if (Send(Route::kService, request, &S::OnRanking, options))
     Log(LOG_TRACE, "VXScene_tournament_ranking::Select| 171 sent for tournament %d",
         m_finished[static_cast<size_t>(index)].TournamentId());
 }
@@ -101,6 +109,7 @@ void VXScene_tournament_ranking::OnRanking(Packet& reply) {
   m_places.clear();
   for (const VXType_tournament_result& r : rows) m_places.push_back(VXTournamentPlace::From(r));
   m_place_text = PlaceTextOf(m_places, GameSharedData::Instance()->OwnAccountId());
+  SetText(kPlaceText, m_place_text);
   if (SceneList* list = ListOf(kPlaces)) {
     list->Fill<VXSItem_tm_rank>(std::span<const VXTournamentPlace>(m_places));
     list->AddSpacer(20);
@@ -108,15 +117,7 @@ void VXScene_tournament_ranking::OnRanking(Packet& reply) {
   Log(LOG_TRACE, "VXScene_tournament_ranking::OnRanking| %zu places, %s", m_places.size(), m_place_text.c_str());
 }
 
-void VXScene_tournament_ranking::OnNoAnswer() {
-  Log(LOG_WARNING, "[WARNING]: VXScene_tournament_ranking| no answer");
-}
-
 void VXScene_tournament_ranking::OnRowClick(int list, int index) {
   if (list == kMenu) Select(index);
 }
 
-void VXScene_tournament_ranking::DrawScene() {
-  DrawText("Tournament Ranking", 640.0f, 60.0f, 40, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
-  DrawText(m_place_text.c_str(), 1236.0f, 140.0f, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kGold);
-}

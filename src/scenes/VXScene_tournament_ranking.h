@@ -20,7 +20,7 @@
 
 class VXScene_tournament_ranking : public GameScene {
  public:
-  enum Control { kMenu = 1, kPlaces };
+  enum Control { kMenu = 1, kPlaces, kTitleText, kPlaceText };
   static constexpr uint32_t kRefreshMs = 300000;
 
   VXScene_tournament_ranking();
@@ -34,14 +34,13 @@ class VXScene_tournament_ranking : public GameScene {
   static std::string PlaceTextOf(const std::vector<VXTournamentPlace>& places, const std::string& own_account);
 
  protected:
-  void DrawScene() override;
+  int BuildWidgets() override;
   void OnRowClick(int list, int index) override;
   void OnOpened() override;
 
  private:
   void OnFinished(Packet& reply);
   void OnRanking(Packet& reply);
-  void OnNoAnswer();
 
   std::vector<VXType_tournament_info> m_finished;
   std::vector<VXTournamentPlace> m_places;

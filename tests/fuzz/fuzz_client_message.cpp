@@ -37,6 +37,7 @@
 #include "scenes/GameScene_manager.h"
 #include "scenes/SceneRequests.h"
 #include "scenes/VXScene_game.h"
+#include "scenes/VXScene_profile_player.h"
 #include "ui/GLButton.h"
 #include "ui/GLInputText.h"
 #include "unit/app/GameLogicFixture.h"
@@ -456,8 +457,6 @@ class World : public ReplySource {
     Terminated(d->m_web_base, sizeof(d->m_web_base), "web base address");
     Terminated(d->m_device_id, sizeof(d->m_device_id), "device id");
     Terminated(d->m_social_token, sizeof(d->m_social_token), "social token");
-    Terminated(d->m_profile_target.account_id, sizeof(d->m_profile_target.account_id), "profile target id");
-    Within(d->m_profile_target.other_count, 0, 3, "profile target's other seats");
     const VXShopCatalogue& shop = d->m_catalogue;
     for (const auto& prices : shop.cards) Within(prices.count, 0, VXShopCatalogue::kMaxCardPrices, "card price count");
     Within(shop.item_count, 0, static_cast<long long>(std::size(shop.items)), "shop item count");
@@ -476,6 +475,11 @@ class World : public ReplySource {
       }
       if (auto* game = dynamic_cast<VXScene_game*>(m->Scene(kSceneGame)))
         Within(game->RoomCount(), 0, VXRoomListData::kMaxRooms, "room list count");
+      if (auto* profile = dynamic_cast<VXScene_profile_player*>(m->Scene(kSceneProfilePlayer))) {
+        const VXProfileTarget& t = profile->Target();
+        Terminated(t.account_id, sizeof(t.account_id), "profile target id");
+        Within(t.other_count, 0, 3, "profile target's other seats");
+      }
     }
 
     const GameModePlay* play = GameModePlay::Instance();

@@ -7,7 +7,9 @@
 #include "app/GameLogic.h"
 #include "app/GameSharedData.h"
 #include "app/LanguageMessages.h"
+#include "app/VXProfileTarget.h"
 #include "app/VXSceneIds.h"
+#include "app/VXSceneSubjects.h"
 #include "framework/Clock.h"
 #include "framework/Log.h"
 #include "framework/Paths.h"
@@ -19,10 +21,12 @@
 #include "media/DXSoundManager.h"
 #include "media/GamePlayerImage.h"
 #include "media/GameSharedImage.h"
+#include "modes/LobbyTopBar.h"
 #include "modes/ModeImages.h"
 #include "net/IGameSession.h"
 #include "net/ServerInfo.h"
 #include "net/messages/VXTableRecords.h"
+#include "ui/ControlIds.h"
 #include "ui/ControlTrace.h"
 #include "web/GameWebContent.h"
 
@@ -81,6 +85,39 @@ constexpr TexDef kTextures[kTexCount] = {
     {"./raw/btni_ani_game_point.png", 4, 2, 1000, 400}, {"./raw/btni_main_bg.png", 1, 1, 240, 228},
     {"./raw/btni_main_tm_big.png", 1, 1, 250, 200},    {"./raw/btni_main_tm_sng.png", 1, 1, 250, 200},
     {"./raw/loby_bottom_bg.png", 1, 1, 1280, 116}};
+
+// The lobby's buttons by id (GameModeLobby::Control), one row each in id order, which
+// is also the order they take input and are traced in: the picture (one of the shared
+// set by name, else the lobby's own texture `tex`), the top-left corner and the trace
+// name.
+using L = GameModeLobby;
+using B = LobbyTopBar;
+struct LobbyButtonDef {
+  int id;
+  GLButtonImage GameModeLobby::*control;
+  const char* name;
+  const char* shared;
+  int tex;
+  int x, y;
+};
+constexpr LobbyButtonDef kButtons[] = {
+    {L::kTopChips, &L::btn_top_chips, "top_chips", B::kBuyChips.image, -1, B::kBuyChips.x, B::kBuyChips.y},
+    {L::kTopRubies, &L::btn_top_rubies, "top_rubies", B::kBuyRubies.image, -1, B::kBuyRubies.x, B::kBuyRubies.y},
+    {L::kHelp, &L::btn_help, "help", B::kRules.image, -1, B::kRules.x, B::kRules.y},
+    {L::kSettings, &L::btn_settings, "settings", "btn_setting.png", -1, 1167, 2},
+    {L::kShop, &L::btn_shop, "shop", nullptr, kTexShop, 5, 614},
+    {L::kGiftMsg, &L::btn_gift_msg, "gift_msg", nullptr, kTexGiftMsg, 171, 614},
+    {L::kFriends, &L::btn_friends, "friends", nullptr, kTexFriend, 337, 614},
+    {L::kCoupon, &L::btn_coupon, "coupon", nullptr, kTexCoupon, 501, 614},
+    {L::kFree, &L::btn_free, "free", nullptr, kTexFree, 667, 614},
+    {L::kMtt, &L::btn_mtt, "mtt", nullptr, kTexMtt, 157, 338},
+    {L::kSng, &L::btn_sng, "sng", nullptr, kTexSng, 412, 338},
+    {L::kPoint, &L::btn_point, "point", nullptr, kTexGamePoint, 667, 338},
+    {L::kNormal, &L::btn_normal, "normal", nullptr, kTexGameNormal, 922, 338},
+    {L::kRanking, &L::btn_ranking, "ranking", "ranking_t.png", -1, 840, 619},
+};
+static_assert(ControlIdsInOrder(kButtons, L::kControlCount),
+              "one row per control, in the order of GameModeLobby::Control");
 
 constexpr float kWhite[4] = {1, 1, 1, 1};
 constexpr float kShortChips[4] = {236 / 255.0f, 200 / 255.0f, 0, 1};
@@ -244,31 +281,13 @@ int GameModeLobby::LoadResources() {
     t->SetSize(kTextures[i].width, kTextures[i].height);
     m_tex[i] = t;
   }
-  struct {
-    GLButtonImage* button;
-    GLTexture* image;
-    int x, y;
-  } buttons[] = {
-      {&btn_top_chips, SharedImageByName("btn_add_c.png"), 651, 8},
-      {&btn_top_rubies, SharedImageByName("btn_add_c.png"), 858, 8},
-      {&btn_help, SharedImageByName("btn_help_c.png"), 1088, 8},
-      {&btn_settings, SharedImageByName("btn_setting.png"), 1167, 2},
-      {&btn_shop, m_tex[kTexShop], 5, 614},
-      {&btn_gift_msg, m_tex[kTexGiftMsg], 171, 614},
-      {&btn_friends, m_tex[kTexFriend], 337, 614},
-      {&btn_coupon, m_tex[kTexCoupon], 501, 614},
-      {&btn_free, m_tex[kTexFree], 667, 614},
-      {&btn_mtt, m_tex[kTexMtt], 157, 338},
-      {&btn_sng, m_tex[kTexSng], 412, 338},
-      {&btn_point, m_tex[kTexGamePoint], 667, 338},
-      {&btn_normal, m_tex[kTexGameNormal], 922, 338},
-      {&btn_ranking, SharedImageByName("ranking_t.png"), 840, 619},
-  };
   m_screen.Init();
-  for (auto& b : buttons) {
-    if (b.image) b.button->SetImage(b.image, b.x, b.y);
-    b.button->m_receiver = this;
-    m_screen.Add(b.button);
+  for (const LobbyButtonDef& def : kButtons) {
+    GLButtonImage& b = ControlOf(*this, def);
+    GLTexture* image = def.shared ? SharedImageByName(def.shared) : m_tex[def.tex];
+    if (image) b.SetImage(image, def.x, def.y);
+    b.m_receiver = this;
+    m_screen.Add(&b);
   }
   m_icons = SharedImageByName("submenu_icons.png");
   m_bg = SharedImageByName("lb_bg_main.png");
@@ -304,10 +323,7 @@ int GameModeLobby::ReleaseResources() {
   glint_point.Clear(1);
   glint_normal.Clear(1);
   m_screen.ReleaseAll();
-  for (GLButtonImage* b : {&btn_top_chips, &btn_top_rubies, &btn_help, &btn_settings, &btn_shop, &btn_gift_msg,
-                           &btn_friends, &btn_coupon, &btn_free, &btn_mtt, &btn_sng, &btn_point, &btn_normal,
-                           &btn_ranking})
-    b->DetachImage();
+  for (const LobbyButtonDef& def : kButtons) ControlOf(*this, def).DetachImage();
   for (GLTexture*& t : m_tex) {
     if (t) t->Release();
     t = nullptr;
@@ -327,17 +343,7 @@ int GameModeLobby::Create(int param1, int param2) {
 }
 
 void GameModeLobby::TraceControls() {
-  const struct {
-    const char* name;
-    const GLButtonImage* button;
-  } controls[] = {
-      {"top_chips", &btn_top_chips}, {"top_rubies", &btn_top_rubies}, {"help", &btn_help},
-      {"settings", &btn_settings},   {"shop", &btn_shop},             {"gift_msg", &btn_gift_msg},
-      {"friends", &btn_friends},     {"coupon", &btn_coupon},         {"free", &btn_free},
-      {"mtt", &btn_mtt},             {"sng", &btn_sng},               {"point", &btn_point},
-      {"normal", &btn_normal},       {"ranking", &btn_ranking},
-  };
-  for (const auto& c : controls) TraceControl("GameModeLobby", c.name, *c.button);
+  for (const LobbyButtonDef& def : kButtons) TraceControl("GameModeLobby", def.name, ControlOf(*this, def));
   TraceControlArea("GameModeLobby", "own_picture", kOwnPictureLeft, kOwnPictureTop, kOwnPictureRight,
                    kOwnPictureBottom);
 }
@@ -594,40 +600,58 @@ void GameModeLobby::EntryFailed() {
 
 // ---------------------------------------------------------------- buttons and input
 
-void GameModeLobby::OnEvent(ZBEventCtrl* sender) {
+void GameModeLobby::OnEvent(ZBEventCtrl* sender) { OnClick(ControlIdOf(*this, kButtons, sender)); }
+
+void GameModeLobby::OnClick(int id) {
   // The click sound is the buttons' own.
-  if (sender == &btn_top_chips) {
-    Show_Scene(kSceneShop, 1);
-  } else if (sender == &btn_top_rubies || sender == &btn_shop) {
-    Show_Scene(kSceneShop, 0);
-  } else if (sender == &btn_help) {
-    if (GameLogic* logic = Logic()) {
-      const std::string page = FormatString("%s/web_content/exp.htm", ProgramDir().c_str());
-      logic->Hooks().platform->Execute(kPlatformOpenPage, 0, 0, page.c_str(), "", 0);
-    }
-  } else if (sender == &btn_settings) {
-    Show_Scene(kSceneSettingMain, 0);
-  } else if (sender == &btn_gift_msg) {
-    Show_Scene(kSceneFriend, 2);
-  } else if (sender == &btn_friends) {
-    Show_Scene(kSceneFriend, 0);
-  } else if (sender == &btn_coupon) {
-    Show_Scene(kSceneCoupon, 0);
-  } else if (sender == &btn_free) {
-    Show_Scene(kSceneMission, 0);
-  } else if (sender == &btn_ranking) {
-    Show_Scene(kSceneRanking, 0);
-  } else if (sender == &btn_mtt || sender == &btn_sng || sender == &btn_point || sender == &btn_normal) {
-    // While an entry is pending the choice that started it stands.
-    if (m_entering) return;
-    if (sender == &btn_mtt || sender == &btn_sng) {
-      GameSharedData::Instance()->m_tournament_tab = sender == &btn_sng ? 1 : 0;
+  switch (id) {
+    case kTopChips:
+      Show_Scene(kSceneShop, LobbyTopBar::kChipsPage);
+      break;
+    case kTopRubies:
+    case kShop:
+      Show_Scene(kSceneShop, LobbyTopBar::kRubiesPage);
+      break;
+    case kHelp:
+      if (GameLogic* logic = Logic()) {
+        const std::string page = FormatString("%s/web_content/exp.htm", ProgramDir().c_str());
+        logic->Hooks().platform->Execute(kPlatformOpenPage, 0, 0, page.c_str(), "", 0);
+      }
+      break;
+    case kSettings:
+      Show_Scene(kSceneSettingMain, 0);
+      break;
+    case kGiftMsg:
+      Show_Scene(kSceneFriend, 2);
+      break;
+    case kFriends:
+      Show_Scene(kSceneFriend, 0);
+      break;
+    case kCoupon:
+      Show_Scene(kSceneCoupon, 0);
+      break;
+    case kFree:
+      Show_Scene(kSceneMission, 0);
+      break;
+    case kRanking:
+      Show_Scene(kSceneRanking, 0);
+      break;
+    case kMtt:
+    case kSng:
+      // While an entry is pending the choice that started it stands.
+      if (m_entering) return;
+      GameSharedData::Instance()->m_tournament_tab = id == kSng ? 1 : 0;
       EnterGameServer(2);
-    } else {
-      point_game = sender == &btn_point ? 1 : 0;
+      break;
+    case kPoint:
+    case kNormal:
+      if (m_entering) return;
+      point_game = id == kPoint ? 1 : 0;
       GameSharedData::Instance()->m_room_tab = point_game;
       EnterGameServer(1);
-    }
+      break;
+    default:
+      break;
   }
 }
 
@@ -680,8 +704,11 @@ int GameModeLobby::OnTouchUp(int button, int x, int y) {
     const auto& rows = GameSharedData::Instance()->m_list_a.Current();
     if (static_cast<size_t>(entry) < rows.size()) {
       const char* id = reinterpret_cast<const char*>(rows[static_cast<size_t>(entry)].data() + 4);
-      GameSharedData::Instance()->SetProfileTarget(std::string(id, strnlen(id, 30)).c_str());
-      Show_Scene(kSceneProfilePlayer, 0);
+      Log(LOG_TRACE, "GameModeLobby::Show_Scene ... %d", kSceneProfilePlayer);
+      GameLogic* logic = Logic();
+      if (logic && logic->Hooks().scenes)
+        ShowSceneWith<kSceneProfilePlayer>(*logic->Hooks().scenes,
+                                           VXProfileTarget::Of(std::string(id, strnlen(id, 30))));
     }
     return 1;
   }

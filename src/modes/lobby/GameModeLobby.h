@@ -124,6 +124,13 @@ class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
   void DrawHeader();
   void DrawCarousel(uint32_t now);
 
+  // The lobby's buttons by id: the layout (GameModeLobby.cpp) has one row per id, in
+  // this order, and a click reaches OnClick with the id.
+  enum Control : int {
+    kTopChips, kTopRubies, kHelp, kSettings, kShop, kGiftMsg, kFriends, kCoupon, kFree,
+    kMtt, kSng, kPoint, kNormal, kRanking, kControlCount
+  };
+  void OnClick(int id);
   GLButtonImage btn_top_chips, btn_top_rubies, btn_help, btn_settings;
   GLButtonImage btn_shop, btn_gift_msg, btn_friends, btn_coupon, btn_free;
   GLButtonImage btn_mtt, btn_sng, btn_point, btn_normal;

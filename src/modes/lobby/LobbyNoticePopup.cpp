@@ -10,6 +10,7 @@
 #include "gfx/GLWindowScreen.h"
 #include "media/GameSharedImage.h"
 #include "modes/ModeImages.h"
+#include "ui/ControlIds.h"
 
 namespace {
 
@@ -18,6 +19,12 @@ constexpr int kMsgMail = 47;     // the mail line and the button
 constexpr int kMsgGifts = 116;   // the gifts line
 constexpr float kWhite[4] = {1, 1, 1, 1};
 constexpr int kCentred = GLFont::kAlignCentre | GLFont::kAlignVCentre;
+
+// The two buttons by the choice each reports.
+constexpr ControlRow<LobbyNoticePopup, GLButtonImage> kButtons[] = {
+    {LobbyNoticePopup::kClosed, &LobbyNoticePopup::close_button},
+    {LobbyNoticePopup::kOpenMessages, &LobbyNoticePopup::open_button},
+};
 
 void Text(const char* text, float x, float y, int size) {
   GLSurface* s = GLSurface::InstanceIfAny();
@@ -44,9 +51,10 @@ int LobbyNoticePopup::Load() {
     open_button.m_label_colour[state][2] = 24 / 255.0f;
     open_button.m_label_colour[state][3] = 1.0f;
   }
-  for (GLButtonImage* b : {&close_button, &open_button}) {
-    b->m_receiver = this;
-    m_group.Add(b);
+  for (const auto& row : kButtons) {
+    GLButtonImage& b = ControlOf(*this, row);
+    b.m_receiver = this;
+    m_group.Add(&b);
   }
   MakeTexts();
   m_loaded = 1;
@@ -55,8 +63,7 @@ int LobbyNoticePopup::Load() {
 
 void LobbyNoticePopup::Release() {
   m_group.ReleaseAll();
-  close_button.DetachImage();
-  open_button.DetachImage();
+  for (const auto& row : kButtons) ControlOf(*this, row).DetachImage();
   m_panel = nullptr;
   m_loaded = 0;
 }
@@ -112,7 +119,8 @@ int LobbyNoticePopup::OnWheel(int delta, int x, int y) {
   return 1;
 }
 
-void LobbyNoticePopup::OnEvent(ZBEventCtrl* sender) {
-  if (sender == &close_button) m_choice = kClosed;
-  else if (sender == &open_button) m_choice = kOpenMessages;
+void LobbyNoticePopup::OnEvent(ZBEventCtrl* sender) { OnClick(ControlIdOf(*this, kButtons, sender)); }
+
+void LobbyNoticePopup::OnClick(int id) {
+  if (id == kClosed || id == kOpenMessages) m_choice = static_cast<Choice>(id);
 }

@@ -55,6 +55,8 @@ class LobbyNoticePopup : public ZBEventReceiver {
 
  private:
   void OnEvent(ZBEventCtrl* sender) override;
+  // A button's click, by the choice it reports (its id).
+  void OnClick(int id);
 
   EventCtrlGroup m_group;
   class GLTexture* m_panel = nullptr;

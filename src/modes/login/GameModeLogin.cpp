@@ -20,6 +20,7 @@
 #include "net/CLEncrypt.h"
 #include "net/IGameSession.h"
 #include "net/messages/VXLoginMessages.h"
+#include "ui/ControlIds.h"
 
 namespace {
 
@@ -27,6 +28,19 @@ constexpr int kSocialButtonY = 231;
 constexpr int kQuickButtonY = 351;
 constexpr float kButtonSheetWidth = 864.0f;  // three frames of 288 x 105
 constexpr float kButtonSheetHeight = 105.0f;
+
+// The two login buttons by id (GameModeLogin::Control), in id order: their row and art.
+struct LoginButtonDef {
+  int id;
+  GLButtonEx GameModeLogin::*control;
+  int y;
+  const char* image;
+};
+constexpr LoginButtonDef kButtons[] = {
+    {GameModeLogin::kSocial, &GameModeLogin::btn_social, kSocialButtonY, "./raw/btn_login_facebook.png"},
+    {GameModeLogin::kQuick, &GameModeLogin::btn_quick, kQuickButtonY, "./raw/btn_login_qstart.png"},
+};
+static_assert(ControlIdsInOrder(kButtons, GameModeLogin::kControlCount), "one row per login button, in id order");
 constexpr int kBannerAutoClose = 3000;
 constexpr int kBoxDim = 3000;
 constexpr int kMsgTitle = 0;
@@ -124,8 +138,6 @@ Packet BuildLoginRequest(int32_t login_kind, const uint8_t* user_info, const cha
 // ---------------------------------------------------------------- life cycle
 
 namespace {
-constexpr const char* kSocialButtonImage = "./raw/btn_login_facebook.png";
-constexpr const char* kQuickButtonImage = "./raw/btn_login_qstart.png";
 // The shared pictures the title draws, under the folder the shared images load from.
 constexpr const char* kTitleShared[] = {"login_bg.png", "logo_big.png", "login_characters.png"};
 }  // namespace
@@ -135,8 +147,7 @@ GameModeLogin::GameModeLogin() { mode_id = kModeLogin; }
 std::vector<std::string> GameModeLogin::TitlePictures() {
   std::vector<std::string> names;
   for (const char* n : kTitleShared) names.push_back(std::string("./raw/") + n);
-  names.push_back(kSocialButtonImage);
-  names.push_back(kQuickButtonImage);
+  for (const LoginButtonDef& def : kButtons) names.push_back(def.image);
   return names;
 }
 
@@ -146,24 +157,19 @@ int GameModeLogin::LoadResources() {
   if (m_loaded) return 1;
   GameLogic* logic = Logic();
   void* package = logic ? logic->m_package : nullptr;
-  struct {
-    GLButtonEx* button;
-    int y;
-    const char* image;
-  } buttons[] = {{&btn_social, kSocialButtonY, kSocialButtonImage}, {&btn_quick, kQuickButtonY, kQuickButtonImage}};
-  for (auto& b : buttons) {
-    if (!b.button->LoadImage(b.y, b.image, package)) {
-      Log(LOG_FATAL, "[ERROR]: GameModeLogin::LoadResources| %s", b.image);
+  for (const LoginButtonDef& def : kButtons) {
+    GLButtonEx& b = ControlOf(*this, def);
+    if (!b.LoadImage(def.y, def.image, package)) {
+      Log(LOG_FATAL, "[ERROR]: GameModeLogin::LoadResources| %s", def.image);
       return 0;
     }
-    b.button->SetSize(kButtonSheetWidth, kButtonSheetHeight);
-    b.button->m_receiver = this;
+    b.SetSize(kButtonSheetWidth, kButtonSheetHeight);
+    b.m_receiver = this;
   }
   const GameSharedData* d = GameSharedData::Instance();
   btn_quick.m_hidden = d->m_quick_start ? 0 : 1;
   m_screen.Init();
-  m_screen.Add(&btn_social);
-  m_screen.Add(&btn_quick);
+  for (const LoginButtonDef& def : kButtons) m_screen.Add(&ControlOf(*this, def));
   m_bg = SharedImageByName(kTitleShared[0]);
   m_cloud1 = SharedImageByName("cloud_1.png");
   m_cloud2 = SharedImageByName("cloud_2.png");
@@ -175,8 +181,7 @@ int GameModeLogin::LoadResources() {
 
 int GameModeLogin::ReleaseResources() {
   m_screen.ReleaseAll();
-  btn_social.DetachImage();
-  btn_quick.DetachImage();
+  for (const LoginButtonDef& def : kButtons) ControlOf(*this, def).DetachImage();
   m_bg = m_cloud1 = m_cloud2 = m_logo = m_characters = nullptr;
   m_loaded = 0;
   return 1;
@@ -402,12 +407,12 @@ void GameModeLogin::OnHelloHandled() {
 
 // ---------------------------------------------------------------- buttons and login
 
-void GameModeLogin::OnEvent(ZBEventCtrl* sender) {
+void GameModeLogin::OnEvent(ZBEventCtrl* sender) { OnClick(ControlIdOf(*this, kButtons, sender)); }
+
+void GameModeLogin::OnClick(int id) {
   // The click sound is the buttons' own (every reported click plays it).
-  if (sender == &btn_social)
-    OnSocialClicked();
-  else if (sender == &btn_quick)
-    OnQuickClicked();
+  if (id == kSocial) OnSocialClicked();
+  if (id == kQuick) OnQuickClicked();
 }
 
 void GameModeLogin::OnSocialClicked() {

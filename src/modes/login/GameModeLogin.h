@@ -105,6 +105,9 @@ class GameModeLogin : public GameMode, public ZBSingleton<GameModeLogin> {
   // user id and the nickname of the own account record, then the login is sent.
   void OnSocialLogin(const char* social_id, const char* name);
 
+  // The buttons by id: the layout (GameModeLogin.cpp) has one row per id, in this order.
+  enum Control : int { kSocial, kQuick, kControlCount };
+  void OnClick(int id);
   GLButtonEx btn_social;
   GLButtonEx btn_quick;
   uint32_t deco_clock[3] = {};

@@ -13,7 +13,9 @@
 #include "app/GameLogic.h"
 #include "app/GameSharedData.h"
 #include "app/LanguageMessages.h"
+#include "app/VXProfileTarget.h"
 #include "app/VXSceneIds.h"
+#include "app/VXSceneSubjects.h"
 #include "framework/Clock.h"
 #include "framework/CriticalSection.h"
 #include "framework/Log.h"
@@ -825,8 +827,7 @@ void GameModePlay::On_Move_Result(Packet& packet) {
 void GameModePlay::Open_Seat_Profile(int seat) {
   const GameVXPlayer* p = Player(seat);
   if (!p) return;
-  VXProfileTarget& t = GameSharedData::Instance()->m_profile_target;
-  t = VXProfileTarget{};
+  VXProfileTarget t;
   std::memcpy(t.account_id, p->profile, 30);
   t.from_table = 1;
   std::memcpy(t.block, p->profile, sizeof(t.block));
@@ -840,7 +841,8 @@ void GameModePlay::Open_Seat_Profile(int seat) {
     if (s != model.my_seat) t.other_seats[t.other_count++] = s;
   }
   // The own seat opens the own profile (the profile scene hands it over).
-  Show_Scene(kSceneProfilePlayer);
+  Log(LOG_TRACE, "GameModePlay::Show_Scene ... %d", kSceneProfilePlayer);
+  if (GameLogic* logic = Logic(); logic && logic->Hooks().scenes) ShowSceneWith<kSceneProfilePlayer>(*logic->Hooks().scenes, t);
 }
 
 void GameModePlay::Add_Like(const char* account_id) {

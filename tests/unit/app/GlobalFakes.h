@@ -2,6 +2,8 @@
 // Fakes for the global-message and server-entering tests: a session that records what
 // is sent on it, and recorders for the notice, scene, platform, exchange, play and
 // service hooks.
+#include <any>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,6 +137,16 @@ struct SceneRecorder : ISceneHooks {
   void Invalidate(int id, int reason) override {
     calls.push_back("Invalidate(" + std::to_string(id) + "," + std::to_string(reason) + ")");
   }
+  // Keeps the last subject handed to each scene (read it with SubjectOf).
+  void GiveSubject(int id, const std::any& subject, bool show, int param) override {
+    subjects[id] = subject;
+    if (show) ShowScene(id, param);
+  }
+  template <class T>
+  const T* SubjectOf(int id) const {
+    auto it = subjects.find(id);
+    return it == subjects.end() ? nullptr : std::any_cast<T>(&it->second);
+  }
   bool Has(const std::string& c) const {
     for (const auto& x : calls)
       if (x == c) return true;
@@ -142,6 +154,7 @@ struct SceneRecorder : ISceneHooks {
   }
   int shown_scene = -1, shown_page = -1;
   std::vector<std::string> calls;
+  std::map<int, std::any> subjects;
 };
 
 struct PlatformRecorder : IPlatformHooks {

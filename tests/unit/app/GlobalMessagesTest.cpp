@@ -617,6 +617,20 @@ TEST_F(GlobalMessagesTest, FriendListReplyReplacesTheListOfItsKind) {
   EXPECT_EQ(data->FriendList(1).size(), 2u);
 }
 
+// The friend scene's own list request: the reply is stored for everyone who reads the
+// list, and the scene, which fills its page in its request's handler, is not told again.
+TEST_F(GlobalMessagesTest, AnAskedFriendListIsStoredWithoutTellingTheScene) {
+  FriendRecord a;
+  a.SetAccountId("a1");
+  Msg m = std::move(Msg(188).I32(1).I32(0).I32(0).I32(0).Bytes(a.raw, 108));
+  m.p.read_pos = 0;
+  logic->ApplyToModel(&m.p);
+  ASSERT_EQ(data->FriendList(0).size(), 1u);
+  EXPECT_EQ(data->FriendList(0)[0].AccountId(), "a1");
+  EXPECT_EQ(data->m_friend_list_time, g_fake_now);
+  EXPECT_TRUE(scenes.calls.empty());
+}
+
 TEST_F(GlobalMessagesTest, DuplicateLoginDisconnectsAndReturnsToLogin) {
   for (auto* s : sessions) s->connected = true;
   data->SetAutoLogin(1);

@@ -1,5 +1,6 @@
 // The table flow driven by real packets: entering, waiting, the round's events, the
 // panels, the turn-time warning, leaving and a lost connection.
+#include "app/VXProfileTarget.h"
 #include "net/messages/VXItemRules.h"
 #include "unit/play/PlayFlowFixture.h"
 
@@ -538,7 +539,9 @@ TEST_F(PlayFlowTest, TournamentRecordsAreTakenOnlyForTheHeldTournament) {
 TEST_F(PlayFlowTest, ATappedSeatHandsItsBlockSeatAndHostFlagToTheProfile) {
   StartRound({5});  // the own seat 0 hosts; a round is in play
   play.Open_Seat_Profile(2);
-  const VXProfileTarget& t = data->m_profile_target;
+  ASSERT_NE(scenes.SubjectOf<VXProfileTarget>(kSceneProfilePlayer), nullptr);
+  const VXProfileTarget t = *scenes.SubjectOf<VXProfileTarget>(kSceneProfilePlayer);
+  EXPECT_TRUE(scenes.Has("Show(5,0)"));
   EXPECT_EQ(t.from_table, 1);
   EXPECT_EQ(t.seat, 2);
   EXPECT_EQ(t.host, 1);
@@ -548,9 +551,9 @@ TEST_F(PlayFlowTest, ATappedSeatHandsItsBlockSeatAndHostFlagToTheProfile) {
   EXPECT_EQ(std::memcmp(t.block, play.model.players[2]->profile, sizeof(t.block)), 0);
   EXPECT_STREQ(t.account_id, "bot2");
   play.Open_Seat_Profile(3);
-  EXPECT_EQ(data->m_profile_target.seat, 3);
+  EXPECT_EQ(scenes.SubjectOf<VXProfileTarget>(kSceneProfilePlayer)->seat, 3);
   play.Open_Seat_Profile(9);  // no seat: the last handover stays
-  EXPECT_EQ(data->m_profile_target.seat, 3);
+  EXPECT_EQ(scenes.SubjectOf<VXProfileTarget>(kSceneProfilePlayer)->seat, 3);
 }
 
 TEST_F(PlayFlowTest, ALikeCountsForTheNamedSeatAndTheLookChangesTheRunningTable) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/CRegistry.h"
+#include "app/VXProfileTarget.h"
 #include "framework/Paths.h"
 #include "platform/GameContacts.h"
 
@@ -71,6 +72,23 @@ Packet ListReply(uint16_t id, const std::vector<Record>& records, int32_t announ
   return p;
 }
 
+// A friend list reply (188): the count, the kind, two int32, then the records.
+Packet FriendListReply(int32_t kind, const std::vector<std::string>& ids) {
+  Packet p(VX_PROTOCOL_FRIEND_LIST);
+  p.WriteInt32(static_cast<int32_t>(ids.size()));
+  p.WriteInt32(kind);
+  p.WriteInt32(0);
+  p.WriteInt32(0);
+  for (const std::string& id : ids) {
+    FriendRecord r;
+    r.SetAccountId(id.c_str());
+    r.SetNickname((id + "-name").c_str());
+    p.WriteBytes(r.raw, sizeof(r.raw));
+  }
+  p.read_pos = 0;
+  return p;
+}
+
 class FriendSceneTest : public SceneFixture {
  protected:
   void SetUp() override {
@@ -92,6 +110,14 @@ class FriendSceneTest : public SceneFixture {
     scene.Show(1, page);
     Advance(250);
     scene.Update();
+  }
+  // The gift popup shown with its recipient, as the profile and the friend rows show it.
+  void OpenGift(VXScene_send_gift& scene, const VXGiftRecipient& to) {
+    ASSERT_EQ(scene.Create(kSceneSendGift, 0), 1);
+    scene.TakeSubject(std::any(to), true, 0);
+    Advance(250);
+    scene.Update();
+    ASSERT_TRUE(scene.IsShow());
   }
   static void Press(GameScene& scene, GLButtonImage* b) {
     ASSERT_NE(b, nullptr);
@@ -175,6 +201,22 @@ TEST_F(FriendSceneTest, EachPageAsksForItsOwnList) {
       EXPECT_EQ(scene.ListOf(VXScene_friend::kList0 + i)->m_hidden, i == c.page ? 0 : 1);
     exchanges.handlers.clear();
   }
+}
+
+TEST_F(FriendSceneTest, TheFriendPagesFillFromTheirOwnRequestsReplies) {
+  VXScene_friend scene;
+  OpenWith(scene, 0, FriendListReply(0, {"NV2", "NV3"}));
+  EXPECT_EQ(scene.ListOf(VXScene_friend::kList0 + 0)->RowCount(), 2);
+  EXPECT_EQ(data->FriendList(0).size(), 2u) << "the global handler keeps the list for the other screens";
+  scene.SelectPage(1);
+  ASSERT_EQ(Posted(VX_PROTOCOL_FRIEND_LIST), 2);
+  Packet requests = FriendListReply(1, {"NV4"});
+  exchanges.Complete(&requests);
+  EXPECT_EQ(scene.ListOf(VXScene_friend::kList0 + 1)->RowCount(), 1);
+  auto* row = static_cast<VXSItem_friend_wait*>(scene.ListOf(VXScene_friend::kList0 + 1)->Row(0));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->AccountId(), "NV4");
+  EXPECT_FALSE(scene_calls.Has("Invalidate(11,0)")) << "the asker fills its page itself";
 }
 
 TEST_F(FriendSceneTest, AListReplyCountingMoreThanItCarriesFillsOnlyWhatArrived) {
@@ -396,7 +438,6 @@ TEST(MessageView, TextIsWrappedBetweenCharacters) {
 
 TEST_F(FriendSceneTest, AGiftNeedsTheMinimumAndTheFeeInHand) {
   data->AddFriend(0, "NV2", "two", 1);
-  data->SetProfileTarget("NV2");
   struct Case {
     int64_t chips;
     bool sent;
@@ -410,8 +451,8 @@ TEST_F(FriendSceneTest, AGiftNeedsTheMinimumAndTheFeeInHand) {
     SCOPED_TRACE(c.chips);
     data->SetUser64(kUserChips, c.chips);
     VXScene_send_gift scene;
-    Open(scene, kSceneSendGift, 0);
-    EXPECT_EQ(scene.RecipientName(), "two");
+    OpenGift(scene, VXGiftRecipient{"NV2", ""});
+    EXPECT_EQ(scene.RecipientName(), "two") << "a recipient without a nickname is looked up in the friend list";
     notices.boxes.clear();
     sessions[0]->sent.clear();
     Press(scene, scene.ButtonOf(VXScene_send_gift::kAdd1));
@@ -440,10 +481,9 @@ TEST_F(FriendSceneTest, AGiftNeedsTheMinimumAndTheFeeInHand) {
 
 TEST_F(FriendSceneTest, TheAmountButtonsStopAtTheChipsInHand) {
   data->AddFriend(0, "NV2", "two", 1);
-  data->SetProfileTarget("NV2");
   data->SetUser64(kUserChips, 3000000);
   VXScene_send_gift scene;
-  Open(scene, kSceneSendGift, 0);
+  OpenGift(scene, VXGiftRecipient{"NV2", "two"});
   Press(scene, scene.ButtonOf(VXScene_send_gift::kAdd0));
   EXPECT_EQ(scene.Amount(), 100000);
   Press(scene, scene.ButtonOf(VXScene_send_gift::kAdd2));

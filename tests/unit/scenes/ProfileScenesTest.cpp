@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/CRegistry.h"
+#include "app/VXProfileTarget.h"
 #include "net/messages/VXItemRules.h"
 #include "net/messages/VXProtocolTable.h"
 #include "scenes/VXRankingBoard.h"
@@ -302,8 +303,10 @@ TEST_F(ProfileSceneTest, TheRankingOpensOnTheCategoryItIsShownWith) {
 
 TEST_F(ProfileSceneTest, ALikeIsSentOnceWhileItIsPending) {
   VXScene_profile_player scene;
-  data->SetProfileTarget("NV2");
-  Open(scene, kSceneProfilePlayer);
+  ASSERT_EQ(scene.Create(kSceneProfilePlayer, 0), 1);
+  scene.TakeSubject(std::any(VXProfileTarget::Of("NV2")), true, 0);
+  Advance(250);
+  scene.Update();
   ASSERT_EQ(exchanges.posted.size(), 1u);
   EXPECT_EQ(exchanges.posted[0], VX_PROTOCOL_PROFILE);
   Packet profile(VX_PROTOCOL_PROFILE);
@@ -330,8 +333,7 @@ TEST_F(ProfileSceneTest, ALikeIsSentOnceWhileItIsPending) {
 
 TEST_F(ProfileSceneTest, AReportOrAKickIsAskedAndSentOnce) {
   logic->SetModes(&login, &lobby, &lobby);  // no table mode in the fixture: the target says "at a table"
-  VXProfileTarget& t = data->m_profile_target;
-  data->SetProfileTarget("NV3");
+  VXProfileTarget t = VXProfileTarget::Of("NV3");
   t.from_table = 1;
   std::memcpy(t.block, "NV3", 3);
   int32_t games = 20;
@@ -346,7 +348,7 @@ TEST_F(ProfileSceneTest, AReportOrAKickIsAskedAndSentOnce) {
   RecordingMode play{GameMode::kModePlay, "play"};
   logic->SetModes(&login, &lobby, &play);
   logic->ChangeMode(&play, 0, 0);
-  scene.Show(1, 0);
+  scene.TakeSubject(std::any(t), true, 0);
   Advance(250);
   scene.Update();
   ASSERT_TRUE(scene.AtTable());
@@ -358,8 +360,8 @@ TEST_F(ProfileSceneTest, AReportOrAKickIsAskedAndSentOnce) {
   scene.ConfirmReport(true);
   ASSERT_EQ(Sent(VX_PROTOCOL_TABLE_REPORT).size(), 1u);
   // The kick, between rounds, by the host: one 212 however often it is confirmed.
-  scene.Show(1, 0);
   t.table_state = 1;
+  scene.TakeSubject(std::any(t), true, 0);
   data->SetUser32(kUserInventory + 4 * kItemKick, 1);
   Advance(300);
   scene.Update();
@@ -372,8 +374,7 @@ TEST_F(ProfileSceneTest, AnItemCostsItsPriceForEachTargetAndNeedsTheChips) {
   RecordingMode play{GameMode::kModePlay, "play"};
   logic->SetModes(&login, &lobby, &play);
   logic->ChangeMode(&play, 0, 0);
-  VXProfileTarget& t = data->m_profile_target;
-  data->SetProfileTarget("NV4");
+  VXProfileTarget t = VXProfileTarget::Of("NV4");
   t.from_table = 1;
   t.seat = 1;
   t.other_count = 3;
@@ -381,7 +382,10 @@ TEST_F(ProfileSceneTest, AnItemCostsItsPriceForEachTargetAndNeedsTheChips) {
   data->m_table_item_price = 100;
   data->SetUser64(kUserChips, 299);
   VXScene_profile_player scene;
-  Open(scene, kSceneProfilePlayer);
+  ASSERT_EQ(scene.Create(kSceneProfilePlayer, 0), 1);
+  scene.TakeSubject(std::any(t), true, 0);
+  Advance(250);
+  scene.Update();
   ASSERT_TRUE(scene.AtTable());
   EXPECT_TRUE(scene.UseItem(5));  // one target: 100 chips
   ASSERT_EQ(Sent(VX_PROTOCOL_TABLE_ITEM_ATTACK).size(), 1u);
@@ -505,16 +509,17 @@ class TableProfileTest : public ProfileSceneTest {
   // Seat 2's player with `games` rounds played, at a table in `state` with `seated`
   // players; `host` when the own seat hosts it.
   void Handover(int32_t games, int32_t state, int32_t seated, int32_t host, int32_t tournament = 0) {
-    data->SetProfileTarget("NV3");
-    VXProfileTarget& t = data->m_profile_target;
+    VXProfileTarget t = VXProfileTarget::Of("NV3");
     t.from_table = 1;
     std::memcpy(t.block, "NV3", 3);
+    std::memcpy(t.block + kUserNickname, "seat name", 9);
     std::memcpy(t.block + kUserKickValue, &games, 4);
     t.seat = 2;
     t.host = host;
     t.table_state = state;
     t.seated = seated;
     t.tournament_id = tournament;
+    scene.TakeSubject(std::any(t), false, 0);  // handed over; Reopen shows it
   }
   void Reopen() {
     scene.Close();  // each case opens the popup afresh, as a tap on a seat does
@@ -588,8 +593,32 @@ TEST_F(TableProfileTest, TheOwnAccountOpensTheOwnProfile) {
   EXPECT_FALSE(scene_calls.Has("Show(5,0)"));
   VXScene_profile_player::Open("NV9");
   EXPECT_TRUE(scene_calls.Has("Show(5,0)"));
-  EXPECT_STREQ(data->m_profile_target.account_id, "NV9");
-  EXPECT_EQ(data->m_profile_target.from_table, 0);
+  const VXProfileTarget* t = scene_calls.SubjectOf<VXProfileTarget>(kSceneProfilePlayer);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->AccountId(), "NV9");
+  EXPECT_EQ(t->from_table, 0);
+  // A seat or row naming the own account, handed straight to the popup: the own
+  // profile opens and this popup stays closed.
+  ASSERT_EQ(scene.Create(kSceneProfilePlayer, 0), 1);
+  scene_calls.calls.clear();
+  scene.TakeSubject(std::any(VXProfileTarget::Of("NV1")), true, 0);
+  EXPECT_TRUE(scene_calls.Has("Show(4,0)"));
+  EXPECT_FALSE(scene.IsShow());
+  // No subject at all: nothing to show.
+  scene.TakeSubject(std::any(), true, 0);
+  EXPECT_FALSE(scene.IsShow());
+}
+
+TEST_F(TableProfileTest, TheGiftButtonHandsTheShownPlayerToTheGiftPopup) {
+  ASSERT_EQ(scene.Create(kSceneProfilePlayer, 0), 1);
+  data->AddFriend(0, "NV3", "friend name", 1);
+  Handover(20, 1, 3, 0);
+  Reopen();
+  Press(scene, scene.ButtonOf(VXScene_profile_player::kGift));
+  const VXGiftRecipient* to = scene_calls.SubjectOf<VXGiftRecipient>(kSceneSendGift);
+  ASSERT_NE(to, nullptr);
+  EXPECT_EQ(to->account_id, "NV3");
+  EXPECT_EQ(to->nickname, "seat name") << "at a table the seat's block names the player";
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "net/messages/VXTableMessages.h"
 #include "net/messages/VXType_user_info.h"
 #include "modes/play/EnterTable.h"
+#include "modes/LobbyTopBar.h"
 #include "scenes/VXScene_game.h"
+#include "ui/GLButtonImage.h"
 #include "unit/scenes/SceneTestSupport.h"
 
 namespace scene_test {
@@ -168,6 +170,30 @@ TEST(RoomHighlight, AMinimumFromOneToBelowTwoBillionThatTheChipsReach) {
       {3000000000LL, INT32_MAX, false},
   };
   for (const Case& c : cases) EXPECT_EQ(VXScene_game::IsHighlighted(c.chips, c.min), c.lit) << c.chips << "/" << c.min;
+}
+
+// The room list shows the lobby's top bar again: its buy buttons stand where the
+// lobby's do and open the shop on the same pages.
+TEST_F(RoomListTest, TheTopBarsBuyButtonsAreTheLobbysAndOpenTheShopOnItsPages) {
+  Open();
+  struct Case {
+    int id;
+    LobbyTopBar::Place place;
+    const char* shown;
+  } cases[] = {
+      {VXScene_game::kBuyChips, LobbyTopBar::kBuyChips, "Show(14,1)"},
+      {VXScene_game::kBuyRubies, LobbyTopBar::kBuyRubies, "Show(14,0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    GLButtonImage* b = scene.ButtonOf(c.id);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->m_left, c.place.x);
+    EXPECT_EQ(b->m_top, c.place.y);
+    scenes.calls.clear();
+    Tap(b->m_left + 5, b->m_top + 5);
+    EXPECT_TRUE(scenes.Has(c.shown));
+  }
 }
 
 TEST_F(RoomListTest, TheRoomRecordGoesOutByteForByte) {
