@@ -494,7 +494,7 @@ void GameModePlay::Return_To_Lobby(int flag) {
   }
   Log(LOG_TRACE, "GameModePlay::Return_To_Lobby| no connection: back to the master server");
   if (flag) {
-    logic->EnterServer(0, -1, nullptr, nullptr);
+    logic->EnterServer(0, -1);
     return;
   }
   ServerInfo block;
