@@ -150,8 +150,13 @@ void RequestRegistry::ServerEntered(uint32_t serial, IGameSession* session) {
 
 RequestOwner::~RequestOwner() { RequestRegistry::Cancel(this); }
 
+GameLogic* RequestOwner::RequestLogic() const { return GameLogic::InstanceIfAny(); }
+
 IGameSession* RequestOwner::GameConnection(bool needs_login) {
-  GameLogic* logic = GameLogic::InstanceIfAny();
+  return GameConnection(GameLogic::InstanceIfAny(), needs_login);
+}
+
+IGameSession* RequestOwner::GameConnection(GameLogic* logic, bool needs_login) {
   if (!logic || logic->m_session_index.load() < 0) return nullptr;
   IGameSession* s = logic->CurrentSession();
   if (!s || !s->IsConnected()) return nullptr;
@@ -161,7 +166,7 @@ IGameSession* RequestOwner::GameConnection(bool needs_login) {
 
 bool RequestOwner::SendRequest(Route route, Packet& packet, RequestReplyHandler on_reply,
                                RequestTimeoutHandler on_timeout, const RequestOptions& options) {
-  GameLogic* logic = GameLogic::InstanceIfAny();
+  GameLogic* logic = RequestLogic();
   if (!logic) return false;
   const char* name = RequestOwnerName();
   const int32_t kind = options.kind >= 0 ? options.kind : packet.id;
@@ -170,13 +175,13 @@ bool RequestOwner::SendRequest(Route route, Packet& packet, RequestReplyHandler 
     return false;
   }
   if (options.server_kind >= 0 && route != Route::kService) {
-    IGameSession* s = GameConnection(true);
+    IGameSession* s = GameConnection(logic, true);
     if (!s || s->Info().Kind() != options.server_kind)
       return SendAfterEntry(logic, route, packet, std::move(on_reply), std::move(on_timeout), options, kind);
   }
   IGameSession* session = nullptr;
   if (route != Route::kService) {
-    session = GameConnection(options.needs_login);
+    session = GameConnection(logic, options.needs_login);
     if (!session) {
       Log(LOG_WARNING, "[WARNING]: %s::Send| no game connection: request %d not sent", name, packet.id);
       if (options.offline_message >= 0 && logic->Hooks().notices)

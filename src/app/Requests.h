@@ -149,10 +149,13 @@ class RequestOwner {
 
   // The name in the log lines of the requests.
   virtual const char* RequestOwnerName() const { return "RequestOwner"; }
+  // The game logic whose sessions carry the requests (the process's by default).
+  virtual GameLogic* RequestLogic() const;
 
   // The game connection a request would go out on, or null (with `needs_login`, only a
   // logged-in one).
   static IGameSession* GameConnection(bool needs_login);
+  static IGameSession* GameConnection(GameLogic* logic, bool needs_login);
 
  private:
   static constexpr uint32_t kJobGraceMs = 5000;

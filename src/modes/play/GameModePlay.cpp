@@ -193,6 +193,9 @@ int GameModePlay::Create(int param1, int param2) {
 void GameModePlay::Cleanup() {
   Log(LOG_TRACE, "GameModePlay::Cleanup **********");
   Reset(3);
+  // A move still unanswered concerns no table once the screen is gone: its answer, if
+  // it comes, goes to the central dispatch like any other packet.
+  CancelRequests();
   if (GameLogic* logic = Logic()) logic->Hooks().sound->StopSound(DXSoundManager::kTableMusic);
   m_scenes.HideAll();
   GameMode::Cleanup();
@@ -266,6 +269,7 @@ int GameModePlay::Update() {
     }
   }
   Ani_Update();
+  ExpireRequests(now);
   sequencer.Process();
   Update_Turn_Warning(now);
   GameLogic* logic = Logic();

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "app/GameMode.h"
+#include "app/Requests.h"
 #include "modes/play/GameModePlay_virtual.h"
 #include "modes/play/TableModel.h"
 #include "net/Packet.h"
@@ -44,7 +45,7 @@ class IGameSession;
 //
 // Threads: main thread only, like every mode. Packets reach OnPacket from the session's
 // dispatch on the main thread; the animations' end callbacks run inside Update.
-class GameModePlay : public GameMode, private ITableCardsOwner {
+class GameModePlay : public GameMode, public RequestOwner, private ITableCardsOwner {
  public:
   static constexpr int kSeats = GameVXPlayer::kSeats;
 
@@ -76,6 +77,9 @@ class GameModePlay : public GameMode, private ITableCardsOwner {
   int OnTouchMove(int button, int x, int y) override;
   int OnWheel(int delta, int x, int y) override;
   void OnEvent(ZBEventCtrl* sender) override;
+  // RequestOwner: the moves' log lines.
+  const char* RequestOwnerName() const override { return "GameModePlay"; }
+  GameLogic* RequestLogic() const override { return Logic(); }
 
   // Relative position of `seat` for drawing (0 = own seat); -1 for a seat outside 0..3.
   int Relative(int seat) const;
@@ -344,10 +348,9 @@ class GameModePlay : public GameMode, private ITableCardsOwner {
   int32_t drag_distance = 0;       // the pointer's travel since the touch down
   // A hand card is moved only once the pointer travelled this far (a click is no drag).
   static constexpr int32_t kDragThreshold = 12;
-  // A move request waits this long for its answer before another one may leave.
-  static constexpr uint32_t kMoveReplyWaitMs = 30000;
-  int32_t move_pending = 0;       // a 216 left and its answer has not arrived
-  uint32_t move_pending_time = 0;
+  // A move request (216) is one of a kind in the request registry: it waits this long
+  // for its answer before another one may leave.
+  static constexpr uint32_t kMoveAnswerMs = 30000;
 
   // The player and the pile the moves work on: the knock-mode copies while knock mode is
   // on, else the table's own.
@@ -363,6 +366,8 @@ class GameModePlay : public GameMode, private ITableCardsOwner {
   // mode) no move request waiting for its answer.
   bool Move_Allowed() const;
   // Sends a move request on the current game-server session; 0 when it may not leave.
+  // A move (216) goes through the request registry: its answer (the own seat's 216, or
+  // a refusal) reaches OnPacket through the central dispatch like any table event.
   int Send_Move(Packet& packet);
   void Play_Effect(int index);
   // Fills `selection` with the selected cards of the own hand and pick-up list.

@@ -108,7 +108,7 @@ bool GameModePlay::Can_Pick_Pile() const {
 
 bool GameModePlay::Move_Allowed() const {
   if (!Is_My_Turn() || model.room.TableState() != 2 || sequencer.running) return false;
-  if (!sequencer.active && move_pending && TicksSince(move_pending_time) < kMoveReplyWaitMs) return false;
+  if (!sequencer.active && RequestPending(VX_PROTOCOL_GAME_PLAYER_ACTION)) return false;
   return true;
 }
 
@@ -120,12 +120,16 @@ int GameModePlay::Send_Move(Packet& packet) {
     Log(LOG_WARNING, "[WARNING]: GameModePlay::Send_Move| not at a game server: move %d dropped", packet.id);
     return 0;
   }
-  if (!s->SendAsync(packet, nullptr, nullptr)) return 0;
-  if (packet.id == VX_PROTOCOL_GAME_PLAYER_ACTION) {
-    move_pending = 1;
-    move_pending_time = GetTickMs();
-  }
-  return 1;
+  if (packet.id != VX_PROTOCOL_GAME_PLAYER_ACTION) return s->SendAsync(packet, nullptr, nullptr) ? 1 : 0;
+  RequestOptions options;
+  options.timeout_ms = kMoveAnswerMs;
+  options.needs_login = false;  // the table session is enough, as for every table request
+  options.central = true;       // applied by OnPacket, as the other seats' moves are
+  return SendRequest(Route::kAsync, packet, {},
+                     [] { Log(LOG_TRACE, "GameModePlay::Send_Move| no answer to the move: moves are free again"); },
+                     options)
+             ? 1
+             : 0;
 }
 
 void GameModePlay::Play_Effect(int index) {
@@ -735,14 +739,12 @@ void GameModePlay::On_Move_Result(Packet& packet) {
   const int whole = ev.Read(packet);
   packet.read_pos = 0;
   if (const TableChange* refused = changes.Find(TableChangeKind::kMoveRefused)) {
-    move_pending = 0;
     if (!whole) return;
     Log(LOG_TRACE, "[DEBUG]: GameModePlay::OnPacket| VX_PROTOCOL_GAME_PLAYER_ACTION refused: action %d", refused->a);
     // A refused move makes the rest of a staged sequence meaningless.
     if (sequencer.running) sequencer.Clear_Tasks();
     return;
   }
-  if (ev.seat == model.my_seat) move_pending = 0;
   if (const TableChange* rejected = changes.Find(TableChangeKind::kRejected)) {
     Ask_Table_Again(rejected->b);
     return;
