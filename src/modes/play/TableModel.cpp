@@ -83,6 +83,7 @@ void TableModel::Change_Room(const VXType_room_info& entered) {
 
 void TableModel::Reset(int flags) {
   Cards_Freed();
+  Unstage();
   if ((flags & 1) || (flags & 8)) {
     my_seat = -1;
     room.Clear();
