@@ -129,6 +129,23 @@ class TableModel {
   // Cards the stock still holds as the model counts it.
   int Stock_Left() const { return kPackSize - stock_used; }
 
+  // Calls `visit(card, seat)` for every card of every meld on the table, seat by seat and
+  // meld by meld in the order laid (`seat`: the seat whose melds hold it; empty records
+  // skipped). `visit` must not add or remove melds or meld cards.
+  template <class Visit>
+  void ForEachMeldCard(Visit&& visit) const {
+    for (int s = 0; s < kSeats; ++s) {
+      const GameVXPlayer* q = players[s];
+      if (!q) continue;
+      for (int m = 0; m < q->meld_count && m < GameVXPlayer::kMaxMelds; ++m) {
+        const GameVXCardDeck* meld = q->melds[m];
+        if (!meld) continue;
+        for (int i = 0; i < meld->count && i < GameVXCardDeck::kCapacity; ++i)
+          if (const VXType_card* c = meld->cards[i]) visit(*c, s);
+      }
+    }
+  }
+
   // The model's own checks. Every pack card shown (own hand, visible cards of other
   // hands, melds, pile; not the picked-up copies) appears once; during a round the cards
   // held, laid and on the pile are no more than the cards taken from the stock. Returns
