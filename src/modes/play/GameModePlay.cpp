@@ -360,6 +360,11 @@ void GameModePlay::BeforeCardsFreed() {
   selection.Clear(false);
 }
 
+void GameModePlay::BeforeStagedCardsFreed() {
+  drag_card = nullptr;
+  selection.Clear(false);
+}
+
 void GameModePlay::Clear_Seat_Extras(int seat) {
   if (seat < 0 || seat >= kSeats) return;
   chat_text[seat][0] = 0;

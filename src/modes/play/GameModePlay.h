@@ -401,6 +401,8 @@ class GameModePlay : public GameMode, public RequestOwner, private ITableCardsOw
   // The model is about to free card records: animations, the dragged card and the
   // selection let go of them.
   void BeforeCardsFreed() override;
+  // Knock mode's copy is about to go: the dragged card and the selection may be its.
+  void BeforeStagedCardsFreed() override;
   // A seat's player parts arrived (206, 207, 217).
   void On_Seat_Taken(const TableChange& change);
   // A 216 the model did not apply: asks for the table again in the mode it names.

@@ -75,6 +75,9 @@ class ITableCardsOwner {
  public:
   virtual ~ITableCardsOwner() = default;
   virtual void BeforeCardsFreed() = 0;
+  // The same for the staged copy's cards alone (knock mode ends): the table's cards and
+  // the animations on them stay.
+  virtual void BeforeStagedCardsFreed() {}
 };
 
 // The client's copy of one table: the room, the four seats with their hands, picked-up

@@ -57,6 +57,9 @@ void TableModel::Stage_Player(int seat, const GameVXPlayer* player) {
 }
 
 void TableModel::Unstage() {
+  bool any = staged.pile.count > 0;
+  for (const GameVXPlayer* p : staged.players) any = any || p;
+  if (any && m_cards_owner) m_cards_owner->BeforeStagedCardsFreed();
   for (GameVXPlayer*& p : staged.players) {
     delete p;
     p = nullptr;

@@ -109,6 +109,30 @@ TEST_F(KnockTest, CancelRestoresTheHandAndSendsNothing) {
   EXPECT_EQ(play->btn_knock_dark.m_hidden, 0) << "the buttons are the table's again";
 }
 
+// A card of the staged copy held under the pointer when knock mode ends (cancelled, or a
+// packet that resets the table) is let go with the copy, never touched after it is freed.
+TEST_F(KnockTest, ACardHeldFromTheCopyIsLetGoWhenTheCopyGoes) {
+  Dark_Hand();
+  for (int how = 0; how < 2; ++how) {
+    SCOPED_TRACE(how == 0 ? "cancelled" : "the table reset");
+    play->Enter_Knock_Mode(GameModePlay_virtual::kKnockDark);
+    GameVXPlayer* copy = play->model.Staged_Mine();
+    ASSERT_NE(copy, nullptr);
+    Lay_Out(copy->hand, 300, 600);
+    play->OnTouchDown(0, 301, 601);
+    ASSERT_EQ(play->drag_card, copy->hand.cards[0]) << "the copy's card is held";
+    if (how == 0)
+      play->OnEvent(&play->btn_cancel);
+    else
+      play->sequencer.Reset();
+    EXPECT_EQ(play->model.staged.active, 0);
+    EXPECT_EQ(play->drag_card, nullptr);
+    EXPECT_EQ(play->selection.count, 0);
+    play->OnTouchMove(0, 380, 601);
+    play->OnTouchUp(0, 380, 601);
+  }
+}
+
 // Knock dark lifts only the pile-card rule of a first meld: a meld needs hand cards.
 TEST_F(KnockTest, KnockDarkStillNeedsAHandCardInEveryMeld) {
   Dark_Hand();

@@ -205,8 +205,11 @@ TEST_F(TableStaged, EachStagingRuleAcceptsOrRefusesWithoutTouchingTheCopy) {
       cards.Clear(true);
     }
     EXPECT_EQ(ok, c.accepted);
-    if (!ok) EXPECT_EQ(StagedPicture(model), before) << "a refused move changes nothing";
-    if (ok) EXPECT_NE(StagedPicture(model), before);
+    if (ok) {
+      EXPECT_NE(StagedPicture(model), before);
+    } else {
+      EXPECT_EQ(StagedPicture(model), before) << "a refused move changes nothing";
+    }
     EXPECT_EQ(Picture(model), table);
     model.Unstage();
   }
