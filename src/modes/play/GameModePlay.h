@@ -36,7 +36,9 @@ class IGameSession;
 //   GameModePlayAnimations.h/.cpp  the table animations (card flights, seat effects)
 //   GameModePlayMoves.cpp       the player's input, moves and their checks
 //   GameModePlayArt.h           the table's picture slots
-//   GameModePlay_virtual.h/.cpp the knock-mode sequencer: moves staged on a copy
+//   TableModelStaged.cpp        the knock mode's staged copy of the table (in the model)
+//   GameModePlay_virtual.h/.cpp the knock-mode sequencer: drives the staged copy, sends
+//                               its queue
 //   VXAniCard.h/.cpp            a drawn card's flight from the stock to a seat
 //   VXStartAni.h/.cpp           the deal's flight to one seat
 //   VXAniMissionCard.h/.cpp     the flash over a special or mission card
