@@ -137,7 +137,6 @@ int GameLogic::InitializeGame(void* window, int width, int height) {
     if (m_mode_current && m_mode_current->created && !m_mode_next) m_mode_current->OnReloadSurface();
     return m_initialized;
   }
-  m_enter_user_data = nullptr;
   m_enter_callback = nullptr;
   Log(LOG_TRACE, "GameLogic::InitializeGame Init GSScreen ... %x", static_cast<unsigned>(time(nullptr)));
   if (!m_hooks.screen->InitWindow(window, width, height)) return 0;
@@ -435,28 +434,32 @@ void GameLogic::OnSessionClose(IGameSession* session) {
 
 void GameLogic::CompleteEnterRequest(IGameSession* session) {
   EnterServerCallback cb;
-  void* ud;
   {
     CSGuard g(&m_frame_lock);
-    cb = m_enter_callback;
-    ud = m_enter_user_data;
+    cb = std::move(m_enter_callback);
     m_enter_callback = nullptr;
-    m_enter_user_data = nullptr;
   }
-  if (cb) cb(ud, session);
+  if (cb) cb(session);
 }
 
 void GameLogic::DropEnterRequest(uint32_t serial) {
   CSGuard g(&m_frame_lock);
   // A newer request made while this sequence ran is not this sequence's to drop.
-  if (serial == m_enter_serial) {
-    m_enter_user_data = nullptr;
-    m_enter_callback = nullptr;
-  }
+  if (serial == m_enter_serial) m_enter_callback = nullptr;
   m_hooks.splash->HideLoading();
 }
 
-void GameLogic::EnterServer(int kind, int param, void* user_data, EnterServerCallback callback) {
+bool GameLogic::EnterCallbackWaiting(uint32_t serial) {
+  CSGuard g(&m_frame_lock);
+  return serial == m_enter_serial && m_enter_callback;
+}
+
+void GameLogic::ForgetEnterCallback(uint32_t serial) {
+  CSGuard g(&m_frame_lock);
+  if (serial == m_enter_serial) m_enter_callback = nullptr;
+}
+
+uint32_t GameLogic::EnterServer(int kind, int param, EnterServerCallback callback) {
   ServerInfo block;
   uint32_t serial;
   {
@@ -464,14 +467,13 @@ void GameLogic::EnterServer(int kind, int param, void* user_data, EnterServerCal
     m_enter_block.Clear();
     m_enter_block.SetSelector2(param);
     m_enter_block.SetKind(kind);
-    m_enter_user_data = user_data;
-    m_enter_callback = callback;
+    m_enter_callback = std::move(callback);
     serial = ++m_enter_serial;
     IGameSession* cur = CurrentSession();
     if (cur && cur->IsConnected() && cur->IsLoggedIn() && cur->Info().Kind() == kind) {
       m_hooks.splash->HideLoading();
       CompleteEnterRequest(cur);
-      return;
+      return serial;
     }
     m_hooks.sub_play->Stop();
     block = m_enter_block;
@@ -481,6 +483,7 @@ void GameLogic::EnterServer(int kind, int param, void* user_data, EnterServerCal
     RunEnterSequence(block, serial);
     ticket.reset();  // done with the sessions, even if the runner keeps this closure
   });
+  return serial;
 }
 
 void GameLogic::LeaveServer(IGameSession* session, uint32_t timeout_ms, bool show_indicator, bool busy) {

@@ -15,8 +15,9 @@
 #include "net/IGameSession.h"
 #include "net/ServerInfo.h"
 
-// Completion of a request to enter a server: callback(user data, session).
-using EnterServerCallback = void (*)(void* user_data, IGameSession* session);
+// Completion of a request to enter a server: called on the main thread with the current
+// session once the login there is answered. A failed entry calls nothing.
+using EnterServerCallback = std::function<void(IGameSession* session)>;
 // Creates session `index` (kind `index`) reporting to `owner`.
 using SessionFactory = IGameSession* (*)(int index, ISessionOwner* owner);
 
@@ -102,7 +103,15 @@ class GameLogic : public ZBObject, public ZBSingleton<GameLogic>, public ISessio
   void OnSessionClose(IGameSession* session) override;
   CriticalSection* DispatchLock() override { return &m_frame_lock; }
 
-  void EnterServer(int kind, int param, void* user_data, EnterServerCallback callback);
+  // Enters a server of `kind` (`param`: the entry's selector, -1 none) on a runner worker;
+  // `callback` runs once logged in there (at once when the current session already is).
+  // A newer entry replaces the callback of one still under way.
+  // Returns the entry's serial (see EnterCallbackWaiting).
+  uint32_t EnterServer(int kind, int param, EnterServerCallback callback = {});
+  // Entry `serial`'s callback waits to be called (neither called, dropped nor replaced).
+  bool EnterCallbackWaiting(uint32_t serial);
+  // Forgets entry `serial`'s callback when it still waits (its caller lost interest).
+  void ForgetEnterCallback(uint32_t serial);
   // Runs the server-entering sequence on the calling thread (the main thread or a
   // worker: the main-thread state it changes is changed under the frame lock).
   void EnterServerJob(const ServerInfo& block);
@@ -159,8 +168,7 @@ class GameLogic : public ZBObject, public ZBSingleton<GameLogic>, public ISessio
   int32_t m_mode_next_param1 = -1;
   int32_t m_mode_next_param2 = -1;
   void* m_package = nullptr;
-  void* m_enter_user_data = nullptr;
-  EnterServerCallback m_enter_callback = nullptr;
+  EnterServerCallback m_enter_callback;
   ServerInfo m_enter_block;
   CriticalSection m_frame_lock;
   std::atomic<int32_t> m_in_frame{0};

@@ -19,6 +19,7 @@
 #include "gfx/GLWindowScreen.h"
 #include "media/GameSharedImage.h"
 #include "net/IGameSession.h"
+#include "net/messages/VXTableMessages.h"
 #include "ui/CImeBox.h"
 #include "ui/ControlTrace.h"
 #include "ui/GLButtonImage.h"
@@ -70,7 +71,7 @@ GameScene::GameScene(int id, std::span<const SceneWidget> layout)
 
 GameScene::~GameScene() {
   GameScene::Cleanup();
-  SceneRequests::Cancel(this);
+  CancelRequests();
 }
 
 float GameScene::FadeProgress(uint32_t now) const {
@@ -327,7 +328,7 @@ void GameScene::FinishFadeOut() {
   view_state = kHidden;
   init_processed = 0;
   // Nobody looks at this scene's answers any more: they go to the global dispatch.
-  SceneRequests::CancelOnHide(this);
+  CancelRequestsOnHide();
   Log(LOG_TRACE, "%s::Hidden", ClassName());
   OnHidden();
 }
@@ -340,7 +341,7 @@ int GameScene::Update() {
   } else if (view_state == kFadingOut) {
     if (elapsed >= kFadeMs) FinishFadeOut();
   }
-  SceneRequests::Expire(this, now);
+  ExpireRequests(now);
   return 1;
 }
 
@@ -446,109 +447,18 @@ void GameScene::DropFocus() { ImeFocusHolder::SetFocus(nullptr); }
 
 // ---------------------------------------------------------------- requests
 
-IGameSession* GameScene::GameConnection(bool needs_login) {
-  GameLogic* logic = GameLogic::InstanceIfAny();
-  if (!logic || logic->m_session_index.load() < 0) return nullptr;
-  IGameSession* s = logic->CurrentSession();
-  if (!s || !s->IsConnected()) return nullptr;
-  if (needs_login && !s->IsLoggedIn()) return nullptr;
-  return s;
-}
-
-bool GameScene::Send(Route route, Packet& packet, SceneReplyHandler on_reply, SceneTimeoutHandler on_timeout,
-                     const RequestOptions& options) {
-  GameLogic* logic = GameLogic::InstanceIfAny();
-  if (!logic) return false;
-  const int32_t kind = options.kind >= 0 ? options.kind : packet.id;
-  if (route != Route::kNoWait && Pending(kind)) {
-    Log(LOG_TRACE, "%s::Send| request %d is pending: not sent again", ClassName(), kind);
+bool GameScene::TakeRoomEntry(Packet& packet, VXType_room_info* room, int32_t* value) {
+  VXMsg_room_enter_reply reply;
+  const bool complete = reply.Read(packet) == 1;
+  if (reply.result == 0 || !complete) {
+    Log(LOG_WARNING, "[WARNING]: %s::OnEntered| table entry %s", ClassName(), complete ? "refused" : "answer too short");
     return false;
   }
-  IGameSession* session = nullptr;
-  if (route != Route::kService) {
-    session = GameConnection(options.needs_login);
-    if (!session) {
-      Log(LOG_WARNING, "[WARNING]: %s::Send| no game connection: request %d not sent", ClassName(), packet.id);
-      if (options.offline_message >= 0) Notice(options.offline_message);
-      return false;
-    }
-  }
-  if (route == Route::kNoWait) return session->SendNoWait(packet) == 1;
-
-  SceneRequests::Pending pending;
-  pending.scene = this;
-  pending.kind = kind;
-  pending.sent = GetTickMs();
-  // A job's wait ends by itself (answer, failure or its own time-out) and is delivered
-  // after it; the scene's clock only catches a job the runner never finished.
-  pending.timeout_ms = route == Route::kJob ? options.timeout_ms + kJobGraceMs : options.timeout_ms;
-  pending.on_reply = std::move(on_reply);
-  pending.on_timeout = std::move(on_timeout);
-  pending.survives_hide = options.survives_hide;
-  pending.central = options.central;
-  const uint32_t serial = SceneRequests::Add(std::move(pending));
-  switch (route) {
-    case Route::kAsync:
-      if (session->SendAsync(packet, reinterpret_cast<void*>(static_cast<uintptr_t>(serial)),
-                             &SceneRequests::SessionCallback))
-        return true;
-      break;
-    case Route::kWait:
-      if (session->SendAndWait(packet, options.timeout_ms, true)) {
-        // Copied: delivering may send the next request, which reuses the reply buffer.
-        auto reply = std::make_unique<Packet>(session->ReplyBuffer());
-        reply->read_pos = 0;
-        SceneRequests::Deliver(serial, reply.get());
-      } else {
-        Log(LOG_WARNING, "[WARNING]: %s::Send| request %d: no answer", ClassName(), packet.id);
-        SceneRequests::Deliver(serial, nullptr);
-      }
-      return true;
-    case Route::kJob:
-      if (QueueWaitJob(logic, session, packet, serial, options)) return true;
-      break;
-    case Route::kService:
-      if (logic->Hooks().exchanges->PostToServiceServer(
-              packet, [serial, name = ClassName(), id = packet.id](Packet* reply) {
-                if (!reply) Log(LOG_WARNING, "[WARNING]: %s::Send| request %d: no answer", name, id);
-                SceneRequests::Deliver(serial, reply);
-              }))
-        return true;
-      break;
-    case Route::kNoWait:
-      break;
-  }
-  SceneRequests::Forget(serial);
-  Log(LOG_WARNING, "[WARNING]: %s::Send| request %d could not be sent", ClassName(), packet.id);
-  return false;
-}
-
-bool GameScene::QueueWaitJob(GameLogic* logic, IGameSession* session, const Packet& packet, uint32_t serial,
-                             const RequestOptions& options) {
-  IWorkerHooks* workers = logic->Hooks().workers;
-  if (!workers) return false;
-  ISplashHooks* splash = logic->Hooks().splash;
-  if (splash) splash->ShowLoading(kJobLoadingMs, 0);
-  const char* name = ClassName();
-  // Runs on a runner worker: only the session is touched there (its wait pumps packets
-  // under the frame lock); the reply is copied and handed to the main thread, which
-  // hides the overlay and delivers it to the handler.
-  workers->QueueJob([session, request = packet, serial, timeout = options.timeout_ms,
-                     indicator = options.show_indicator, splash, name]() mutable {
-    session->SetBusy(true);
-    std::shared_ptr<Packet> reply;
-    if (session->SendAndWait(request, timeout, indicator)) {
-      reply = std::make_shared<Packet>(session->ReplyBuffer());
-      reply->read_pos = 0;
-    } else {
-      Log(LOG_WARNING, "[WARNING]: %s::Send| request %d: no answer", name, request.id);
-    }
-    session->SetBusy(false);
-    GameAfterFrame::Post([serial, reply, splash] {
-      if (splash) splash->HideLoading();
-      SceneRequests::Deliver(serial, reply.get());
-    });
-  });
+  GameSharedData* d = GameSharedData::Instance();
+  static_assert(sizeof(reply.user_info) == sizeof(d->m_user_info), "the answer carries a whole account block");
+  std::memcpy(d->m_user_info, reply.user_info, sizeof(d->m_user_info));
+  if (room) *room = reply.room;
+  if (value) *value = reply.ignored;
   return true;
 }
 

@@ -37,11 +37,11 @@
 #include <vector>
 
 #include "app/GameMode.h"
+#include "app/Requests.h"
 #include "app/VXSceneSubjects.h"
 #include "scenes/GameSceneTable.h"
 #include "scenes/SceneLayout.h"
 #include "scenes/SceneList.h"
-#include "scenes/SceneRequests.h"
 #include "ui/EventCtrlGroup.h"
 
 class GameLogic;
@@ -51,8 +51,13 @@ class IGameSession;
 class GLInputText;
 class GLTexture;
 class SceneGrid;
+struct VXType_room_info;
 
-class GameScene : public GameMode {
+// The kit's names of a request's handlers.
+using SceneReplyHandler = RequestReplyHandler;
+using SceneTimeoutHandler = RequestTimeoutHandler;
+
+class GameScene : public GameMode, public RequestOwner {
  public:
   enum ViewState { kHidden = 0, kShown = 1, kFadingOut = 2 };
   static constexpr uint32_t kFadeMs = 250;
@@ -95,6 +100,8 @@ class GameScene : public GameMode {
   void Close() override;
   // A packet of an id the scene listens for (Listen).
   int OnPacket(Packet* packet) override;
+  // RequestOwner: the scene's class name in the requests' log lines.
+  const char* RequestOwnerName() const override { return ClassName(); }
 
   // ZBEventCtrl
   int Draw() override;
@@ -150,7 +157,9 @@ class GameScene : public GameMode {
   // shown when the options name one), when a request of the same kind is pending, or
   // when the transport refuses it.
   bool Send(Route route, Packet& packet, SceneReplyHandler on_reply = {}, SceneTimeoutHandler on_timeout = {},
-            const RequestOptions& options = {});
+            const RequestOptions& options = {}) {
+    return SendRequest(route, packet, std::move(on_reply), std::move(on_timeout), options);
+  }
   template <class S>
   bool Send(Route route, Packet& packet, void (S::*on_reply)(Packet&), void (S::*on_timeout)() = nullptr,
             const RequestOptions& options = {}) {
@@ -167,10 +176,14 @@ class GameScene : public GameMode {
     return Send<S>(route, packet, on_reply, nullptr, options);
   }
   // A request of `kind` (a message id, or the kind the options named) is pending.
-  bool Pending(int32_t kind) const { return SceneRequests::IsPending(this, kind); }
-  // The game connection a request would go out on, or null (with `needs_login`, only a
-  // logged-in one).
-  static IGameSession* GameConnection(bool needs_login);
+  bool Pending(int32_t kind) const { return RequestPending(kind); }
+
+  // ---- entering a table ----
+  // The answer to a room entry (204). On a seat, the account block it carries becomes
+  // the own (shared data) and `room` and `value` take its table and value: true, the
+  // scene goes on to the table. False, with nothing changed, when the server refused
+  // the seat or the answer is short (logged); the scene tells the player.
+  bool TakeRoomEntry(Packet& reply, VXType_room_info* room, int32_t* value);
 
   // ---- background work ----
   // Runs `work` on a runner worker while the frame goes on, with the loading overlay up
@@ -275,11 +288,6 @@ class GameScene : public GameMode {
     const SceneWidget* row;
     GLTexture* texture;  // pictures only
   };
-  static constexpr uint32_t kJobGraceMs = 5000;
-  static constexpr uint32_t kJobLoadingMs = 30000;
-  // Route::kJob: queues the wait on the runner; false when there is no runner.
-  bool QueueWaitJob(GameLogic* logic, IGameSession* session, const Packet& packet, uint32_t serial,
-                    const RequestOptions& options);
   int BuildLayout();
   // The name of a layout row's control in the control trace: its kind, its id and its
   // picture ("button3_btn_help_c", "close_btn_back", "list1").

@@ -188,7 +188,7 @@ VXType_room_info VXScene_game::BuildRoomRequest(int tab, int32_t point_target, i
 }
 
 VXScene_game::EntryState VXScene_game::Entry() const {
-  if (m_entering_server) return kEnteringServer;
+  if (RequestWaitsForServer(VX_PROTOCOL_ROOM_ENTER)) return kEnteringServer;
   return Pending(VX_PROTOCOL_ROOM_ENTER) ? kAwaitingReply : kIdle;
 }
 
@@ -338,85 +338,74 @@ void VXScene_game::OnInvalidate(int reason) {
 }
 
 void VXScene_game::StartEntry(int param) {
-  m_entering_server = true;
-  m_entry_time = GetTickMs();
   Log(LOG_TRACE, "VXScene_game::StartEntry| type %d stake %lld table %d", m_request.GameType(),
       static_cast<long long>(m_request.Stake()), param);
-  GameLogic::Instance()->EnterServer(1, param, this, &VXScene_game::OnServerReady);
-}
-
-void VXScene_game::OnServerReady(void* user_data, IGameSession* session) {
-  auto* scene = static_cast<VXScene_game*>(user_data);
-  if (!scene->m_entering_server) {
-    Log(LOG_TRACE, "VXScene_game::OnServerReady| no entry waits for the server: ignored");
-    return;
-  }
-  scene->m_entering_server = false;
-  scene->SendRequest(session);
-}
-
-void VXScene_game::SendRequest(IGameSession* session) {
-  GameLogic* logic = GameLogic::Instance();
-  if (!session || !session->IsConnected() || !session->IsLoggedIn() || session->Info().Kind() != 1) {
-    FailEntry("not on a game server");
-    return;
-  }
-  // The lobby, or about to be (a rejoin right after the login asked for it).
-  GameMode* lobby = logic->LobbyMode();
-  const bool in_lobby = logic->CurrentMode() == lobby || logic->NextMode() == lobby;
-  if (!lobby || !in_lobby) {
-    FailEntry("not in the lobby");
-    return;
-  }
   VXMsg_room_enter_request msg;
   msg.room = m_request;
   Packet packet(VXMsg_room_enter_request::kId);
   msg.Write(packet);
   RequestOptions options;
+  // The game server first (a rejoin names its table), then the request: each within
+  // 15 s, the failure notice either way.
+  options.server_kind = kGameServerKind;
+  options.server_param = param;
   options.timeout_ms = kEntryTimeoutMs;
+  options.before_send = [this] {
+    if (!InLobby()) return false;
+    LogSent();
+    return true;
+  };
   // A seat is a seat even when the list was closed meanwhile: the answer still counts.
   options.survives_hide = true;
   if (!Send(Route::kAsync, packet, &VXScene_game::OnEntered, &VXScene_game::OnNoAnswer, options)) {
     FailEntry("the request could not be sent");
     return;
   }
+  if (Entry() == kAwaitingReply) LogSent();
+}
+
+void VXScene_game::LogSent() {
   Log(LOG_TRACE, "VXScene_game::SendRequest| 204 sent: type %d stake %lld", m_request.GameType(),
       static_cast<long long>(m_request.Stake()));
 }
 
+bool VXScene_game::InLobby() {
+  GameLogic* logic = GameLogic::Instance();
+  // The lobby, or about to be (a rejoin right after the login asked for it).
+  GameMode* lobby = logic->LobbyMode();
+  const bool in_lobby = logic->CurrentMode() == lobby || logic->NextMode() == lobby;
+  if (!lobby || !in_lobby) {
+    FailEntry("not in the lobby");
+    return false;
+  }
+  return true;
+}
+
 void VXScene_game::FailEntry(const char* why) {
   Log(LOG_WARNING, "[WARNING]: VXScene_game::Enter| table entry dropped: %s", why);
-  m_entering_server = false;
   Notice(217);
 }
 
 int VXScene_game::Update() {
   GameScene::Update();
-  if (m_entering_server && GetTickMs() - m_entry_time > kEntryTimeoutMs) FailEntry("no answer within 15 s");
   if (m_return_to_master) {
     // Outside the dispatch that carried the refusal: the return closes that session.
     m_return_to_master = false;
     Log(LOG_TRACE, "VXScene_game::Update| back to the master server");
-    GameLogic::Instance()->EnterServer(0, -1, nullptr, nullptr);
+    GameLogic::Instance()->EnterServer(0, -1);
   }
   return 1;
 }
 
 void VXScene_game::OnEntered(Packet& packet) {
-  VXMsg_room_enter_reply reply;
-  const bool complete = reply.Read(packet) == 1;
-  if (reply.result == 0 || !complete) {
-    Log(LOG_WARNING, "[WARNING]: VXScene_game::HandleReply| table entry %s", complete ? "refused" : "answer too short");
+  VXType_room_info room;
+  int32_t value = 0;
+  if (!TakeRoomEntry(packet, &room, &value)) {
     Notice(142);
     m_return_to_master = true;
     return;
   }
-  GameSharedData* d = GameSharedData::Instance();
-  static_assert(sizeof(reply.user_info) == sizeof(d->m_user_info), "the answer carries a whole account block");
-  std::memcpy(d->m_user_info, reply.user_info, sizeof(d->m_user_info));
-  m_entered_room = reply.room;
-  Log(LOG_TRACE, "VXScene_game::HandleReply| table %d entered (value %d): on to table play", reply.room.TableNumber(),
-      reply.ignored);
-  if (!EnterTable(reply.room, reply.ignored))
-    Log(LOG_WARNING, "[WARNING]: VXScene_game::HandleReply| no table play mode to go on to");
+  m_entered_room = room;
+  Log(LOG_TRACE, "VXScene_game::HandleReply| table %d entered (value %d): on to table play", room.TableNumber(), value);
+  if (!EnterTable(room, value)) Log(LOG_WARNING, "[WARNING]: VXScene_game::HandleReply| no table play mode to go on to");
 }

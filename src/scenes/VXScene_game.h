@@ -88,6 +88,7 @@ class VXScene_game : public GameScene {
   static constexpr int kListTop = 282, kListBottom = 590;
   static constexpr int64_t kStakeFactor = 20;
   static constexpr uint32_t kEntryTimeoutMs = 15000;
+  static constexpr int32_t kGameServerKind = 1;
   static constexpr int kNotEnoughChipsBox = 8;
   // The spare room at the end of the list, so the last plate ends inside the view.
   static constexpr int kEndSpace = 42;
@@ -141,11 +142,12 @@ class VXScene_game : public GameScene {
   void OnRoomTapped(VXButton_room* room);
   // Starts an entry with `m_request`; `param` is the table number of a rejoin, else -1.
   void StartEntry(int param);
-  void SendRequest(IGameSession* session);
+  // Once on the game server: the entry goes on only from the lobby (false: failed, told).
+  bool InLobby();
+  void LogSent();
   void FailEntry(const char* why);
   void OnEntered(Packet& reply);
   void OnNoAnswer() { FailEntry("no answer within 15 s"); }
-  static void OnServerReady(void* user_data, IGameSession* session);
   void DrawBalances();
   BalanceTexts m_balances;
 
@@ -154,8 +156,6 @@ class VXScene_game : public GameScene {
   GLAnimationSet m_decoration;
   VXMissionBars m_missions;  // the progress of the normal games' missions
 
-  bool m_entering_server = false;
-  uint32_t m_entry_time = 0;
   VXType_room_info m_request;
   VXType_room_info m_entered_room;
   bool m_return_to_master = false;

@@ -251,25 +251,11 @@ void VXScene_tournament_info::Enter(int32_t id) {
   if (!logic) return;
   // The mini-game closes before the table opens.
   if (logic->Hooks().sub_play) logic->Hooks().sub_play->Stop();
-  IGameSession* s = GameConnection(true);
-  if (s && s->Info().Kind() == kTournamentServerKind) {
-    SendEnter(id);
-    return;
-  }
-  // The seat is on the tournament server: go there first.
-  m_entering_id = id;
-  Log(LOG_TRACE, "VXScene_tournament_info::Enter| tournament %d: entering the tournament server first", id);
-  logic->EnterServer(kTournamentServerKind, -1, this, +[](void* self, IGameSession*) {
-    auto* scene = static_cast<VXScene_tournament_info*>(self);
-    const int32_t wanted = scene->m_entering_id;
-    scene->m_entering_id = 0;
-    scene->SendEnter(wanted);
-  });
+  SendEnter(id);
 }
 
 void VXScene_tournament_info::SendEnter(int32_t id) {
   if (id < 1) return;
-  m_entering_id = id;
   VXMsg_room_enter_request msg;
   const GameSharedData::TournamentEntry& prepared = GameSharedData::Instance()->m_tournament_entry;
   msg.room = prepared.TournamentId() == id ? prepared.request : TournamentSeatRequest(id);
@@ -280,35 +266,37 @@ void VXScene_tournament_info::SendEnter(int32_t id) {
   options.survives_hide = true;
   options.show_indicator = true;
   options.offline_message = kNetworkInactive;
-  if (Send(Route::kJob, request, &VXScene_tournament_info::OnEntered, &VXScene_tournament_info::OnNoAnswer, options))
+  // The seat is on the tournament server: entered first when the player is elsewhere.
+  options.server_kind = kTournamentServerKind;
+  if (!Send(Route::kJob, request, [this, id](Packet& reply) { OnEntered(reply, id); },
+            [this] { OnNoAnswer(); }, options))
+    return;
+  if (RequestWaitsForServer(kEntryKind))
+    Log(LOG_TRACE, "VXScene_tournament_info::Enter| tournament %d: entering the tournament server first", id);
+  else
     Log(LOG_TRACE, "VXScene_tournament_info::Enter| 204 sent for tournament %d", id);
 }
 
-void VXScene_tournament_info::OnEntered(Packet& packet) {
-  VXMsg_room_enter_reply reply;
-  const bool complete = reply.Read(packet) == 1;
-  const int32_t id = m_entering_id;
-  m_entering_id = 0;
-  if (!complete || reply.result == 0) {
+void VXScene_tournament_info::OnEntered(Packet& packet, int32_t id) {
+  VXType_room_info room;
+  if (!TakeRoomEntry(packet, &room, nullptr)) {
     Log(LOG_WARNING, "[WARNING]: VXScene_tournament_info::OnEntered| tournament %d: no seat", id);
     Notice(kMsgRequestFailed);
     return;
   }
   GameSharedData* d = GameSharedData::Instance();
-  static_assert(sizeof(reply.user_info) == sizeof(d->m_user_info), "the answer carries a whole account block");
-  std::memcpy(d->m_user_info, reply.user_info, sizeof(d->m_user_info));
   VXType_tournament_info info = KnownRecord(id);
   if (info.Status() < 5) info.SetStatus(5);
   d->m_tournament_entry = {};  // spent
   Log(LOG_TRACE, "VXScene_tournament_info::OnEntered| tournament %d: table %d, on to table play", id,
-      reply.room.TableNumber());
+      room.TableNumber());
   Close();
   // The progress last pushed for this tournament (the server pushes it as it seats the
   // player, before table play is current): the popup shows the round from the start.
   TableTournament tournament;
   tournament.info = info;
   if (d->m_tournament_update.TournamentId() == id) tournament.progress = d->m_tournament_update_progress;
-  EnterTable(reply.room, 0, &tournament);
+  EnterTable(room, 0, &tournament);
 }
 
 // ---------------------------------------------------------------- details and the seating call

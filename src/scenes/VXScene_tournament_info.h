@@ -74,7 +74,8 @@ class VXScene_tournament_info : public GameScene {
   void OnDetails(Packet& reply);
   void OnRegistered(Packet& reply);
   void OnCancelled(Packet& reply);
-  void OnEntered(Packet& reply);
+  // The answer to the seat request for tournament `id`.
+  void OnEntered(Packet& reply, int32_t id);
   void OnNoAnswer();
   // The balances and the record of a 200/201 answer; false for a refusal.
   bool ApplyEntryReply(Packet& reply, VXMsg_tournament_entry_reply* out);
@@ -88,5 +89,4 @@ class VXScene_tournament_info : public GameScene {
   static constexpr int kRowCount = 4;  // start, entrants, fee, pool
 
   char m_details[VXTournamentMessages::kDetailsSize] = {};
-  int32_t m_entering_id = 0;  // the tournament of the entry under way
 };

@@ -35,7 +35,7 @@
 #include "modes/play/GameModePlay.h"
 #include "scenes/GameScene.h"
 #include "scenes/GameScene_manager.h"
-#include "scenes/SceneRequests.h"
+#include "app/Requests.h"
 #include "scenes/VXScene_game.h"
 #include "scenes/VXScene_profile_player.h"
 #include "ui/GLButton.h"
@@ -252,7 +252,7 @@ class World : public ReplySource {
     GameScene_manager* m = GameScene_manager::InstanceIfAny();
     if (m)
       for (GameScene* s : m->m_scenes)
-        if (s) SceneRequests::Cancel(s);
+        if (s) RequestRegistry::Cancel(s);
     m_logic->ChangeMode(nullptr, 0, 0);
     GameScene_manager::DestroyInstance();
     GameSubPlay::DestroyInstance();

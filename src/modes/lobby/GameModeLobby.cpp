@@ -356,10 +356,7 @@ void GameModeLobby::Cleanup() {
   glint_normal.Stop(1);
   // A pending entry no longer concerns this screen: its completion must not open a scene.
   if (GameLogic* logic = Logic()) {
-    if (logic->m_enter_callback == &ServerEnteredThunk && logic->m_enter_user_data == this) {
-      logic->m_enter_callback = nullptr;
-      logic->m_enter_user_data = nullptr;
-    }
+    if (m_entering) logic->ForgetEnterCallback(m_enter_serial);
   }
   m_entering = 0;
   CloseScenes();
@@ -536,12 +533,8 @@ int GameModeLobby::EnterGameServer(int kind) {
   m_entering_kind = kind;
   m_entering_since = GetTickMs();
   // The completion may run at once (already on such a server) and clears m_entering.
-  logic->EnterServer(kind, -1, this, &ServerEnteredThunk);
+  m_enter_serial = logic->EnterServer(kind, -1, [this](IGameSession*) { OnServerEntered(); });
   return 1;
-}
-
-void GameModeLobby::ServerEnteredThunk(void* user_data, IGameSession*) {
-  static_cast<GameModeLobby*>(user_data)->OnServerEntered();
 }
 
 void GameModeLobby::OnServerEntered() {
@@ -566,12 +559,11 @@ void GameModeLobby::CheckPendingEntry() {
   if (!m_entering) return;
   GameLogic* logic = Logic();
   if (!logic) return;
-  const bool ours = logic->m_enter_callback == &ServerEnteredThunk && logic->m_enter_user_data == this;
+  const bool ours = logic->EnterCallbackWaiting(m_enter_serial);
   if (ours) {
     // The login reply of a server that refused us leaves the request waiting for ever.
     if (GetTickMs() - m_entering_since <= kEnterTimeoutMs) return;
-    logic->m_enter_callback = nullptr;
-    logic->m_enter_user_data = nullptr;
+    logic->ForgetEnterCallback(m_enter_serial);
     EntryFailed();
     return;
   }

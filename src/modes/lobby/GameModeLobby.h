@@ -149,7 +149,6 @@ class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
   LobbyCarousel carousel;
 
  private:
-  static void ServerEnteredThunk(void* user_data, IGameSession* session);
   void OnServerEntered();
   void CheckPendingEntry();
   void EntryFailed();
@@ -186,6 +185,7 @@ class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
   int32_t m_entering = 0;
   int32_t m_entering_kind = 0;
   uint32_t m_entering_since = 0;
+  uint32_t m_enter_serial = 0;  // the game logic's serial of that entry
   // When the mini-game was last closed with Escape.
   uint32_t m_mini_game_closed = 0;
 

@@ -193,6 +193,9 @@ int GameModePlay::Create(int param1, int param2) {
 void GameModePlay::Cleanup() {
   Log(LOG_TRACE, "GameModePlay::Cleanup **********");
   Reset(3);
+  // A move still unanswered concerns no table once the screen is gone: its answer, if
+  // it comes, goes to the central dispatch like any other packet.
+  CancelRequests();
   if (GameLogic* logic = Logic()) logic->Hooks().sound->StopSound(DXSoundManager::kTableMusic);
   m_scenes.HideAll();
   GameMode::Cleanup();
@@ -266,6 +269,7 @@ int GameModePlay::Update() {
     }
   }
   Ani_Update();
+  ExpireRequests(now);
   sequencer.Process();
   Update_Turn_Warning(now);
   GameLogic* logic = Logic();
@@ -352,6 +356,11 @@ void GameModePlay::OnEnterKey() {
 void GameModePlay::BeforeCardsFreed() {
   // Animations may point at the cards of the hands, melds and pile about to go.
   Ani_Stop_All();
+  drag_card = nullptr;
+  selection.Clear(false);
+}
+
+void GameModePlay::BeforeStagedCardsFreed() {
   drag_card = nullptr;
   selection.Clear(false);
 }
@@ -494,7 +503,7 @@ void GameModePlay::Return_To_Lobby(int flag) {
   }
   Log(LOG_TRACE, "GameModePlay::Return_To_Lobby| no connection: back to the master server");
   if (flag) {
-    logic->EnterServer(0, -1, nullptr, nullptr);
+    logic->EnterServer(0, -1);
     return;
   }
   ServerInfo block;

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "app/GameMode.h"
+#include "app/Requests.h"
 #include "modes/play/GameModePlay_virtual.h"
 #include "modes/play/TableModel.h"
 #include "net/Packet.h"
@@ -35,7 +36,9 @@ class IGameSession;
 //   GameModePlayAnimations.h/.cpp  the table animations (card flights, seat effects)
 //   GameModePlayMoves.cpp       the player's input, moves and their checks
 //   GameModePlayArt.h           the table's picture slots
-//   GameModePlay_virtual.h/.cpp the knock-mode sequencer: moves staged on a copy
+//   TableModelStaged.cpp        the knock mode's staged copy of the table (in the model)
+//   GameModePlay_virtual.h/.cpp the knock-mode sequencer: drives the staged copy, sends
+//                               its queue
 //   VXAniCard.h/.cpp            a drawn card's flight from the stock to a seat
 //   VXStartAni.h/.cpp           the deal's flight to one seat
 //   VXAniMissionCard.h/.cpp     the flash over a special or mission card
@@ -44,7 +47,7 @@ class IGameSession;
 //
 // Threads: main thread only, like every mode. Packets reach OnPacket from the session's
 // dispatch on the main thread; the animations' end callbacks run inside Update.
-class GameModePlay : public GameMode, private ITableCardsOwner {
+class GameModePlay : public GameMode, public RequestOwner, private ITableCardsOwner {
  public:
   static constexpr int kSeats = GameVXPlayer::kSeats;
 
@@ -76,6 +79,9 @@ class GameModePlay : public GameMode, private ITableCardsOwner {
   int OnTouchMove(int button, int x, int y) override;
   int OnWheel(int delta, int x, int y) override;
   void OnEvent(ZBEventCtrl* sender) override;
+  // RequestOwner: the moves' log lines.
+  const char* RequestOwnerName() const override { return "GameModePlay"; }
+  GameLogic* RequestLogic() const override { return Logic(); }
 
   // Relative position of `seat` for drawing (0 = own seat); -1 for a seat outside 0..3.
   int Relative(int seat) const;
@@ -344,10 +350,9 @@ class GameModePlay : public GameMode, private ITableCardsOwner {
   int32_t drag_distance = 0;       // the pointer's travel since the touch down
   // A hand card is moved only once the pointer travelled this far (a click is no drag).
   static constexpr int32_t kDragThreshold = 12;
-  // A move request waits this long for its answer before another one may leave.
-  static constexpr uint32_t kMoveReplyWaitMs = 30000;
-  int32_t move_pending = 0;       // a 216 left and its answer has not arrived
-  uint32_t move_pending_time = 0;
+  // A move request (216) is one of a kind in the request registry: it waits this long
+  // for its answer before another one may leave.
+  static constexpr uint32_t kMoveAnswerMs = 30000;
 
   // The player and the pile the moves work on: the knock-mode copies while knock mode is
   // on, else the table's own.
@@ -363,6 +368,8 @@ class GameModePlay : public GameMode, private ITableCardsOwner {
   // mode) no move request waiting for its answer.
   bool Move_Allowed() const;
   // Sends a move request on the current game-server session; 0 when it may not leave.
+  // A move (216) goes through the request registry: its answer (the own seat's 216, or
+  // a refusal) reaches OnPacket through the central dispatch like any table event.
   int Send_Move(Packet& packet);
   void Play_Effect(int index);
   // Fills `selection` with the selected cards of the own hand and pick-up list.
@@ -396,6 +403,8 @@ class GameModePlay : public GameMode, private ITableCardsOwner {
   // The model is about to free card records: animations, the dragged card and the
   // selection let go of them.
   void BeforeCardsFreed() override;
+  // Knock mode's copy is about to go: the dragged card and the selection may be its.
+  void BeforeStagedCardsFreed() override;
   // A seat's player parts arrived (206, 207, 217).
   void On_Seat_Taken(const TableChange& change);
   // A 216 the model did not apply: asks for the table again in the mode it names.

@@ -423,7 +423,7 @@ GameModePlay::TablePoint GameModePlay::MeldOrigin(int seat, int meld_index, int 
 bool GameModePlay::CardPosition(int code, float* x, float* y) const {
   if (code < 0 || code > 51) return false;
   // The same geometry as the drawing, so a card laid this very moment is found too.
-  const GameVXCardDeck& shown_pile = sequencer.active ? sequencer.pile : model.pile;
+  const GameVXCardDeck& shown_pile = model.staged.active ? model.staged.pile : model.pile;
   int i = shown_pile.Index_Of(code);
   if (i >= 0) {
     const TablePoint o = PileOrigin(layout == 1 ? 1 : 0);
@@ -432,7 +432,7 @@ bool GameModePlay::CardPosition(int code, float* x, float* y) const {
     return true;
   }
   for (int s = 0; s < kSeats; ++s) {
-    const GameVXPlayer* p = sequencer.active && sequencer.players[s] && Player(s) ? sequencer.players[s] : Player(s);
+    const GameVXPlayer* p = model.staged.active && model.staged.players[s] && Player(s) ? model.staged.players[s] : Player(s);
     if (!p) continue;
     for (int m = 0; m < p->meld_count && m < GameVXPlayer::kMaxMelds; ++m) {
       const GameVXCardDeck* meld = p->melds[m];
@@ -892,7 +892,7 @@ void GameModePlay::DrawSeats(uint32_t now) {
     DrawReaction(v, seat, ax, ay);
     if (state == 2) {
       // In knock mode the staged copy of each seat is what the player sees.
-      GameVXPlayer* shown = sequencer.active && sequencer.players[seat] ? sequencer.players[seat] : pl;
+      GameVXPlayer* shown = model.staged.active && model.staged.players[seat] ? model.staged.players[seat] : pl;
       DrawMelds(v, seat, shown, rel);
       if (rel == 0) DrawOwnHand(v, shown);
       else DrawOtherHand(v, shown, rel, ax, ay);
@@ -949,7 +949,7 @@ void GameModePlay::DrawCentre(uint32_t now) {
 
   // The pile, bottom card first.
   SeatView v{*this, now, lay, model.room.TableState(), 1.0f};
-  GameVXCardDeck& shown = sequencer.active ? sequencer.pile : model.pile;
+  GameVXCardDeck& shown = model.staged.active ? model.staged.pile : model.pile;
   const TablePoint po = PileOrigin(lay);
   const int n = shown.count;
   const float step = PileStep(po.x, n);
@@ -1441,7 +1441,7 @@ int GameModePlay::Draw() {
       logic->Hooks().sub_play->Draw();
   }
   // 15. Knock mode.
-  if (sequencer.active)
+  if (model.staged.active)
     if (GLTexture* t = Art(kShot)) t->Draw(0, 0, 0, 0);
   // 16. The attach choice.
   if (attach_target_count > 0) {

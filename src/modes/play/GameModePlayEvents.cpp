@@ -313,19 +313,11 @@ int GameModePlay::Special_Warning_Kind(int32_t thrown) const {
   int32_t same_rank = 0;
   int32_t seen[13] = {};
   bool suit_on_table = false;
-  for (const GameVXPlayer* p : model.players) {
-    if (!p) continue;
-    for (int m = 0; m < p->meld_count && m < GameVXPlayer::kMaxMelds; ++m) {
-      const GameVXCardDeck* meld = p->melds[m];
-      if (!meld) continue;
-      for (int i = 0; i < meld->count && i < GameVXCardDeck::kCapacity; ++i) {
-        const VXType_card* c = meld->cards[i];
-        if (!c || !IsPackCode(c->code)) continue;
-        if (c->Rank() == CardRank(thrown)) ++same_rank;
-        if (c->Suit() == CardSuit(thrown)) suit_on_table = true;
-      }
-    }
-  }
+  model.ForEachMeldCard([&](const VXType_card& c, int) {
+    if (!IsPackCode(c.code)) return;
+    if (c.Rank() == CardRank(thrown)) ++same_rank;
+    if (c.Suit() == CardSuit(thrown)) suit_on_table = true;
+  });
   if (suit_on_table) seen[CardRank(thrown)] = 1;
   for (int32_t special : kSpecialCards)
     if (!In_Any_Meld(special) && GameVXCardDeck::Feeds_Special(special, &model.pile, thrown, same_rank, seen)) return 0;

@@ -91,9 +91,9 @@ int Count_Selected(const GameVXCardDeck& d) {
 
 // ---- state the moves read ------------------------------------------------------------
 
-GameVXPlayer* GameModePlay::Move_Player() const { return sequencer.active ? sequencer.MyPlayer() : MyPlayer(); }
-GameVXCardDeck* GameModePlay::Move_Pile() { return sequencer.active ? &sequencer.pile : &model.pile; }
-GameVXPlayer* const* GameModePlay::Move_Players() const { return sequencer.active ? sequencer.players : model.players; }
+GameVXPlayer* GameModePlay::Move_Player() const { return model.staged.active ? model.Staged_Mine() : MyPlayer(); }
+GameVXCardDeck* GameModePlay::Move_Pile() { return model.staged.active ? &model.staged.pile : &model.pile; }
+GameVXPlayer* const* GameModePlay::Move_Players() const { return model.staged.active ? model.staged.players : model.players; }
 
 bool GameModePlay::Has_Drawn(const GameVXPlayer* p) { return p && p->seat.DrawnTurnId() == p->seat.TurnId(); }
 bool GameModePlay::Has_Taken(const GameVXPlayer* p) { return p && p->Count_Melds(p->seat.TurnId()) > 0; }
@@ -110,7 +110,7 @@ bool GameModePlay::Can_Pick_Pile() const {
 
 bool GameModePlay::Move_Allowed() const {
   if (!Is_My_Turn() || model.room.TableState() != 2 || sequencer.running) return false;
-  if (!sequencer.active && move_pending && TicksSince(move_pending_time) < kMoveReplyWaitMs) return false;
+  if (!model.staged.active && RequestPending(VX_PROTOCOL_GAME_PLAYER_ACTION)) return false;
   return true;
 }
 
@@ -122,12 +122,16 @@ int GameModePlay::Send_Move(Packet& packet) {
     Log(LOG_WARNING, "[WARNING]: GameModePlay::Send_Move| not at a game server: move %d dropped", packet.id);
     return 0;
   }
-  if (!s->SendAsync(packet, nullptr, nullptr)) return 0;
-  if (packet.id == VX_PROTOCOL_GAME_PLAYER_ACTION) {
-    move_pending = 1;
-    move_pending_time = GetTickMs();
-  }
-  return 1;
+  if (packet.id != VX_PROTOCOL_GAME_PLAYER_ACTION) return s->SendAsync(packet, nullptr, nullptr) ? 1 : 0;
+  RequestOptions options;
+  options.timeout_ms = kMoveAnswerMs;
+  options.needs_login = false;  // the table session is enough, as for every table request
+  options.central = true;       // applied by OnPacket, as the other seats' moves are
+  return SendRequest(Route::kAsync, packet, {},
+                     [] { Log(LOG_TRACE, "GameModePlay::Send_Move| no answer to the move: moves are free again"); },
+                     options)
+             ? 1
+             : 0;
 }
 
 void GameModePlay::Play_Effect(int index) {
@@ -175,12 +179,12 @@ void GameModePlay::Update_Action_Buttons(bool clear) {
   const bool many = p && p->hand.count >= 2;
   Set_Shown(btn_throw, many);
   Set_Shown(btn_throw_last, !many);
-  if (!sequencer.active) {
+  if (!model.staged.active) {
     Set_Shown(btn_end, false);
     Set_Shown(btn_confirm, false);
     Set_Shown(btn_cancel, false);
     Set_Shown(btn_knock_dark, !melds);
-  } else if (sequencer.variant == GameModePlay_virtual::kForced) {
+  } else if (model.staged.variant == GameModePlay_virtual::kForced) {
     Set_Shown(btn_confirm, false);
     Set_Shown(btn_cancel, false);
     Set_Shown(btn_knock_dark, false);
@@ -211,7 +215,7 @@ void GameModePlay::Send_Bare_Action(int32_t action) {
 
 void GameModePlay::Draw_From_Stock() {
   // Knock mode stages its moves on a copy that a real draw would never reach.
-  if (sequencer.active || !Can_Draw() || !Move_Allowed()) return;
+  if (model.staged.active || !Can_Draw() || !Move_Allowed()) return;
   Send_Bare_Action(VX_ACTION_DRAW);
 }
 
@@ -220,7 +224,7 @@ void GameModePlay::Down() {
   if (!p || !Move_Allowed()) return;
   const int hand_count = Count_Selected(p->hand);
   const int pick_count = Count_Selected(p->pickup);
-  const bool dark = sequencer.active && sequencer.variant == GameModePlay_virtual::kKnockDark;
+  const bool dark = model.staged.active && model.staged.variant == GameModePlay_virtual::kKnockDark;
   // Every meld needs a hand card; only knock dark may lay a first meld without a pile card.
   if (hand_count < 1) {
     Alert(pick_count < 1 ? kAlertNoMeld : kAlertNeedHandCard);
@@ -254,12 +258,12 @@ void GameModePlay::Down() {
   }
   VXMsg_player_action_request m;
   m.action = VX_ACTION_DOWN;
-  m.knock = sequencer.active ? 1 : 0;
+  m.knock = model.staged.active ? 1 : 0;
   m.cards.Copy_From(&selection, false);
   Packet packet(VX_PROTOCOL_GAME_PLAYER_ACTION);
   m.Write(packet);
   m.cards.Clear(false);
-  if (!sequencer.active) {
+  if (!model.staged.active) {
     Send_Move(packet);
   } else if (sequencer.Process_Player_Action_Down(&selection, model.my_seat)) {
     sequencer.PushTask(packet);
@@ -309,7 +313,7 @@ void GameModePlay::Attach(int i) {
     Alert(kAlertNoAttach);
     return;
   }
-  const bool dark = sequencer.active && sequencer.variant == GameModePlay_virtual::kKnockDark;
+  const bool dark = model.staged.active && model.staged.variant == GameModePlay_virtual::kKnockDark;
   // Attached cards come from the hand; outside a dark-knock attempt only once the turn
   // has begun and the player has a meld: the server refuses anything else.
   if (Count_Selected(p->pickup) > 0 || (!dark && ((!Has_Drawn(p) && !Has_Taken(p)) || p->meld_count == 0))) {
@@ -325,7 +329,7 @@ void GameModePlay::Attach(int i) {
   Packet packet(VX_PROTOCOL_GAME_PLAYER_ACTION);
   m.Write(packet);
   m.cards.Clear(false);
-  if (sequencer.active) {
+  if (model.staged.active) {
     if (sequencer.Process_Player_Action_Attach(&selection, target.meld, model.my_seat, target.seat))
       sequencer.PushTask(packet);
   } else {
@@ -344,7 +348,7 @@ void GameModePlay::Throw() {
   }
   if (n > 1) return;
   if (!Move_Allowed()) return;
-  if (!sequencer.active && !Has_Drawn(p) && !Has_Taken(p)) return;
+  if (!model.staged.active && !Has_Drawn(p) && !Has_Taken(p)) return;
   // Only a hand card can be thrown (a picked-up card is still the pile's).
   const VXType_card* card = nullptr;
   for (int i = 0; i < p->hand.count && !card; ++i)
@@ -360,7 +364,7 @@ void GameModePlay::Throw() {
   m.card.extra = card->extra;
   Packet packet(VX_PROTOCOL_GAME_PLAYER_ACTION);
   m.Write(packet);
-  if (!sequencer.active) {
+  if (!model.staged.active) {
     Send_Move(packet);
     return;
   }
@@ -369,7 +373,7 @@ void GameModePlay::Throw() {
   sequencer.PushTask(packet);
   // The forced knock sends its queue with the last card; a dark knock waits for the
   // player's confirmation (the staged table can still be looked over, or cancelled).
-  if (sequencer.My_Cards_Left() == 0 && sequencer.variant == GameModePlay_virtual::kForced) sequencer.RunTask();
+  if (model.Staged_Cards_Left() == 0 && model.staged.variant == GameModePlay_virtual::kForced) sequencer.RunTask();
 }
 
 void GameModePlay::End_Move() {
@@ -379,7 +383,7 @@ void GameModePlay::End_Move() {
 
 void GameModePlay::Card_Change() {
   GameVXPlayer* p = MyPlayer();
-  if (!p || !Is_My_Turn() || sequencer.active) return;
+  if (!p || !Is_My_Turn() || model.staged.active) return;
   GameVXCardDeck cards;
   cards.not_owner = 1;
   for (int i = 0; i < p->hand.count; ++i)
@@ -413,8 +417,8 @@ void GameModePlay::Enter_Knock_Mode(int variant) {
 }
 
 void GameModePlay::Confirm() {
-  if (!sequencer.active) return;
-  if (sequencer.My_Cards_Left() == 0)
+  if (!model.staged.active) return;
+  if (model.Staged_Cards_Left() == 0)
     sequencer.RunTask();
   else
     Alert(kAlertCannotKnock);
@@ -642,7 +646,7 @@ int GameModePlay::OnTouchUp(int button, int x, int y) {
     for (int i = 0; i < attach_target_count; ++i) {
       const GLButtonImage& b = btn_attach_target[i];
       if (!Inside(x, y, b.m_left - kTargetWiden, b.m_top, b.m_right + kTargetWiden, b.m_bottom + kTargetBelow)) continue;
-      if (!Player(attach_targets[i].seat) && !sequencer.Player(attach_targets[i].seat)) continue;
+      if (!Player(attach_targets[i].seat) && !model.staged.Player(attach_targets[i].seat)) continue;
       Play_Effect(kSndClickGame);
       Attach(i);
       return 1;
@@ -693,7 +697,7 @@ void GameModePlay::On_Move_Click(int id) {
     case kControlKnockDark: {
       Play_Effect(kSndClickGame);
       const GameVXPlayer* p = MyPlayer();
-      if (!sequencer.active && p && p->meld_count == 0 && Move_Allowed())
+      if (!model.staged.active && p && p->meld_count == 0 && Move_Allowed())
         Enter_Knock_Mode(GameModePlay_virtual::kKnockDark);
       break;
     }
@@ -737,14 +741,12 @@ void GameModePlay::On_Move_Result(Packet& packet) {
   const int whole = ev.Read(packet);
   packet.read_pos = 0;
   if (const TableChange* refused = changes.Find(TableChangeKind::kMoveRefused)) {
-    move_pending = 0;
     if (!whole) return;
     Log(LOG_TRACE, "[DEBUG]: GameModePlay::OnPacket| VX_PROTOCOL_GAME_PLAYER_ACTION refused: action %d", refused->a);
     // A refused move makes the rest of a staged sequence meaningless.
     if (sequencer.running) sequencer.Clear_Tasks();
     return;
   }
-  if (ev.seat == model.my_seat) move_pending = 0;
   if (const TableChange* rejected = changes.Find(TableChangeKind::kRejected)) {
     Ask_Table_Again(rejected->b);
     return;

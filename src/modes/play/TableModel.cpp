@@ -83,6 +83,7 @@ void TableModel::Change_Room(const VXType_room_info& entered) {
 
 void TableModel::Reset(int flags) {
   Cards_Freed();
+  Unstage();
   if ((flags & 1) || (flags & 8)) {
     my_seat = -1;
     room.Clear();
@@ -627,19 +628,11 @@ void TableModel::Apply_Result(Packet& packet, TableChanges* out) {
     result_total[s] = msg.kept[s];
     // The result shows the cards each player laid, wherever they lie now.
     p->pickup.Clear(true);
-    for (const GameVXPlayer* q : players) {
-      if (!q) continue;
-      for (int m = 0; m < q->meld_count && m < GameVXPlayer::kMaxMelds; ++m) {
-        const GameVXCardDeck* meld = q->melds[m];
-        if (!meld) continue;
-        for (int i = 0; i < meld->count && i < GameVXCardDeck::kCapacity; ++i) {
-          const VXType_card* c = meld->cards[i];
-          if (!c || c->owner_seat != s) continue;
-          VXType_card* copy = c->Clone();
-          if (!p->pickup.Add_Card(copy)) delete copy;
-        }
-      }
-    }
+    ForEachMeldCard([p, s](const VXType_card& c, int) {
+      if (c.owner_seat != s) return;
+      VXType_card* copy = c.Clone();
+      if (!p->pickup.Add_Card(copy)) delete copy;
+    });
   }
   room.SetTableState(3);
   out->Add({TableChangeKind::kResult, ValidSeat(msg.winner_seat) ? msg.winner_seat : -1, msg.winner_seat});

@@ -75,6 +75,9 @@ class ITableCardsOwner {
  public:
   virtual ~ITableCardsOwner() = default;
   virtual void BeforeCardsFreed() = 0;
+  // The same for the staged copy's cards alone (knock mode ends): the table's cards and
+  // the animations on them stay.
+  virtual void BeforeStagedCardsFreed() {}
 };
 
 // The client's copy of one table: the room, the four seats with their hands, picked-up
@@ -129,11 +132,63 @@ class TableModel {
   // Cards the stock still holds as the model counts it.
   int Stock_Left() const { return kPackSize - stock_used; }
 
+  // Calls `visit(card, seat)` for every card of every meld on the table, seat by seat and
+  // meld by meld in the order laid (`seat`: the seat whose melds hold it; empty records
+  // skipped). `visit` must not add or remove melds or meld cards.
+  template <class Visit>
+  void ForEachMeldCard(Visit&& visit) const {
+    for (int s = 0; s < kSeats; ++s) {
+      const GameVXPlayer* q = players[s];
+      if (!q) continue;
+      for (int m = 0; m < q->meld_count && m < GameVXPlayer::kMaxMelds; ++m) {
+        const GameVXCardDeck* meld = q->melds[m];
+        if (!meld) continue;
+        for (int i = 0; i < meld->count && i < GameVXCardDeck::kCapacity; ++i)
+          if (const VXType_card* c = meld->cards[i]) visit(*c, s);
+      }
+    }
+  }
+
   // The model's own checks. Every pack card shown (own hand, visible cards of other
   // hands, melds, pile; not the picked-up copies) appears once; during a round the cards
   // held, laid and on the pile are no more than the cards taken from the stock. Returns
   // true when they hold; otherwise false with the first fault in `why`.
   bool Check_Invariants(char* why, size_t size) const;
+
+  // ---- the staged copy (knock mode) ------------------------------------------------
+  // Knock mode composes a whole finishing sequence on a private copy of the pile and the
+  // seated players before anything is sent: each staged move changes the copy only, the
+  // table itself stays as the server last said. The copy's cards are clones owned by it.
+  enum : int32_t { kStageKnockDark = 0, kStageForced = 1 };
+  struct StagedTable {
+    StagedTable() = default;
+    ~StagedTable();
+    StagedTable(const StagedTable&) = delete;
+    StagedTable& operator=(const StagedTable&) = delete;
+    GameVXPlayer* Player(int seat) const { return seat >= 0 && seat < kSeats ? players[seat] : nullptr; }
+    int32_t active = 0;
+    int32_t variant = kStageKnockDark;  // kStageKnockDark (its button) or kStageForced (the turn's)
+    GameVXCardDeck pile;
+    GameVXPlayer* players[kSeats] = {};
+  };
+  StagedTable staged;
+  // Starts staging on a copy of the pile and every seat (the selection and hints of the
+  // pile and the own hand carried over); a copy made before is replaced.
+  void Stage(int variant);
+  // Creates or refreshes the copy of one seat, with clones of its picked-up cards.
+  void Stage_Player(int seat, const GameVXPlayer* player);
+  // The copies go and staging ends.
+  void Unstage();
+  // The own seat's copy, and the cards it still holds (hand and picked-up cards).
+  GameVXPlayer* Staged_Mine() const { return staged.Player(my_seat); }
+  int Staged_Cards_Left() const;
+  // The staged moves of `seat`'s copy: true when the copy accepted the move (and
+  // changed), false with nothing changed. The rules are the server's for a knock: a
+  // meld holds a hand card, a forced knock's first meld a pile card as well; a dark
+  // knock may begin its turn with a meld or an attachment from the hand.
+  bool Stage_Down(GameVXCardDeck* cards, int seat);
+  bool Stage_Attach(const GameVXCardDeck* cards, int meld_index, int seat, int target_seat);
+  bool Stage_Throw(int32_t code, int seat);
 
   // ---- the state (read by the screen; written only by the model, except the input
   // flags on the card records and the own hand's order) ------------------------------

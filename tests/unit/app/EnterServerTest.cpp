@@ -54,10 +54,11 @@ std::vector<int32_t> Ints(const Packet& p) {
 struct Completion {
   std::atomic<int> calls{0};
   std::atomic<IGameSession*> session{nullptr};
-  static void Done(void* ud, IGameSession* s) {
-    auto* c = static_cast<Completion*>(ud);
-    c->session = s;
-    ++c->calls;
+  EnterServerCallback Done() {
+    return [this](IGameSession* s) {
+      session = s;
+      ++calls;
+    };
   }
 };
 
@@ -184,7 +185,7 @@ TEST_F(EnterServerTest, FromTheMasterToAGameServer) {
   ASSERT_EQ(logic->m_session_index, 0);
 
   Completion done;
-  logic->EnterServer(1, 77, &done, &Completion::Done);
+  logic->EnterServer(1, 77, done.Done());
   ASSERT_TRUE(FramesUntilDone(done.calls, 1));
   master.Join();
   game.Join();
@@ -222,14 +223,13 @@ TEST_F(EnterServerTest, ARefusedServerRequestDropsTheRequest) {
   });
   // Not connected anywhere yet: the job connects the master from the shared data.
   Completion done;
-  logic->EnterServer(2, 5, &done, &Completion::Done);
+  logic->EnterServer(2, 5, done.Done());
   ASSERT_TRUE(FramesUntilJobsEnd());
   master.Join();
   EXPECT_EQ(request, (std::vector<int32_t>{2, 0, 5}));
   FramesUntil([] { return false; }, 30);  // anything late would arrive now
   EXPECT_EQ(done.calls.load(), 0);
-  EXPECT_EQ(logic->m_enter_callback, nullptr);
-  EXPECT_EQ(logic->m_enter_user_data, nullptr);
+  EXPECT_FALSE(logic->m_enter_callback);
   EXPECT_FALSE(logic->Session(2)->IsConnected());
   EXPECT_GE(splash.hide_loading, 1);
 }
@@ -258,7 +258,7 @@ TEST_F(EnterServerTest, BackToTheMasterLogsInThereWithTheExtraOne) {
   g->SetLoggedIn(true);
 
   Completion done;
-  logic->EnterServer(0, -1, &done, &Completion::Done);
+  logic->EnterServer(0, -1, done.Done());
   ASSERT_TRUE(FramesUntilDone(done.calls, 1));
   game.Join();
   master.Join();
@@ -329,14 +329,14 @@ TEST_F(EnterServerTest, EnteringOnTheRunnerWhileFramesRunFiftyTimesInARow) {
   Completion to_game, to_master;
   for (int round = 0; round < 50; ++round) {
     SCOPED_TRACE(round);
-    logic->EnterServer(1, 77, &to_game, &Completion::Done);
+    logic->EnterServer(1, 77, to_game.Done());
     ASSERT_TRUE(FramesUntilDone(to_game.calls, round + 1));
     ASSERT_EQ(to_game.session.load(), logic->Session(1));
     ASSERT_EQ(logic->CurrentSession(), logic->Session(1));
     ASSERT_TRUE(logic->Session(1)->IsLoggedIn());
     ASSERT_FALSE(logic->Session(0)->IsConnected());
 
-    logic->EnterServer(0, -1, &to_master, &Completion::Done);
+    logic->EnterServer(0, -1, to_master.Done());
     ASSERT_TRUE(FramesUntilDone(to_master.calls, round + 1));
     ASSERT_EQ(to_master.session.load(), logic->Session(0));
     ASSERT_EQ(logic->CurrentSession(), logic->Session(0));
@@ -361,7 +361,7 @@ TEST_F(EnterServerTest, ShutdownStopsAJobBlockedOnAServerThatNeverAnswers) {
     s.WaitClosed(15000);
   });
   Completion done;
-  logic->EnterServer(1, 77, &done, &Completion::Done);
+  logic->EnterServer(1, 77, done.Done());
   ASSERT_TRUE(FramesUntil([&] { return asked.load(); }));
   ASSERT_EQ(logic->EnterJobsInFlight(), 1);  // waiting up to 10 s for the reply
 

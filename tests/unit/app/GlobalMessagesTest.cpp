@@ -711,12 +711,13 @@ TEST_F(GlobalMessagesTest, MasterLoginReadsTheShopCatalogue) {
   EXPECT_EQ(data->m_account_loaded, 1);
 }
 
-void RecordCallback(void* ud, IGameSession* s) { static_cast<std::vector<IGameSession*>*>(ud)->push_back(s); }
+EnterServerCallback RecordCallback(std::vector<IGameSession*>* out) {
+  return [out](IGameSession* s) { out->push_back(s); };
+}
 
 TEST_F(GlobalMessagesTest, LoginOnAGameServerCompletesTheEnterRequest) {
   std::vector<IGameSession*> completed;
-  logic->m_enter_user_data = &completed;
-  logic->m_enter_callback = &RecordCallback;
+  logic->m_enter_callback = RecordCallback(&completed);
   logic->m_session_index = 1;
   EnterMode(&login);
   LoginReply r(1);
@@ -731,7 +732,7 @@ TEST_F(GlobalMessagesTest, LoginOnAGameServerCompletesTheEnterRequest) {
   EXPECT_EQ(logic->NextMode(), &lobby);
   EXPECT_EQ(logic->m_mode_next_param2, -1);
   EXPECT_EQ(completed, std::vector<IGameSession*>{sessions[1]});
-  EXPECT_EQ(logic->m_enter_callback, nullptr);
+  EXPECT_FALSE(logic->m_enter_callback);
   EXPECT_EQ(exchanges.posted, std::vector<int>{194});  // lists never refreshed yet
 }
 
@@ -763,8 +764,7 @@ TEST_F(GlobalMessagesTest, LoginOnTheMasterReadsItsBlocksAndLoadsTheAccountFiles
   data->SetUser32(248 + 8, 0);
   data->SetEmotionIndex(2);  // pack 2, not owned in the new account block
   std::vector<IGameSession*> completed;
-  logic->m_enter_user_data = &completed;
-  logic->m_enter_callback = &RecordCallback;
+  logic->m_enter_callback = RecordCallback(&completed);
   EnterMode(&login);
   LoginReply r(0);
   r.Account().MasterPart(1, 1);
@@ -812,8 +812,7 @@ TEST_F(GlobalMessagesTest, MasterLoginVariants) {
     SCOPED_TRACE(c.name);
     Restart();
     std::vector<IGameSession*> completed;
-    logic->m_enter_user_data = &completed;
-    logic->m_enter_callback = &RecordCallback;
+    logic->m_enter_callback = RecordCallback(&completed);
     EnterMode(&login);
     LoginReply r(0);
     std::memcpy(r.account.data() + kUserAccountType, &c.account_type, 4);
@@ -922,8 +921,7 @@ TEST_F(GlobalMessagesTest, LoginFailures) {
 
 TEST_F(GlobalMessagesTest, LoginReplyForAnUnknownSessionKindTouchesNothing) {
   std::vector<IGameSession*> completed;
-  logic->m_enter_user_data = &completed;
-  logic->m_enter_callback = &RecordCallback;
+  logic->m_enter_callback = RecordCallback(&completed);
   Msg shortened = std::move(Msg(145).I32(0).Zeros(100));  // server block cut off: kind -1
   Dispatch(shortened);
   for (auto* s : sessions) EXPECT_FALSE(s->logged_in);

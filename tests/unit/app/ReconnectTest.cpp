@@ -334,7 +334,7 @@ TEST_F(ReconnectTest, NoTriesOnTheTitleScreenNorWhileEnteringOrTheIndicatorShows
   splash.loading_active = false;
 
   // An entering job in flight closes one session before it opens the next: no loss.
-  logic->EnterServer(1, 0, nullptr, nullptr);
+  logic->EnterServer(1, 0);
   ASSERT_EQ(logic->EnterJobsInFlight(), 1);
   Advance(3000);
   EXPECT_FALSE(logic->Reconnecting());

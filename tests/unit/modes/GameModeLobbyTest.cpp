@@ -237,7 +237,7 @@ TEST_F(LobbyTest, AnEntryWithoutALoginReplyTimesOut) {
   lobby.Update();
   EXPECT_FALSE(lobby.EntryPending());
   EXPECT_EQ(Boxes(217), 1);
-  EXPECT_EQ(logic->m_enter_callback, nullptr) << "a late reply must not open the room list";
+  EXPECT_FALSE(logic->m_enter_callback) << "a late reply must not open the room list";
   Packet reply = GameServerLogin(2);
   logic->ProcessPacket(&reply);
   EXPECT_FALSE(Called("Show(16,0)"));

@@ -271,12 +271,12 @@ TEST_F(PlayFlowTest, TheOwnTurnAsTheKnockSeatStartsTheForcedKnock) {
   VXType_table_status other = Status(2, 0, 1);
   other.turn.SetAutoStageSeat(0);
   Feed(Turn(other, 1));
-  EXPECT_EQ(play.sequencer.active, 0) << "another seat's turn";
+  EXPECT_EQ(play.model.staged.active, 0) << "another seat's turn";
   VXType_table_status own = Status(2, 0, 0);
   own.turn.SetAutoStageSeat(0);
   Feed(Turn(own, 0));
-  EXPECT_EQ(play.sequencer.active, 1);
-  EXPECT_EQ(play.sequencer.variant, 1);
+  EXPECT_EQ(play.model.staged.active, 1);
+  EXPECT_EQ(play.model.staged.variant, 1);
   EXPECT_EQ(play.panel_state[0], 1);
 }
 

@@ -28,7 +28,7 @@ class KnockTest : public PlayFixture {
   // Stages the whole dark knock (two downs, then the last card thrown) and confirms it.
   void Stage_Dark_Knock() {
     play->OnEvent(&play->btn_knock_dark);
-    ASSERT_EQ(play->sequencer.active, 1);
+    ASSERT_EQ(play->model.staged.active, 1);
     Pick({C(0, 3), C(0, 4), C(0, 5)});
     play->OnEvent(&play->btn_down_first);
     Pick({C(1, 9), C(2, 9), C(3, 9)});
@@ -52,7 +52,7 @@ TEST_F(KnockTest, AStagedDarkKnockLeavesOnePacketEvery700Ms) {
   // The table itself is untouched while the moves are staged.
   EXPECT_EQ(me->hand.count, 7);
   EXPECT_EQ(me->meld_count, 0);
-  EXPECT_EQ(play->sequencer.MyPlayer()->meld_count, 2);
+  EXPECT_EQ(play->model.Staged_Mine()->meld_count, 2);
   // The last card is staged too; nothing leaves before the confirmation.
   Pick({C(2, 1)});
   play->OnEvent(&play->btn_throw_last);
@@ -64,7 +64,7 @@ TEST_F(KnockTest, AStagedDarkKnockLeavesOnePacketEvery700Ms) {
   EXPECT_EQ(moves[0].action, VX_ACTION_DOWN);
   EXPECT_EQ(moves[0].knock, 1);
   EXPECT_EQ(moves[0].codes, (std::vector<int>{C(0, 3), C(0, 4), C(0, 5)}));
-  EXPECT_EQ(play->sequencer.active, 0) << "the copy is gone once sending starts";
+  EXPECT_EQ(play->model.staged.active, 0) << "the copy is gone once sending starts";
   g_fake_now += 699;
   play->sequencer.Process();
   EXPECT_EQ(Moves().size(), 1u);
@@ -89,7 +89,7 @@ TEST_F(KnockTest, ConfirmWithCardsLeftShowsItsAlertAndSendsNothing) {
   play->OnEvent(&play->btn_confirm);
   EXPECT_TRUE(Alerted(167));
   EXPECT_TRUE(game->sent.empty());
-  EXPECT_EQ(play->sequencer.active, 1);
+  EXPECT_EQ(play->model.staged.active, 1);
 }
 
 TEST_F(KnockTest, CancelRestoresTheHandAndSendsNothing) {
@@ -98,7 +98,7 @@ TEST_F(KnockTest, CancelRestoresTheHandAndSendsNothing) {
   Pick({C(0, 3), C(0, 4), C(0, 5)});
   play->OnEvent(&play->btn_down_first);
   play->OnEvent(&play->btn_cancel);
-  EXPECT_EQ(play->sequencer.active, 0);
+  EXPECT_EQ(play->model.staged.active, 0);
   EXPECT_EQ(play->sequencer.TaskCount(), 0);
   EXPECT_EQ(play->Move_Player(), me);
   EXPECT_EQ(me->hand.count, 7);
@@ -109,12 +109,36 @@ TEST_F(KnockTest, CancelRestoresTheHandAndSendsNothing) {
   EXPECT_EQ(play->btn_knock_dark.m_hidden, 0) << "the buttons are the table's again";
 }
 
+// A card of the staged copy held under the pointer when knock mode ends (cancelled, or a
+// packet that resets the table) is let go with the copy, never touched after it is freed.
+TEST_F(KnockTest, ACardHeldFromTheCopyIsLetGoWhenTheCopyGoes) {
+  Dark_Hand();
+  for (int how = 0; how < 2; ++how) {
+    SCOPED_TRACE(how == 0 ? "cancelled" : "the table reset");
+    play->Enter_Knock_Mode(GameModePlay_virtual::kKnockDark);
+    GameVXPlayer* copy = play->model.Staged_Mine();
+    ASSERT_NE(copy, nullptr);
+    Lay_Out(copy->hand, 300, 600);
+    play->OnTouchDown(0, 301, 601);
+    ASSERT_EQ(play->drag_card, copy->hand.cards[0]) << "the copy's card is held";
+    if (how == 0)
+      play->OnEvent(&play->btn_cancel);
+    else
+      play->sequencer.Reset();
+    EXPECT_EQ(play->model.staged.active, 0);
+    EXPECT_EQ(play->drag_card, nullptr);
+    EXPECT_EQ(play->selection.count, 0);
+    play->OnTouchMove(0, 380, 601);
+    play->OnTouchUp(0, 380, 601);
+  }
+}
+
 // Knock dark lifts only the pile-card rule of a first meld: a meld needs hand cards.
 TEST_F(KnockTest, KnockDarkStillNeedsAHandCardInEveryMeld) {
   Dark_Hand();
   Pile({C(3, 3), C(3, 4), C(3, 5)});
   play->Enter_Knock_Mode(GameModePlay_virtual::kKnockDark);
-  GameVXPlayer* copy = play->sequencer.MyPlayer();
+  GameVXPlayer* copy = play->model.Staged_Mine();
   ASSERT_NE(copy, nullptr);
   for (int code : {C(3, 3), C(3, 4), C(3, 5)}) {
     VXType_card* c = Add(copy->pickup, code);
@@ -158,24 +182,24 @@ TEST_F(KnockTest, ADownWithAPileCardAfterADrawIsRefusedOnTheCopy) {
   GameVXCardDeck d;
   d.not_owner = 1;
   d.kind = GameVXCardDeck::KIND_RUN;
-  GameVXPlayer* copy = play->sequencer.MyPlayer();
+  GameVXPlayer* copy = play->model.Staged_Mine();
   d.Add_Card(copy->hand.cards[0]);
   d.Add_Card(copy->hand.cards[1]);
-  d.Add_Card(play->sequencer.pile.cards[0]);
+  d.Add_Card(play->model.staged.pile.cards[0]);
   EXPECT_EQ(play->sequencer.Process_Player_Action_Down(&d, 0), 0);
   d.Clear(false);
   EXPECT_EQ(copy->meld_count, 0);
-  EXPECT_EQ(play->sequencer.pile.count, 1);
+  EXPECT_EQ(play->model.staged.pile.count, 1);
   // Before a draw the same meld takes the pile card into the copy's hand and down.
   copy->seat.SetDrawnTurnId(4);
   d.kind = GameVXCardDeck::KIND_RUN;
   d.Add_Card(copy->hand.cards[0]);
   d.Add_Card(copy->hand.cards[1]);
-  d.Add_Card(play->sequencer.pile.cards[0]);
+  d.Add_Card(play->model.staged.pile.cards[0]);
   EXPECT_EQ(play->sequencer.Process_Player_Action_Down(&d, 0), 1);
   d.Clear(false);
   EXPECT_EQ(copy->meld_count, 1);
-  EXPECT_EQ(play->sequencer.pile.count, 0);
+  EXPECT_EQ(play->model.staged.pile.count, 0);
   EXPECT_EQ(Codes(copy->hand), (std::vector<int>{C(3, 0)}));
   EXPECT_EQ(play->model.pile.count, 1) << "the table's pile is not the copy's";
 }
@@ -265,7 +289,7 @@ TEST_F(KnockTest, EveryResetEmptiesTheQueue) {
   ASSERT_EQ(play->sequencer.TaskCount(), 1);
   play->sequencer.Reset();
   EXPECT_EQ(play->sequencer.TaskCount(), 0);
-  EXPECT_EQ(play->sequencer.active, 0);
+  EXPECT_EQ(play->model.staged.active, 0);
   // The next knock starts from an empty queue.
   play->Enter_Knock_Mode(GameModePlay_virtual::kKnockDark);
   Pick({C(1, 9), C(2, 9), C(3, 9)});

@@ -50,7 +50,7 @@ TEST_F(MovesTest, DownChecksEachCaseBeforeSending) {
   for (const DownCase& c : kDownCases) {
     SCOPED_TRACE(c.what);
     game->sent.clear();
-    play->move_pending = 0;  // each case is a turn of its own
+    play->CancelRequests();  // each case is a turn of its own
     Clear_Alert();
     play->model.pile.Clear(true);
     GameVXPlayer* me = Seat(0, {});
@@ -227,11 +227,13 @@ TEST_F(MovesTest, MovesLeaveOnlyInTheOwnTurnOfARoundWithNoRequestWaiting) {
   throw_first();
   EXPECT_EQ(Moves().size(), 2u);
   // A lost answer does not block the table for ever.
-  g_fake_now += GameModePlay::kMoveReplyWaitMs;
+  g_fake_now += GameModePlay::kMoveAnswerMs + 1;
+  play->Update();
   throw_first();
   EXPECT_EQ(Moves().size(), 3u);
   // Not at a game server: dropped.
-  g_fake_now += GameModePlay::kMoveReplyWaitMs;
+  g_fake_now += GameModePlay::kMoveAnswerMs + 1;
+  play->Update();
   game->connected = false;
   throw_first();
   EXPECT_EQ(Moves().size(), 3u);

@@ -73,7 +73,7 @@ TEST_F(ResultsTest, AnOwnDownFromThePileRefreshesTheButtonsAndTheSelection) {
   EXPECT_EQ(play->btn_attach.State() != GLButton::kDisabled, true);
   EXPECT_EQ(play->btn_down_more.m_hidden, 0);
   EXPECT_EQ(play->model.turn.Mission(), 75);
-  EXPECT_EQ(play->move_pending, 0);
+  EXPECT_FALSE(play->RequestPending(VX_PROTOCOL_GAME_PLAYER_ACTION)) << "the answer freed the moves";
   EXPECT_EQ(GameModePlay::Has_Taken(me), true);
   // Now a throw is possible.
   Select(me->hand, {C(3, 2)});

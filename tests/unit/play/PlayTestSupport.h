@@ -40,7 +40,35 @@ class TableSession : public FakeSession {
     reply.read_pos = 0;
     return 1;
   }
+  // Asynchronous requests keep their completion, oldest first, as the real session
+  // pairs replies with them.
+  int SendAsync(Packet& p, void* user_data, SessionReplyCallback callback) override {
+    sent.push_back(p);
+    async.push_back({p.id, user_data, callback});
+    return 1;
+  }
+  // Hands `reply` to the oldest asynchronous request of its id, as the session does;
+  // false when none waits for it (it would go to the global dispatch).
+  bool Answer(Packet& reply) {
+    for (size_t i = 0; i < async.size(); ++i) {
+      if (async[i].id != reply.id) continue;
+      const Async a = async[i];
+      async.erase(async.begin() + static_cast<std::ptrdiff_t>(i));
+      if (!a.callback) return false;
+      reply.read_pos = 0;
+      a.callback(a.user_data, &reply);
+      reply.read_pos = 0;
+      return true;
+    }
+    return false;
+  }
+  struct Async {
+    uint16_t id;
+    void* user_data;
+    SessionReplyCallback callback;
+  };
   std::map<uint16_t, Packet> replies;
+  std::vector<Async> async;
 };
 
 // Jobs are kept, not run, so a test decides when the background work happens.
@@ -187,10 +215,12 @@ class PlayFixture : public ::testing::Test {
     play->alert_time = 0;
   }
 
-  // Answers a move with the server's result, as the events hand it over.
+  // Answers a move with the server's result: the session pairs it with the oldest move
+  // still waiting (its request is answered), then the events hand it over.
   void Result(const VXMsg_player_action_event& ev) {
     Packet p(VX_PROTOCOL_GAME_PLAYER_ACTION);
     ASSERT_TRUE(ev.Write(p));
+    game->Answer(p);
     p.read_pos = 0;
     play->On_Move_Result(p);
   }

@@ -100,7 +100,7 @@ class MoveRulesAgreement : public PlayFixture {
   void Build_Client(const RuleCase& c) {
     play->model.pile.Clear(true);
     play->sequencer.Reset();
-    play->move_pending = 0;
+    play->CancelRequests();
     game->sent.clear();
     Clear_Alert();
     GameVXPlayer* me = Seat(0, {});

@@ -243,7 +243,7 @@ TEST_F(RoundTest, WholeRoundsPlayedThroughTheScreenAgreeWithTheServer) {
     Deal(seed);
     for (int turn = 0; turn < 200 && g.running(); ++turn) {
       Sync_Turn();
-      play->move_pending = 0;
+      play->CancelRequests();
       if (g.turn_seat() == 0)
         Own_Turn();
       else

@@ -268,6 +268,61 @@ TEST_F(RoomListTest, OneEntryAtATime) {
   other.Cleanup();
 }
 
+// From the master: the game server is entered first and the 204 leaves once logged in
+// there; an entry that never ends, or ends away from the lobby, tells the player once and
+// sends nothing.
+TEST_F(RoomListTest, FromTheMasterTheGameServerIsEnteredFirstWithinItsOwn15Seconds) {
+  struct Case {
+    const char* what;
+    uint32_t wait_ms;     // before the login at the game server is answered (0 never)
+    bool left_lobby;      // the player is elsewhere by then
+    size_t sent;          // 204s on the game session
+    size_t notices;       // the failure notice (217)
+    VXScene_game::EntryState after;
+  };
+  const Case cases[] = {
+      {"entered after 10 s: the request leaves", 10000, false, 1, 0, VXScene_game::kAwaitingReply},
+      {"no login within 15 s", 0, false, 0, 1, VXScene_game::kIdle},
+      {"entered, but no longer in the lobby", 2000, true, 0, 1, VXScene_game::kIdle},
+  };
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    game->sent.clear();
+    notices.boxes.clear();
+    logic->ChangeMode(&lobby, 0, 0);
+    logic->m_mode_next = nullptr;
+    game->connected = game->logged_in = false;
+    sessions[0]->connected = sessions[0]->logged_in = true;
+    logic->m_session_index = 0;
+    TapRoom(0);
+    ASSERT_EQ(scene.Entry(), VXScene_game::kEnteringServer);
+    EXPECT_TRUE(SentEntries().empty());
+    if (c.wait_ms) {
+      Advance(c.wait_ms);
+      scene.Update();
+      if (c.left_lobby) logic->ChangeMode(&login, 0, 0);
+      sessions[0]->connected = sessions[0]->logged_in = false;
+      game->connected = game->logged_in = true;
+      logic->m_session_index = 1;
+      logic->CompleteEnterRequest(game);
+    } else {
+      Advance(VXScene_game::kEntryTimeoutMs - 600);
+      scene.Update();
+      EXPECT_EQ(scene.Entry(), VXScene_game::kEnteringServer) << "not before its time";
+      Advance(1);
+      scene.Update();
+    }
+    EXPECT_EQ(SentEntries().size(), c.sent);
+    EXPECT_EQ(scene.Entry(), c.after);
+    ASSERT_EQ(notices.boxes.size(), c.notices);
+    if (c.notices) {
+      EXPECT_EQ(notices.boxes[0].text, LangMessage(217));
+    }
+    scene.CancelRequests();
+  }
+}
+
 TEST_F(RoomListTest, WithoutAnAnswerIn15SecondsTheEntryEndsWithANoticeAndALateAnswerIsIgnored) {
   Open();
   TapRoom(0);

@@ -147,10 +147,10 @@ TEST_F(SceneKitTest, ARequestSentAfterTheFrameReadTheClockDoesNotExpireInThatFra
   const uint32_t frame = GetTickMs();
   Advance(3);
   Click(kAsk);
-  ASSERT_EQ(SceneRequests::Count(&scene), 1);
-  SceneRequests::Expire(&scene, frame);
+  ASSERT_EQ(RequestRegistry::Count(&scene), 1);
+  RequestRegistry::Expire(&scene, frame);
   EXPECT_EQ(scene.timeouts, 0);
-  EXPECT_EQ(SceneRequests::Count(&scene), 1);
+  EXPECT_EQ(RequestRegistry::Count(&scene), 1);
   Advance(15001);
   scene.Update();
   EXPECT_EQ(scene.timeouts, 1) << "its own time limit still holds";
@@ -226,7 +226,7 @@ TEST_F(SceneKitTest, ADestroyedSceneLeavesNoRequestOrListenerBehind) {
   GLButtonImage* b = other->ButtonOf(kAsk);
   other->OnTouchDown(0, b->m_left + 1, b->m_top + 1);
   other->OnTouchUp(0, b->m_left + 1, b->m_top + 1);
-  ASSERT_EQ(SceneRequests::Count(other.get()), 1);
+  ASSERT_EQ(RequestRegistry::Count(other.get()), 1);
   other.reset();
   // Its reply and its pushes find nobody, and nothing crashes.
   Packet reply = Reply(VX_PROTOCOL_SERVICE, 1);
