@@ -178,6 +178,8 @@ bool RequestOwner::SendRequest(Route route, Packet& packet, RequestReplyHandler 
     IGameSession* s = GameConnection(logic, true);
     if (!s || s->Info().Kind() != options.server_kind)
       return SendAfterEntry(logic, route, packet, std::move(on_reply), std::move(on_timeout), options, kind);
+    // Already there: the check runs now, as it would after an entry.
+    if (options.before_send && !options.before_send()) return true;
   }
   IGameSession* session = nullptr;
   if (route != Route::kService) {

@@ -66,8 +66,10 @@ struct RequestOptions {
   // an entry that fails is told to `on_timeout` when its time is up, like a lost answer.
   int32_t server_kind = -1;
   int32_t server_param = -1;
-  // With `server_kind`: asked once the server is entered, before the request leaves;
-  // false drops the request with no handler called (the check has told the player).
+  // With `server_kind`: asked right before the request leaves for its server (at once
+  // when the player is there already, else once the server is entered); false drops the
+  // request with no handler called (the check has told the player) and Send still
+  // returns true: the request was dealt with.
   std::function<bool()> before_send;
 };
 

@@ -361,7 +361,6 @@ void VXScene_game::StartEntry(int param) {
     FailEntry("the request could not be sent");
     return;
   }
-  if (Entry() == kAwaitingReply) LogSent();
 }
 
 void VXScene_game::LogSent() {

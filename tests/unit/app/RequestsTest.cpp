@@ -249,7 +249,7 @@ TEST_F(RequestsTest, AnEntryThatEndsElsewhereOrNeverFailsTheRequestAndSendsNothi
   }
 }
 
-TEST_F(RequestsTest, ACheckAfterTheEntryMayStopTheRequestQuietly) {
+TEST_F(RequestsTest, ACheckBeforeTheRequestLeavesMayStopItQuietly) {
   Owner a(logic.get());
   Packet p = Message(204, 42);
   bool allowed = false;
@@ -267,6 +267,17 @@ TEST_F(RequestsTest, ACheckAfterTheEntryMayStopTheRequestQuietly) {
   EXPECT_TRUE(sessions[1]->sent.empty());
   EXPECT_EQ(a.timeouts, 0) << "the check told the player itself";
   EXPECT_FALSE(a.RequestPending(204));
+
+  // Already at the server: the same check, at once.
+  EXPECT_TRUE(a.Send(p, options));
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(sessions[1]->sent.empty());
+  EXPECT_EQ(a.RequestCount(), 0);
+  allowed = true;
+  EXPECT_TRUE(a.Send(p, options));
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(sessions[1]->sent.size(), 1u);
+  EXPECT_EQ(jobs.jobs.size(), 1u) << "no entry while already there";
 }
 
 }  // namespace
