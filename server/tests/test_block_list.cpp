@@ -393,6 +393,33 @@ TEST(BlockList, TheStoreRefusesABlockedSenderItself) {
   EXPECT_EQ(st.RequestFriend(a->id, b->id), tsrv::FriendAsk::kAsked);
 }
 
+TEST(BlockList, ADatabaseFromBeforeBlockListsGetsItsTableAndKeepsItsAccounts) {
+  auto cfg = QuickConfig("block_migrate");
+  int64_t a = 0, b = 0;
+  {
+    tsrv::Store st;
+    ASSERT_TRUE(st.Open(cfg.db_path, 3000000, nullptr));
+    auto x = st.LoginDevice("old-a", "Anong");
+    auto y = st.LoginDevice("old-b", "Boon");
+    ASSERT_TRUE(x && y);
+    a = x->id;
+    b = y->id;
+  }
+  // The file as an earlier server left it: no block table.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(cfg.db_path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE blocks", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+
+  tsrv::Store st;
+  ASSERT_TRUE(st.Open(cfg.db_path, 3000000, nullptr));
+  EXPECT_EQ(st.FindById(b)->nickname, "Boon");
+  EXPECT_EQ(st.BlockCount(a), 0);
+  EXPECT_EQ(st.Block(a, b, kBlockListMax, 1), tsrv::BlockChange::kDone);
+  EXPECT_TRUE(st.Blocks(a, b));
+  EXPECT_FALSE(st.Blocks(b, a)) << "one way";
+}
+
 namespace {
 
 struct Seated {
