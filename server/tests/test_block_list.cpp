@@ -480,13 +480,14 @@ TEST(BlockList, TableChatOfABlockedPlayerDoesNotReachTheBlocker) {
   // A blocks B on its game session.
   ASSERT_EQ(Block(a.game, b.who.account_id).result, VX_BLOCK_DONE);
 
-  // B speaks, then C: A hears only C; C and B hear both, B its own line as ever.
+  // B speaks; once C has heard it (the server sent it to the whole table), C speaks. A's
+  // next line is C's: B's never came. B hears its own line as ever.
   Say(b, "from b");
+  EXPECT_EQ(Heard(c), "from b");
+  EXPECT_EQ(Heard(b), "from b");
   Say(c, "from c");
   EXPECT_EQ(Heard(a), "from c");
-  EXPECT_EQ(Heard(c), "from b");
   EXPECT_EQ(Heard(c), "from c");
-  EXPECT_EQ(Heard(b), "from b");
   EXPECT_EQ(Heard(b), "from c");
 
   // Unblocked, A hears B again.
