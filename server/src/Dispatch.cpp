@@ -85,6 +85,10 @@ const Route kRoutes[] = {
     {VX_PROTOCOL_TABLE_ITEM_ATTACK, kGameRoles, true, &S::OnTableItemAttack, nullptr},
     {VX_PROTOCOL_TABLE_REPORT, kGameRoles, true, &S::OnTableReport, nullptr},
     {VX_PROTOCOL_TABLE_ITEMS, kGameRoles, true, &S::OnTableKick, nullptr},
+    // The player's block list, on its own session wherever it is logged in.
+    {VX_PROTOCOL_BLOCK, kAnyRole, true, &S::OnBlock, nullptr},
+    {VX_PROTOCOL_UNBLOCK, kAnyRole, true, &S::OnUnblock, nullptr},
+    {VX_PROTOCOL_BLOCK_LIST, kAnyRole, true, &S::OnBlockList, nullptr},
 };
 
 const Route* FindRoute(uint16_t id) {

@@ -13,7 +13,7 @@
 //   ServiceHandlers.cpp     the one-shot exchanges of the service role
 //   GameHandlers.cpp        the game roles: rooms, tables, ready, moves
 //   ProfileHandlers.cpp     profiles, likes, the character choice, table reports and kicks
-//   SocialHandlers.cpp      friends, mail and gifts, and their notices
+//   SocialHandlers.cpp      friends, mail and gifts, and their notices; block lists
 //   Notices.cpp             server notices pushed to players
 //   ServiceRequests.cpp     the service request (175): its sub-commands to their handlers
 //   ShopHandlers.cpp        the shop: purchases, top-up orders, the HTTPS side
@@ -212,6 +212,10 @@ struct Server::Impl {
   void OnGiftSend(const ConnPtr& c, Packet& p);
   void OnGiftAccept(const ConnPtr& c, Packet& p);
   void OnGiftDelete(const ConnPtr& c, Packet& p);
+  // The player's block list (on the player's own session).
+  void OnBlock(const ConnPtr& c, Packet& p);
+  void OnUnblock(const ConnPtr& c, Packet& p);
+  void OnBlockList(const ConnPtr& c, Packet& p);
   VXType_gift GiftRecord(const GiftRow& g);
   // Sends `p` to every session `account` is logged in on (a notice); how many got it.
   int SendToAccount(int64_t account, const Packet& p);

@@ -3,12 +3,15 @@
 // for the account logged in from the exchange's address; the gift requests come on the
 // player's own logged-in session. What reaches another player (a message, a gift, a friend
 // request or its acceptance) is announced to that player's session when it is online.
+// A player's block list stops all of these from the accounts on it: they are refused with
+// the answer of an undeliverable request, which does not tell the sender why.
 #include <cstring>
 #include <ctime>
 #include <string>
 
 #include "ServerImpl.h"
 #include "framework/StringUtil.h"
+#include "net/messages/VXBlockMessages.h"
 #include "net/messages/VXGlobalMessages.h"
 #include "net/messages/VXItemRules.h"
 #include "net/messages/VXSocialRecords.h"
@@ -124,7 +127,8 @@ void Server::Impl::OnFriendRequest(const ConnPtr& c, Packet& p) {
   std::string nick, other_id;
   auto other = ReadText(p, kNameText, &nick) && ReadText(p, kIdText, &other_id) ? store.FindByAccountId(other_id)
                                                                                  : std::nullopt;
-  const FriendAsk ask = other ? store.RequestFriend(me->id, other->id) : FriendAsk::kRefused;
+  const bool blocked = other && store.Blocks(other->id, me->id);
+  const FriendAsk ask = other && !blocked ? store.RequestFriend(me->id, other->id) : FriendAsk::kRefused;
   Packet r(VX_PROTOCOL_FRIEND_REQUEST);
   r.WriteInt32(ask == FriendAsk::kRefused ? 0 : 1);
   if (ask != FriendAsk::kRefused) {
@@ -134,7 +138,10 @@ void Server::Impl::OnFriendRequest(const ConnPtr& c, Packet& p) {
   }
   c->Send(r);
   TraceF("account %lld friend request to %s: %s", static_cast<long long>(me->id), other_id.c_str(),
-         ask == FriendAsk::kRefused ? "refused" : ask == FriendAsk::kFriends ? "friends" : "asked");
+         blocked                      ? "refused, the addressee blocks the sender"
+         : ask == FriendAsk::kRefused ? "refused"
+         : ask == FriendAsk::kFriends ? "friends"
+                                      : "asked");
 }
 
 // 190: own account id, own id, own nickname, the requester's account id and nickname.
@@ -145,7 +152,8 @@ void Server::Impl::OnFriendAccept(const ConnPtr& c, Packet& p) {
   std::string nick, other_id, other_nick;
   auto other = ReadText(p, kNameText, &nick) && ReadText(p, kIdText, &other_id) ? store.FindByAccountId(other_id)
                                                                                  : std::nullopt;
-  const bool ok = other && store.AcceptFriend(me->id, other->id);
+  // Accepting the request of a player who has since blocked the accepter reaches nobody.
+  const bool ok = other && !store.Blocks(other->id, me->id) && store.AcceptFriend(me->id, other->id);
   Packet r(VX_PROTOCOL_FRIEND_ACCEPT);
   r.WriteInt32(ok ? 1 : 0);
   r.WriteFixedText(other ? other->account_id.c_str() : "", kIdText);
@@ -206,6 +214,8 @@ void Server::Impl::OnMailSend(const ConnPtr& c, Packet& p) {
     why = "no such player";
   else if (to->id == me->id)
     why = "to oneself";
+  else if (store.Blocks(to->id, me->id))
+    why = "the addressee blocks the sender";
   else if (text.empty() || text.size() > kMailMaxBytes || !ValidUtf8(text))
     why = "text not 1 to 1023 bytes of UTF-8";
   std::optional<int64_t> id;
@@ -297,6 +307,8 @@ void Server::Impl::OnGiftSend(const ConnPtr& c, Packet& p) {
     why = "short request";
   else if (!to || to->is_bot || to->id == me->id)
     why = "no such recipient";
+  else if (store.Blocks(to->id, me->id))
+    why = "the recipient blocks the sender";
   else if (!store.AreFriends(me->id, to->id))
     why = "not a friend";
   else if (goods.chips < 0 || goods.rubies < 0 || goods.amount < 0)
@@ -363,6 +375,59 @@ void Server::Impl::OnGiftDelete(const ConnPtr& c, Packet& p) {
   Packet r(VX_PROTOCOL_GIFT_DELETE);
   r.WriteInt32(ok ? 1 : 0);
   c->Send(r);
+}
+
+// ---------------------------------------------------------------- block lists
+
+// 230: the other player's account id. Any known account but one's own may be blocked;
+// blocking it again changes nothing. Answer: VX_BLOCK_DONE, VX_BLOCK_REFUSED or
+// VX_BLOCK_LIST_FULL, with the account id as asked and the account's nickname.
+void Server::Impl::OnBlock(const ConnPtr& c, Packet& p) {
+  VXMsg_block_request req;
+  const bool read = req.Read(p);
+  auto other = read && !req.account_id.empty() ? store.FindByAccountId(req.account_id) : std::nullopt;
+  BlockChange done = BlockChange::kRefused;
+  if (other && other->id != c->account) done = store.Block(c->account, other->id, kBlockListMax, ClockNow());
+  VXMsg_block_reply r;
+  r.result = done == BlockChange::kDone ? VX_BLOCK_DONE : done == BlockChange::kFull ? VX_BLOCK_LIST_FULL
+                                                                                      : VX_BLOCK_REFUSED;
+  r.player.SetAccountId(req.account_id);
+  if (other) r.player.SetNickname(other->nickname);
+  SendRecord(c, r);
+  TraceF("account %lld blocks %s: %s", static_cast<long long>(c->account), other ? "an account" : "no account",
+         done == BlockChange::kDone ? "on the list" : done == BlockChange::kFull ? "the list is full" : "refused");
+}
+
+// 231: the other player's account id, taken off the list. Answer: VX_BLOCK_DONE, or
+// VX_BLOCK_REFUSED when it was not on it; the account id as asked and the nickname.
+void Server::Impl::OnUnblock(const ConnPtr& c, Packet& p) {
+  VXMsg_unblock_request req;
+  const bool read = req.Read(p);
+  auto other = read && !req.account_id.empty() ? store.FindByAccountId(req.account_id) : std::nullopt;
+  const bool ok = other && store.Unblock(c->account, other->id);
+  VXMsg_unblock_reply r;
+  r.result = ok ? VX_BLOCK_DONE : VX_BLOCK_REFUSED;
+  r.player.SetAccountId(req.account_id);
+  if (other) r.player.SetNickname(other->nickname);
+  SendRecord(c, r);
+  TraceF("account %lld unblocks an account: %s", static_cast<long long>(c->account), ok ? "off the list" : "refused");
+}
+
+// 232: the index of the first entry wanted (a negative or missing one is 0). Answer: the
+// list's size, that index, and a page of accounts from it, the most recently blocked first.
+void Server::Impl::OnBlockList(const ConnPtr& c, Packet& p) {
+  VXMsg_block_list_request req;
+  if (!req.Read(p) || req.first < 0) req.first = 0;
+  VXMsg_block_list r;
+  r.total = store.BlockCount(c->account);
+  r.first = req.first;
+  for (const Account& a : store.BlockList(c->account, req.first, VXMsg_block_list::kPage)) {
+    VXType_blocked_player e;
+    e.SetAccountId(a.account_id);
+    e.SetNickname(a.nickname);
+    r.entries.push_back(e);
+  }
+  SendRecord(c, r);
 }
 
 }  // namespace tsrv

@@ -100,6 +100,9 @@ struct GiftRow {
   int64_t sent = 0;
 };
 enum class FriendAsk { kRefused, kAsked, kFriends };
+// A block: refused (no such account, oneself, the database refused it), done (also when
+// the account was blocked already), or the list is at its bound.
+enum class BlockChange { kRefused, kDone, kFull };
 
 // The money rules over the whole database (Store::Audit, StoreAudit.cpp), with the totals
 // they were checked on. Chips: created (starting balances, rewards, chip packs, penalty
@@ -256,14 +259,24 @@ class Store {
                                 int64_t now);
   int64_t ReportCount(int64_t reported);
   // A friend request: refused (an unknown or bot account, oneself, friends already, asked
-  // already), stored, or, when `to` had asked `from`, the two become friends.
+  // already, `to` blocks `from`), stored, or, when `to` had asked `from`, the two become friends.
   FriendAsk RequestFriend(int64_t from, int64_t to);
   // `id` accepts the request of `requester`: friends both ways; false when none waits.
   bool AcceptFriend(int64_t id, int64_t requester);
   // Ends a friendship, refuses a request to `id` or withdraws one from it.
   bool RemoveFriend(int64_t id, int64_t other);
   bool AreFriends(int64_t a, int64_t b);
-  // Mail: stored and its id, or nothing.
+  // Block lists: `blocker` no longer takes mail, gifts, friend requests or table chat
+  // from `blocked`. A list holds at most `max` accounts; blocking again changes nothing.
+  BlockChange Block(int64_t blocker, int64_t blocked, int max, int64_t now);
+  // False when `blocked` was not on the list.
+  bool Unblock(int64_t blocker, int64_t blocked);
+  // Whether `blocker` has `sender` on its list.
+  bool Blocks(int64_t blocker, int64_t sender);
+  int BlockCount(int64_t blocker);
+  // The accounts on the list, the most recently blocked first, from entry `first`.
+  std::vector<Account> BlockList(int64_t blocker, int first, int limit);
+  // Mail: stored and its id, or nothing (also when `to` blocks `from`).
   std::optional<int64_t> SendMail(int64_t from, int64_t to, const std::string& text, int64_t now);
   // The messages `id` sent or received and still keeps, newest first.
   std::vector<MailRow> MailOf(int64_t id, int limit);
@@ -273,7 +286,7 @@ class Store {
   int UnreadMail(int64_t id);
   // A gift: the goods (and the fee, chips to the house) leave the sender and reach the
   // recipient in one transaction with a ledger row for each of the two; the stored gift,
-  // or nothing.
+  // or nothing (also when `to` blocks `from`: then nothing moves).
   std::optional<GiftRow> SendGift(int64_t from, int64_t to, const GiftGoods& goods, int64_t fee,
                                   const std::string& text, int64_t now);
   // The recipient takes a waiting gift: marked received.

@@ -64,6 +64,13 @@ CREATE TABLE IF NOT EXISTS gifts(
   recipient_deleted INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS gifts_recipient ON gifts(recipient);
 CREATE INDEX IF NOT EXISTS gifts_sender ON gifts(sender);
+CREATE TABLE IF NOT EXISTS blocks(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  blocker INTEGER NOT NULL REFERENCES accounts(id),
+  blocked INTEGER NOT NULL REFERENCES accounts(id),
+  at INTEGER NOT NULL,
+  UNIQUE(blocker, blocked),
+  CHECK(blocker <> blocked));
 )sql";
 
 constexpr int64_t kDay = 86400;
@@ -285,6 +292,7 @@ FriendAsk Store::RequestFriend(int64_t from, int64_t to) {
   if (!db_ || from == to) return FriendAsk::kRefused;
   auto bot = Scalar(db_, "SELECT is_bot FROM accounts WHERE id = ?", {to});
   if (!bot || *bot != 0) return FriendAsk::kRefused;
+  if (Blocks(to, from)) return FriendAsk::kRefused;
   if (Scalar(db_, "SELECT 1 FROM friends WHERE account = ? AND friend = ?", {from, to}))
     return FriendAsk::kRefused;  // friends already, or asked already
   if (Scalar(db_, "SELECT 1 FROM friends WHERE account = ? AND friend = ? AND state = 0", {to, from}))
@@ -312,10 +320,66 @@ bool Store::RemoveFriend(int64_t id, int64_t other) {
   return st.Step() == SQLITE_DONE && sqlite3_changes(db_) > 0;
 }
 
+// ---------------------------------------------------------------- block lists
+
+BlockChange Store::Block(int64_t blocker, int64_t blocked, int max, int64_t now) {
+  if (!db_ || blocker == blocked) return BlockChange::kRefused;
+  BlockChange out = BlockChange::kRefused;
+  // The count and the insert in one transaction, so that two sessions of one account
+  // cannot pass the bound together.
+  const bool committed = Transaction(db_, [&] {
+    if (!Scalar(db_, "SELECT 1 FROM accounts WHERE id = ?", {blocked})) return false;
+    if (Scalar(db_, "SELECT 1 FROM blocks WHERE blocker = ? AND blocked = ?", {blocker, blocked})) {
+      out = BlockChange::kDone;  // blocked already: nothing to write
+      return true;
+    }
+    if (Scalar(db_, "SELECT COUNT(*) FROM blocks WHERE blocker = ?", {blocker}).value_or(max) >= max) {
+      out = BlockChange::kFull;
+      return false;
+    }
+    if (!Do(db_, "INSERT INTO blocks(blocker, blocked, at) VALUES(?, ?, ?)", {blocker, blocked, now}, 1))
+      return false;
+    out = BlockChange::kDone;
+    return true;
+  });
+  if (!committed && out != BlockChange::kFull) out = BlockChange::kRefused;
+  return out;
+}
+
+bool Store::Unblock(int64_t blocker, int64_t blocked) {
+  if (!db_) return false;
+  return Do(db_, "DELETE FROM blocks WHERE blocker = ? AND blocked = ?", {blocker, blocked}, 1);
+}
+
+bool Store::Blocks(int64_t blocker, int64_t sender) {
+  if (!db_ || blocker == sender) return false;
+  return Scalar(db_, "SELECT 1 FROM blocks WHERE blocker = ? AND blocked = ?", {blocker, sender}).has_value();
+}
+
+int Store::BlockCount(int64_t blocker) {
+  if (!db_) return 0;
+  return static_cast<int>(Scalar(db_, "SELECT COUNT(*) FROM blocks WHERE blocker = ?", {blocker}).value_or(0));
+}
+
+std::vector<Account> Store::BlockList(int64_t blocker, int first, int limit) {
+  std::vector<Account> out;
+  if (!db_ || first < 0 || limit <= 0) return out;
+  std::vector<int64_t> ids;
+  {
+    Stmt st(db_, "SELECT blocked FROM blocks WHERE blocker = ? ORDER BY id DESC LIMIT ? OFFSET ?");
+    if (!st) return out;
+    Bind(st, {blocker, limit, first});
+    while (st.Step() == SQLITE_ROW) ids.push_back(sqlite3_column_int64(st.get(), 0));
+  }
+  for (int64_t id : ids)
+    if (auto a = FindById(id)) out.push_back(*a);
+  return out;
+}
+
 // ---------------------------------------------------------------- mail
 
 std::optional<int64_t> Store::SendMail(int64_t from, int64_t to, const std::string& text, int64_t now) {
-  if (!db_ || from == to) return std::nullopt;
+  if (!db_ || from == to || Blocks(to, from)) return std::nullopt;
   if (!Do(db_, "INSERT INTO mail(sender, recipient, text, sent) VALUES(?, ?, ?, ?)", {from, to, text, now}, 1))
     return std::nullopt;
   return sqlite3_last_insert_rowid(db_);
@@ -393,6 +457,7 @@ std::optional<GiftRow> Store::SendGift(int64_t from, int64_t to, const GiftGoods
   g.sent = now;
   const bool ok = Transaction(db_, [&] {
     if (!Scalar(db_, "SELECT 1 FROM accounts WHERE id = ?", {to})) return false;
+    if (Blocks(to, from)) return false;  // the recipient does not take it: nothing moves
     if (!MoveChips(db_, from, -(goods.chips + fee)) || !MoveChips(db_, to, goods.chips)) return false;
     if (!MoveRubies(db_, from, -goods.rubies) || !MoveRubies(db_, to, goods.rubies)) return false;
     if (has_item) {

@@ -705,7 +705,11 @@ void Table::OnChat(int seat, const std::string& text) {
   VXMsg_table_chat m;
   m.seat = seat;
   std::snprintf(m.text, sizeof(m.text), "%s", text.c_str());
-  EachViewer([&](int, const ConnPtr& c) { SendRecord(c, m); });
+  // Not to a player who has the speaker on its block list; everyone else hears it.
+  const int64_t speaker = seats_[seat].account.id;
+  EachViewer([&](int v, const ConnPtr& c) {
+    if (v == seat || !srv_->store.Blocks(seats_[v].account.id, speaker)) SendRecord(c, m);
+  });
   srv_->TraceF("table %lld seat %d chat: %zu bytes", static_cast<long long>(no_), seat, text.size());
 }
 

@@ -2,7 +2,8 @@
 // players (any message id, any payload) on a fresh database in memory, against its money
 // rules: after every request no player's money moved by another player's request except
 // as the rules allow (a gift received, a round settled, a mission it completed, a
-// tournament's refund or prize), and after the sequence every rule of Store::Audit holds
+// tournament's refund or prize), no request stores a gift or a message from an account
+// that its addressee blocks, and after the sequence every rule of Store::Audit holds
 // (balances equal their ledger, chips created = held + the house's take, nothing below
 // zero, once-paid rewards paid once). A broken rule aborts, as a crash does.
 //
@@ -27,7 +28,8 @@
 // features, and the entropic schedule's bookkeeping of them costs several times the run.
 // FUZZ_SERVER_SHOW=1 prints the server's trace and the ledger an input left.
 // FUZZ_SERVER_WRITE_CORPUS=dir writes the seed sequences (logins, purchases, gifts,
-// coupons, the mini-game, missions from rounds, tournaments, table moves) into dir.
+// coupons, the mini-game, missions from rounds, tournaments, table moves, block lists)
+// into dir.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
@@ -48,10 +50,12 @@
 #include "ServerImpl.h"
 #include "Wire.h"
 #include "framework/Log.h"
+#include "net/messages/VXBlockMessages.h"
 #include "net/messages/VXGlobalMessages.h"
 #include "net/messages/VXLoginMessages.h"
 #include "net/messages/VXPlayerAction.h"
 #include "net/messages/VXProtocolTable.h"
+#include "net/messages/VXSocialRecords.h"
 #include "net/messages/VXTableMessages.h"
 
 namespace {
@@ -264,7 +268,7 @@ void Place(World& w, int player, int role) {
 // ---- The per-request rule: another player's money moves only as the rules allow.
 
 struct Mark {
-  int64_t ledger = 0, rounds = 0, gifts = 0;
+  int64_t ledger = 0, rounds = 0, gifts = 0, mail = 0;
 };
 
 int64_t Scalar(sqlite3* db, const char* sql) {
@@ -279,7 +283,8 @@ int64_t Scalar(sqlite3* db, const char* sql) {
 Mark MarkNow(sqlite3* db) {
   return Mark{Scalar(db, "SELECT COALESCE(MAX(rowid), 0) FROM ledger"),
               Scalar(db, "SELECT COALESCE(MAX(rowid), 0) FROM round_seats"),
-              Scalar(db, "SELECT COALESCE(MAX(id), 0) FROM gifts")};
+              Scalar(db, "SELECT COALESCE(MAX(id), 0) FROM gifts"),
+              Scalar(db, "SELECT COALESCE(MAX(id), 0) FROM mail")};
 }
 
 // Requests whose answer leads with an ok word (175: after its sub-command), refused
@@ -299,6 +304,8 @@ bool Refused(const World& w, uint16_t id) {
     case VX_PROTOCOL_TABLE_REPORT:
     case VX_PROTOCOL_TABLE_ITEMS:
     case VX_PROTOCOL_CARD_CHANGE:
+    case VX_PROTOCOL_BLOCK:
+    case VX_PROTOCOL_UNBLOCK:
       return w.AnswerWord(id, 0) == 0;
     default:
       return false;
@@ -355,6 +362,23 @@ void CheckOthers(sqlite3* db, const Mark& before, const std::set<int64_t>& reque
       Finding("request " + std::to_string(id) + " of another player wrote \"" + reason + "\" for account " +
               std::to_string(account));
   }
+  sqlite3_finalize(st);
+}
+
+// A gift or message stored by this request from an account its addressee blocks.
+void CheckBlocks(sqlite3* db, const Mark& before, uint16_t id) {
+  sqlite3_stmt* st = nullptr;
+  const char* sql =
+      "SELECT 'gift', g.id FROM gifts g JOIN blocks b ON b.blocker = g.recipient AND b.blocked = g.sender "
+      "WHERE g.id > ?1 UNION ALL "
+      "SELECT 'mail', m.id FROM mail m JOIN blocks b ON b.blocker = m.recipient AND b.blocked = m.sender "
+      "WHERE m.id > ?2";
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) Finding("the block lists cannot be read");
+  sqlite3_bind_int64(st, 1, before.gifts);
+  sqlite3_bind_int64(st, 2, before.mail);
+  if (sqlite3_step(st) == SQLITE_ROW)
+    Finding("request " + std::to_string(id) + " stored " + reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) +
+            " " + std::to_string(sqlite3_column_int64(st, 1)) + " from an account its addressee blocks");
   sqlite3_finalize(st);
 }
 
@@ -542,6 +566,33 @@ void WriteSeeds(const char* dir) {
     seeds.emplace_back("gifts", s);
   }
   {
+    // Friends who block each other: the gift and the message of the blocked one are
+    // refused until the block is lifted; blocking oneself, twice, and a list page.
+    Packet block, unblock, mail(VX_PROTOCOL_MAIL_SEND);
+    VXMsg_block_request b;
+    b.account_id = "x";
+    Build_Packet(b, block);
+    VXMsg_unblock_request u;
+    u.account_id = "x";
+    Build_Packet(u, unblock);
+    uint8_t zero[30 + 4 + 50 + 30 + 4 + kMailTextSize] = {};
+    zero[30 + 4 + 50 + 30 + 4] = 'h';
+    mail.WriteBytes(zero, sizeof(zero));
+    Seed s(all_master);
+    Befriend(s, 0, 1);
+    Befriend(s, 1, 0);
+    s.Step(0, M, VX_PROTOCOL_BLOCK, block, {{IdText(1), 0}})
+        .Step(0, M, VX_PROTOCOL_BLOCK, block, {{IdText(1), 0}})
+        .Step(0, M, VX_PROTOCOL_BLOCK, block, {{IdText(0), 0}})
+        .Step(1, M, VX_PROTOCOL_GIFT_SEND, Gift(1000000, 0, -1, 0), {{IdText(0), VXType_gift::kRecipientId}})
+        .Step(1, S, VX_PROTOCOL_MAIL_SEND, mail, {{IdText(1), 0}, {Number(1), 30}, {IdText(0), 84}})
+        .Ints(0, M, VX_PROTOCOL_BLOCK_LIST, {0})
+        .Step(0, M, VX_PROTOCOL_UNBLOCK, unblock, {{IdText(1), 0}})
+        .Step(1, M, VX_PROTOCOL_GIFT_SEND, Gift(1000000, 0, -1, 0), {{IdText(0), VXType_gift::kRecipientId}})
+        .Step(1, S, VX_PROTOCOL_MAIL_SEND, mail, {{IdText(1), 0}, {Number(1), 30}, {IdText(0), 84}});
+    seeds.emplace_back("blocks", s);
+  }
+  {
     Seed s(mixed);
     s.Step(0, G, VX_PROTOCOL_MINI_GAME_ROUND, Shoot(1))
         .Step(0, G, VX_PROTOCOL_MINI_GAME_SHOT, Shoot(0, 1))
@@ -675,6 +726,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w.Request(keep, id, payload.data(), payload.size());
     if (keep->logged_in) requesters.insert(keep->account);
     CheckOthers(db, before, requesters, id);
+    CheckBlocks(db, before, id);
     if (Refused(w, id)) CheckRefusal(db, before, requesters, id);
   }
   const tsrv::MoneyAudit audit = w.m().store.Audit();

@@ -78,6 +78,11 @@ enum : uint16_t {
   VX_PROTOCOL_GAME_RANKING = 219,
   VX_PROTOCOL_GAME_RESULT_CLOSE = 220,
   VX_PROTOCOL_TOURNAMENT_END = 221,
+
+  // The player's block list, on the player's own session (net/messages/VXBlockMessages.h).
+  VX_PROTOCOL_BLOCK = 230,
+  VX_PROTOCOL_UNBLOCK = 231,
+  VX_PROTOCOL_BLOCK_LIST = 232,
 };
 
 // The highest socket-level id; higher ids are application messages.
@@ -107,6 +112,15 @@ enum : int32_t {
   VX_SOCIAL_GIFT = 1,
   VX_SOCIAL_FRIEND = 2,
 };
+
+// Results of VX_PROTOCOL_BLOCK and VX_PROTOCOL_UNBLOCK.
+enum : int32_t {
+  VX_BLOCK_REFUSED = 0,    // no such account, oneself, or (unblock) not on the list
+  VX_BLOCK_DONE = 1,       // blocked (also when it already was) or unblocked
+  VX_BLOCK_LIST_FULL = 2,  // the list holds kBlockListMax accounts already
+};
+// The most accounts one block list holds.
+constexpr int32_t kBlockListMax = 500;
 
 // Kinds of VX_PROTOCOL_BONUS that the client shows.
 enum : int32_t {

@@ -9,6 +9,7 @@
 #include "CardTestUtil.h"
 #include "framework/Clock.h"
 #include "net/Packet.h"
+#include "net/messages/VXBlockMessages.h"
 #include "net/messages/VXGlobalMessages.h"
 #include "net/messages/VXLoginMessages.h"
 #include "net/messages/VXPlayerAction.h"
@@ -646,6 +647,95 @@ TEST_F(MessageTest, PlayerListsSkipBadSeatsAndRefuseBadCounts) {
     EXPECT_EQ(again->Read(*q), 0);
     EXPECT_EQ(again->entry_count, 0);
   }
+}
+
+TEST_F(MessageTest, BlockListMessagesRoundTrip) {
+  VXMsg_block_request block;
+  block.account_id = "100000000000002";
+  ExpectRoundTrip(block, 30);
+  VXMsg_unblock_request unblock;
+  unblock.account_id = "bot_00001";
+  ExpectRoundTrip(unblock, 30);
+  EXPECT_EQ(VXMsg_block_request::kId, VX_PROTOCOL_BLOCK);
+  EXPECT_EQ(VXMsg_unblock_request::kId, VX_PROTOCOL_UNBLOCK);
+
+  VXMsg_block_reply done;
+  done.result = VX_BLOCK_DONE;
+  done.player.SetAccountId("100000000000002");
+  done.player.SetNickname("สมศรี มีสุข");
+  ExpectRoundTrip(done, 4 + 80);
+  VXMsg_unblock_reply refused;
+  refused.player.SetAccountId("Q");
+  ExpectRoundTrip(refused, 4 + 80);
+
+  ExpectRoundTrip(VXMsg_block_list_request{}, 4);
+  VXMsg_block_list list;
+  list.total = 3;
+  list.first = 1;
+  list.entries.resize(2);
+  list.entries[0].SetAccountId("a1");
+  list.entries[0].SetNickname("Anong");
+  list.entries[1].SetAccountId("b2");
+  ExpectRoundTrip(list, 12 + 2 * 80);
+  ExpectRoundTrip(VXMsg_block_list{}, 12);
+}
+
+TEST(BlockRecords, TextsSitAtTheirOffsetsAndEndInsideTheirFields) {
+  VXType_blocked_player e;
+  e.SetAccountId("100000000000002");
+  e.SetNickname("Boon");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.raw)), "100000000000002");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.raw + 30)), "Boon");
+  // A nickname of 20 Thai characters (60 bytes) keeps 16 whole ones and its end.
+  std::string thai;
+  for (int i = 0; i < 20; ++i) thai += "ก";
+  e.SetNickname(thai);
+  EXPECT_EQ(e.Nickname(), thai.substr(0, 48));
+  EXPECT_EQ(e.raw[79], 0);
+  // A request's id longer than its field travels cut, and reads back terminated.
+  VXMsg_block_request req;
+  req.account_id = std::string(40, '7');
+  Packet p;
+  ASSERT_EQ(Build_Packet(req, p), 1);
+  VXMsg_block_request back;
+  ASSERT_EQ(back.Read(p), 1);
+  EXPECT_EQ(back.account_id, std::string(29, '7'));
+}
+
+TEST_F(MessageTest, BlockListPagesRefuseBadCounts) {
+  auto build = [](int32_t count, int entries) {
+    auto p = std::make_unique<Packet>(VX_PROTOCOL_BLOCK_LIST);
+    p->WriteInt32(500);
+    p->WriteInt32(0);
+    p->WriteInt32(count);
+    VXType_blocked_player e;
+    e.SetAccountId("x");
+    for (int i = 0; i < entries; ++i) p->WriteBytes(e.raw, e.kSize);
+    return p;
+  };
+  struct Case {
+    const char* what;
+    int32_t count;
+    int entries;
+    int ok;
+  } cases[] = {
+      {"a whole page", VXMsg_block_list::kPage, VXMsg_block_list::kPage, 1},
+      {"more than a page", VXMsg_block_list::kPage + 1, VXMsg_block_list::kPage + 1, 0},
+      {"a negative count", -1, 0, 0},
+      {"a count the payload does not hold", 3, 2, 0},
+      {"a huge count", INT32_MAX, 1, 0},
+  };
+  for (const Case& k : cases) {
+    auto p = build(k.count, k.entries);
+    VXMsg_block_list m;
+    EXPECT_EQ(m.Read(*p), k.ok) << k.what;
+    EXPECT_EQ(m.entries.size(), k.ok ? static_cast<size_t>(k.count) : 0u) << k.what;
+  }
+  // The writer refuses a page longer than kPage rather than send a list no reader takes.
+  VXMsg_block_list big;
+  big.entries.resize(VXMsg_block_list::kPage + 1);
+  Packet out;
+  EXPECT_EQ(Build_Packet(big, out), 0);
 }
 
 TEST(MessageFilter, OnlyTheStartingIdsPassBeforeTheTableIsReady) {
