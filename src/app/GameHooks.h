@@ -243,18 +243,6 @@ class IExchangeHooks {
   }
 };
 
-// Effects of global messages on the table-play mode and the mini-game.
-class IPlayHooks {
- public:
-  virtual ~IPlayHooks() = default;
-  // Adds one like to the named seated player.
-  virtual void AddLike(const char* name) { (void)name; }
-  // Puts the mini-game back to its first phase.
-  virtual void ResetMiniGame() {}
-  // The table appearance settings changed: the running table shows them at once.
-  virtual void ApplyTableLook() {}
-};
-
 struct GameHooks {
   IScreenHooks* screen = nullptr;
   ISplashHooks* splash = nullptr;
@@ -269,5 +257,4 @@ struct GameHooks {
   ISceneHooks* scenes = nullptr;
   IPlatformHooks* platform = nullptr;
   IExchangeHooks* exchanges = nullptr;
-  IPlayHooks* play = nullptr;
 };

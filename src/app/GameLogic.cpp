@@ -34,7 +34,6 @@ INoticeHooks g_null_notices;
 ISceneHooks g_null_scenes;
 IPlatformHooks g_null_platform;
 IExchangeHooks g_null_exchanges;
-IPlayHooks g_null_play;
 
 GameHooks Complete(const GameHooks& h) {
   GameHooks r = h;
@@ -51,7 +50,6 @@ GameHooks Complete(const GameHooks& h) {
   if (!r.scenes) r.scenes = &g_null_scenes;
   if (!r.platform) r.platform = &g_null_platform;
   if (!r.exchanges) r.exchanges = &g_null_exchanges;
-  if (!r.play) r.play = &g_null_play;
   return r;
 }
 

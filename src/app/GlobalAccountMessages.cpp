@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/AppChanges.h"
 #include "app/GameAfterFrame.h"
 #include "app/GameLogic.h"
 #include "app/GameSharedData.h"
@@ -140,7 +141,7 @@ bool MasterLogin(const GlobalContext& ctx, Packet& p, IGameSession* session) {
     d->m_unread_mail = unread;
     d->m_account_loaded = 1;
     d->CheckEmotionIndex();
-    ctx.Play().ResetMiniGame();
+    AppChanges::Post({AppChangeKind::kLoggedIn});  // the mini-game starts over
     if (returning) {
       if (local_registrations)
         d->LoadRegistrations();
@@ -379,7 +380,7 @@ GlobalOutcome OnServiceReply(const GlobalContext& ctx, Packet& p) {
         ctx.Banner(0, LangMessage(135));
       else
         ctx.Banner(0, FormatString(LangMessage(136), FormatNumber(cost).c_str()));
-      if (ctx.InPlayMode()) ctx.Play().AddLike(name.c_str());
+      if (ctx.InPlayMode()) AppChanges::Post({AppChangeKind::kLikeGiven, name.c_str()});
       ctx.Sync();
       break;
     }

@@ -44,7 +44,6 @@ struct GlobalContext {
   ISceneHooks& Scenes() const { return *hooks.scenes; }
   IPlatformHooks& Platform() const { return *hooks.platform; }
   IExchangeHooks& Exchanges() const { return *hooks.exchanges; }
-  IPlayHooks& Play() const { return *hooks.play; }
 
   bool HasMode() const;
   bool InPlayMode() const;

@@ -110,14 +110,6 @@ void ClientServiceHooks::Shutdown() {
   DestroyTableMode();
 }
 
-void ClientPlayHooks::AddLike(const char* name) { AddTableLike(name); }
-
-void ClientPlayHooks::ApplyTableLook() { ::ApplyTableLook(); }
-
-void ClientPlayHooks::ResetMiniGame() {
-  if (mini_game) mini_game->ResetMiniGame();
-}
-
 int ClientPlatformHooks::Execute(int command, int option1, int option2, const char* text1, const char* text2,
                                  int option3) {
   return Game_Interface_Execute(command, option1, option2, text1, text2, option3);
@@ -138,8 +130,6 @@ void ClientWiring::Install(GameLogic* logic) {
   hooks.notify = &notify;
   hooks.notices = &notify;
   hooks.sub_play = &sub_play;
-  play.mini_game = &sub_play;  // a new login puts the mini-game back to its start
-  hooks.play = &play;
   logic->SetHooks(hooks);
   logic->SetModes(GameModeLogin::Instance(), GameModeLobby::Instance(), TableMode());
   GLButton::SetClickSoundHook(&GameSoundHooks::PlayButtonClick);

@@ -62,15 +62,6 @@ class ClientServiceHooks : public IServiceHooks {
   void Shutdown() override;
 };
 
-// The effects of global messages and of the scenes on the running table.
-class ClientPlayHooks : public IPlayHooks {
- public:
-  void AddLike(const char* name) override;
-  void ApplyTableLook() override;
-  void ResetMiniGame() override;
-  IPlayHooks* mini_game = nullptr;  // the mini-game's own hooks
-};
-
 // Platform commands (open a page, quit, the updater).
 class ClientPlatformHooks : public IPlatformHooks {
  public:
@@ -86,7 +77,6 @@ struct ClientWiring {
   ServiceExchangeHooks exchanges;
   ClientServiceHooks services;
   ClientPlatformHooks platform;
-  ClientPlayHooks play;
   GameSoundHooks sound;
   GameSplashHooks splash;
   GameNotifyHooks notify;  // the notification layer and the notices it shows

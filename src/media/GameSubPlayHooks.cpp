@@ -51,6 +51,7 @@ void GameSubPlayHooks::Stop() {
 
 void GameSubPlayHooks::Shutdown() { GameSubPlay::DestroyInstance(); }
 
-void GameSubPlayHooks::ResetMiniGame() {
+void GameSubPlayHooks::OnAppChange(const AppChange& change) {
+  if (change.kind != AppChangeKind::kLoggedIn) return;
   if (GameSubPlay* g = GameSubPlay::InstanceIfAny()) g->Reset();
 }

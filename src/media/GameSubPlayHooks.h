@@ -1,12 +1,18 @@
 #pragma once
+#include "app/AppChanges.h"
 #include "app/GameHooks.h"
 
 // Installs the penalty-shoot mini-game as the game logic's sub-play layer: stepped every
 // frame, drawn and given input by the lobby and the table, stopped when the player
-// changes server. As the play hooks it puts the game back to its entry screen when a
-// new login arrives.
-class GameSubPlayHooks : public ILayerHooks, public IPlayHooks {
+// changes server. It puts the game back to its entry screen when a new login arrives
+// (it follows the app's change notices for as long as it exists).
+class GameSubPlayHooks : public ILayerHooks, private IAppChangeListener {
  public:
+  GameSubPlayHooks() { AppChanges::Subscribe(this); }
+  ~GameSubPlayHooks() override { AppChanges::Unsubscribe(this); }
+  GameSubPlayHooks(const GameSubPlayHooks&) = delete;
+  GameSubPlayHooks& operator=(const GameSubPlayHooks&) = delete;
+
   // ILayerHooks
   int Initialize() override;
   void FrameStep() override;
@@ -20,6 +26,7 @@ class GameSubPlayHooks : public ILayerHooks, public IPlayHooks {
   void Stop() override;
   void Shutdown() override;
 
-  // IPlayHooks
-  void ResetMiniGame() override;
+ private:
+  // A new login: the mini-game back to its first phase.
+  void OnAppChange(const AppChange& change) override;
 };

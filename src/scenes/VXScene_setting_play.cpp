@@ -1,6 +1,6 @@
 #include "scenes/VXScene_setting_play.h"
 
-#include "app/GameLogic.h"
+#include "app/AppChanges.h"
 #include "app/GameSharedData.h"
 #include "framework/Log.h"
 #include "gfx/GLSurface.h"
@@ -50,7 +50,7 @@ void VXScene_setting_play::ChooseCell(int cell) {
   d->SetTableIndex(cell % 2);
   d->SetTableColorIndex(cell / 2);
   Log(LOG_TRACE, "VXScene_setting_play::ChooseCell| table %d colour %d", d->m_table_index, d->m_table_color_index);
-  if (GameLogic* logic = GameLogic::InstanceIfAny()) logic->Hooks().play->ApplyTableLook();
+  AppChanges::Post({AppChangeKind::kTableLook});
 }
 
 void VXScene_setting_play::OnCellClick(int grid, int cell) {

@@ -3,7 +3,7 @@
 // music and vibration switches (as in the lobby's panel) and the table appearance, a
 // 2 x 2 grid of previews: the column is the layout ("table_index"), the row the colour
 // ("table_color_index"). A tap on a cell stores both and the running table shows them at
-// once (IPlayHooks::ApplyTableLook).
+// once (the table follows the app change notice kTableLook).
 //
 // The table shows it with its menu button.
 //

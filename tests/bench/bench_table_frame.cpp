@@ -33,7 +33,7 @@
 #include "gfx/GLFont.h"
 #include "gfx/GLSurface.h"
 #include "modes/play/GameModePlay.h"
-#include "modes/play/GameModePlayAnimations.h"
+#include "modes/play/TableViewAnimations.h"
 #include "render/SharedImageKit.h"
 #include "scenes/GameScene.h"
 #include "scenes/GameScene_manager.h"
@@ -97,7 +97,7 @@ GameVXPlayer* Seat(GameModePlay& play, int seat, const char* name) {
 
 // The busy table of the benchmark.
 void BuildTable(GameModePlay& play, std::vector<VXType_card*>& picked) {
-  play.layout = 0;
+  play.view.SetLayout(0);
   play.model.my_seat = 0;
   play.model.room.SetTableState(2);
   play.model.room.SetTurnSeconds(20);
@@ -121,7 +121,7 @@ void BuildTable(GameModePlay& play, std::vector<VXType_card*>& picked) {
         meld->Add_Card(c);
       }
     }
-    std::snprintf(play.chat_text[s], sizeof(play.chat_text[s]), "hello from seat %d", s);
+    std::snprintf(play.view.chat_text[s], sizeof(play.view.chat_text[s]), "hello from seat %d", s);
   }
   // Three cards picked up from the pile join the 13 hand cards: 16 in the own grid.
   for (int k = 0; k < 3; ++k) {
@@ -131,23 +131,23 @@ void BuildTable(GameModePlay& play, std::vector<VXType_card*>& picked) {
   play.model.players[0]->hand.At(2)->selected = 1;
   play.model.players[0]->hand.At(5)->usable = 1;
   for (int i = 0; i < 20; ++i) play.model.pile.Add_Card(NewCard((i * 7) % 52));
-  play.panel_state[1] = 1;
+  play.view.panel_state[1] = 1;
   play.pointer_x = 700;
   play.pointer_y = 600;
 }
 
 // Keeps the animated parts of the table playing, as a busy round does.
 void Animate(GameModePlay& play, uint32_t now) {
-  for (int s = 0; s < 4; ++s) play.chat_time[s] = now - 2000;
-  play.panel_time[1] = now - 1000;
-  GameModePlay::TableAnimations* a = play.m_draw.anis;
-  if (!a->first[1][0]->IsPlaying()) play.Ani_Action(2, 1, 3, 4);
-  if (!a->first[1][1]->IsPlaying()) play.Ani_Action(0, 1, -1, -1);
-  if (a->singles.GetCount() == 0) play.Ani_Attack(1, 3, 0);
-  if (!play.winner_active) play.Ani_Winner(2);
-  if (!a->end_move->IsPlaying()) play.Ani_End();
-  play.Ani_Gold_Coins(true);
-  play.Ani_Turn_Warning(true);
+  for (int s = 0; s < 4; ++s) play.view.chat_time[s] = now - 2000;
+  play.view.panel_time[1] = now - 1000;
+  TableView::Animations* a = play.view.Anis();
+  if (!a->first[1][0]->IsPlaying()) play.view.Ani_Action(2, 1, 3, 4);
+  if (!a->first[1][1]->IsPlaying()) play.view.Ani_Action(0, 1, -1, -1);
+  if (a->singles.GetCount() == 0) play.view.Ani_Attack(1, 3, 0);
+  if (!play.view.winner_active) play.view.Ani_Winner(2);
+  if (!a->end_move->IsPlaying()) play.view.Ani_End();
+  play.view.Ani_Gold_Coins(true);
+  play.view.Ani_Turn_Warning(true);
 }
 
 // The table's shop, built by the scene manager from the kit's art and shown (faded in);
@@ -175,7 +175,7 @@ void TableFrame(benchmark::State& state, bool with_popup) {
   }
   GameSharedData::Instance()->ResetDefaults();
   auto* play = new GameModePlay();
-  texrender::InFolder(kit.folder, [&] { play->LoadTableArt(); });
+  texrender::InFolder(kit.folder, [&] { play->view.LoadArt(); });
   std::vector<VXType_card*> picked;
   BuildTable(*play, picked);
   GameScene* popup = with_popup ? OpenPopup(kit.folder) : nullptr;
@@ -185,7 +185,7 @@ void TableFrame(benchmark::State& state, bool with_popup) {
   }
   auto frame = [&] {
     play->Update();
-    play->Ani_Update();
+    play->view.Ani_Update();
     play->Draw();
     if (popup) {
       popup->Update();
@@ -228,7 +228,7 @@ void TableFrame(benchmark::State& state, bool with_popup) {
     allocations += g_allocations.load() - a0;
     draws += g_draw_calls - d0;
     binds += g_binds - b0;
-    cards += static_cast<uint64_t>(play->drawn_cards);
+    cards += static_cast<uint64_t>(play->view.DrawnCards());
     ++frames;
     if (frame_us.size() < frame_us.capacity())
       frame_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
@@ -263,10 +263,10 @@ void TableFrame(benchmark::State& state, bool with_popup) {
   state.counters["allocations_per_frame"] = static_cast<double>(allocations) / n;
   state.counters["font_resizes_per_frame"] = font ? static_cast<double>(font->FtglResizeCount() - resizes0) / n : 0;
 
-  play->Ani_Stop_All();
+  play->view.Ani_Stop_All();
   play->model.players[0]->pickup.Clear(false);
   for (VXType_card* c : picked) delete c;
-  play->ReleaseTableArt();
+  play->view.ReleaseArt();
   delete play;
 }
 void BM_TableFrame(benchmark::State& state) { TableFrame(state, false); }

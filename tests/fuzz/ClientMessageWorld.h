@@ -267,12 +267,9 @@ class FuzzNotices : public INoticeHooks {
   void* confirm_context = nullptr;
 };
 
-// The table's and the mini-game's effects of global messages, and the local player's
-// refresh, wired as the program wires them.
-struct FuzzPlayHooks : IPlayHooks, IServiceHooks {
-  void AddLike(const char* name) override { GameModePlay::Instance()->Add_Like(name); }
-  void ResetMiniGame() override;
-  void ApplyTableLook() override { GameModePlay::Instance()->Apply_Table_Look(); }
+// The local player's refresh, wired as the program wires it (the table and the mini-game
+// follow the app's change notices by themselves).
+struct FuzzPlayHooks : IServiceHooks {
   void RefreshLocalPlayer() override { GameModePlay::Instance()->Refresh_Own_Profile(); }
 };
 

@@ -46,10 +46,6 @@
 
 namespace fuzz_client {
 
-void FuzzPlayHooks::ResetMiniGame() {
-  if (GameSubPlay* g = GameSubPlay::InstanceIfAny()) g->Reset();
-}
-
 namespace {
 
 using testing_support::g_fake_now;
@@ -172,7 +168,6 @@ class World : public ReplySource {
     h.notices = &m_notices;
     h.exchanges = &m_exchanges;
     h.platform = &m_platform;
-    h.play = &m_play_hooks;
     h.services = &m_play_hooks;
     h.sub_play = &m_sub_play;
     h.scenes = GameScene_manager::Get_Instance();
@@ -221,7 +216,7 @@ class World : public ReplySource {
     GameMode* first = mode == kSettingLogin   ? m_logic->LoginMode()
                       : mode == kSettingLobby ? m_logic->LobbyMode()
                                               : m_logic->PlayMode();
-    if (mode >= kSettingTableNoSeat) GameModePlay::Instance()->BuildAnimations();
+    if (mode >= kSettingTableNoSeat) GameModePlay::Instance()->view.BuildAnimations();
     m_logic->ChangeMode(first, 0, mode >= kSettingTableNoSeat ? -1 : 0);
     Tick(4);  // past the mode's start
     if (mode == kSettingTableNoSeat && variant) SeatTable(false, false);
@@ -487,8 +482,8 @@ class World : public ReplySource {
     CheckDeck(play->model.pile, "pile");
     CheckDeck(play->selection, "selection");
     Within(play->attach_target_count, 0, static_cast<long long>(std::size(play->attach_targets)), "attach targets");
-    Terminated(play->alert_text, sizeof(play->alert_text), "table alert text");
-    for (const auto& line : play->chat_text) Terminated(line, sizeof(line), "table chat text");
+    Terminated(play->view.alert_text, sizeof(play->view.alert_text), "table alert text");
+    for (const auto& line : play->view.chat_text) Terminated(line, sizeof(line), "table chat text");
     for (const GameVXPlayer* p : play->model.players) {
       if (!p) continue;
       CheckDeck(p->hand, "hand");

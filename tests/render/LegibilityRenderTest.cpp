@@ -305,7 +305,7 @@ TEST_F(LegibleScreens, TheInvitationPage) {
 
 TEST_F(LegibleScreens, TableWaitingInPlayAndResult) {
   auto* play = new GameModePlay();
-  texrender::InFolder(kit.folder, [&] { ASSERT_EQ(play->LoadTableArt(), 1); });
+  texrender::InFolder(kit.folder, [&] { ASSERT_EQ(play->view.LoadArt(), 1); });
   const char* names[4] = {"สมชาย", "Malee", "Own seat", "นิรันดร์"};
   auto seat_all = [&](int ready) {
     for (int s = 0; s < 4; ++s) {
@@ -351,16 +351,16 @@ TEST_F(LegibleScreens, TableWaitingInPlayAndResult) {
     play->model.result_total[s] = 30 - 15 * s;
     play->model.result_order[s] = s;
   }
-  play->panel_state[1] = 1;
-  play->panel_time[1] = GetTickMs() - 1000;
+  play->view.panel_state[1] = 1;
+  play->view.panel_time[1] = GetTickMs() - 1000;
   Check("table_result", [&] { play->Draw(); });
   play->model.room.SetTableState(4);
-  play->panel_state[1] = 0;
-  play->panel_state[2] = 1;
-  play->panel_time[2] = GetTickMs() - 1000;
+  play->view.panel_state[1] = 0;
+  play->view.panel_state[2] = 1;
+  play->view.panel_time[2] = GetTickMs() - 1000;
   Check("table_ranking", [&] { play->Draw(); });
 
-  play->ReleaseTableArt();
+  play->view.ReleaseArt();
   delete play;
   EXPECT_TRUE(failing.empty()) << failing.size() << " texts too faint:" << Report(failing);
 }

@@ -31,11 +31,11 @@ class TablePacketRender : public PlayFlowTest {
   void SetUp() override {
     if (!kit.loaded) GTEST_SKIP() << "no GL context or no generated art in this build folder";
     PlayFlowTest::SetUp();
-    texrender::InFolder(kit.folder, [this] { ASSERT_EQ(play.LoadTableArt(), 1); });
+    texrender::InFolder(kit.folder, [this] { ASSERT_EQ(play.view.LoadArt(), 1); });
   }
   void TearDown() override {
     if (!kit.loaded) return;
-    play.ReleaseTableArt();
+    play.view.ReleaseArt();
     PlayFlowTest::TearDown();
   }
   // Frames of 16 ms, each running Update as the main loop does.
@@ -63,15 +63,15 @@ TEST_F(TablePacketRender, TheDealShowsEachHandWhenItsFlightEnds) {
   for (int s = 1; s < 4; ++s)
     seats.push_back({s, MakePlayer(("bot" + std::to_string(s)).c_str(), s, 2, {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30})});
   Feed(GameStart(Status(2, 0, 1, 20, 23), std::move(seats), {33, 34}));
-  ASSERT_EQ(play.dealing, 1);
+  ASSERT_EQ(play.view.dealing, 1);
   GameVXPlayer* own = play.MyPlayer();
   ASSERT_NE(own, nullptr);
   Run(100);
   Frame early = DrawFrame();
   Save(early, "table_packets_dealing");
-  EXPECT_EQ(play.drawn_cards, 0) << "nothing dealt has landed yet";
+  EXPECT_EQ(play.view.DrawnCards(), 0) << "nothing dealt has landed yet";
   Run(2500);
-  EXPECT_EQ(play.dealing, 0) << "the deal ended";
+  EXPECT_EQ(play.view.dealing, 0) << "the deal ended";
   Frame dealt = DrawFrame();
   Save(dealt, "table_packets_dealt");
   for (int i = 0; i < own->hand.count; ++i) {
@@ -79,7 +79,7 @@ TEST_F(TablePacketRender, TheDealShowsEachHandWhenItsFlightEnds) {
     EXPECT_EQ(own->hand.At(i)->rect[1], 577) << i;
   }
   // 11 own cards, 3 x 11 backs, the pile's remaining card.
-  EXPECT_EQ(play.drawn_cards, 11 + 33 + 1);
+  EXPECT_EQ(play.view.DrawnCards(), 11 + 33 + 1);
   // The stock's count: 52 - 23 = 29, in yellow over the stack.
   const int top = 330 - (29 / 3);
   EXPECT_GT(CountIn(dealt, 292, top + 40, 332, top + 72, Yellowish), 15);

@@ -76,12 +76,12 @@ class TableRender : public ::testing::Test {
     if (!kit.loaded) GTEST_SKIP() << "no GL context or no generated art in this build folder";
     GameSharedData::Instance()->ResetDefaults();
     play = new GameModePlay();
-    texrender::InFolder(kit.folder, [this] { ASSERT_EQ(play->LoadTableArt(), 1); });
+    texrender::InFolder(kit.folder, [this] { ASSERT_EQ(play->view.LoadArt(), 1); });
     now = GetTickMs();
   }
   void TearDown() override {
     if (play) {
-      play->ReleaseTableArt();
+      play->view.ReleaseArt();
       delete play;
     }
     play = nullptr;
@@ -103,7 +103,7 @@ class TableRender : public ::testing::Test {
     for (int i = 0; i < n; ++i) deck.Add_Card(NewCard((first_code + i) % 52));
   }
   void Round(int layout, int my_seat) {
-    play->layout = layout;
+    play->view.SetLayout(layout);
     play->model.my_seat = my_seat;
     play->model.room.SetTableState(2);
     play->model.room.SetTurnSeconds(20);
@@ -161,7 +161,7 @@ TEST_F(TableRender, PileCardsKeepTheirRectanglesInBothLayouts) {
     EXPECT_EQ(RectOf(play->model.pile.At(4)), (Rect{ox + 132, oy, ox + 203, oy + 92})) << "layout " << layout;
   }
   // A selected card rises 20 units; the pointer's card is tinted.
-  play->layout = 0;
+  play->view.SetLayout(0);
   play->model.pile.At(1)->selected = 1;
   DrawFrame();
   EXPECT_EQ(RectOf(play->model.pile.At(1)), (Rect{453, 310, 486, 402}));
@@ -245,12 +245,12 @@ TEST_F(TableRender, MeldCardsSpreadByTheirCount) {
   for (const GameVXCardDeck* deck : {static_cast<const GameVXCardDeck*>(meld), static_cast<const GameVXCardDeck*>(three),
                                      static_cast<const GameVXCardDeck*>(&play->model.pile)})
     for (int i = 0; i < deck->count; ++i) {
-      ASSERT_TRUE(play->CardPosition(deck->At(i)->code, &x, &y)) << deck->At(i)->code;
+      ASSERT_TRUE(play->view.CardPosition(deck->At(i)->code, &x, &y)) << deck->At(i)->code;
       EXPECT_EQ(static_cast<int>(x), deck->At(i)->rect[0]) << deck->At(i)->code;
       EXPECT_EQ(static_cast<int>(y), deck->At(i)->rect[1]) << deck->At(i)->code;
     }
-  EXPECT_FALSE(play->CardPosition(30, &x, &y)) << "a card not on the table has no place";
-  EXPECT_FALSE(play->CardPosition(-1, &x, &y));
+  EXPECT_FALSE(play->view.CardPosition(30, &x, &y)) << "a card not on the table has no place";
+  EXPECT_FALSE(play->view.CardPosition(-1, &x, &y));
 }
 
 TEST_F(TableRender, TheTimerRingChangesInTheTurnsLastQuarter) {
@@ -265,7 +265,7 @@ TEST_F(TableRender, TheTimerRingChangesInTheTurnsLastQuarter) {
   Frame frames[2];
   for (int i = 0; i < 2; ++i) {
     own->seat.SetTurnStart(GetTickMs() - (20000 - cases[i].left_ms) + 300);
-    EXPECT_NEAR(play->SeatTimerFraction(own, GetTickMs()), cases[i].fraction, 0.03f);
+    EXPECT_NEAR(play->view.SeatTimerFraction(own, GetTickMs()), cases[i].fraction, 0.03f);
     frames[i] = DrawFrame();
   }
   Save(frames[0], "table_timer_04");
@@ -293,7 +293,7 @@ TEST_F(TableRender, TheTimerRingChangesInTheTurnsLastQuarter) {
   }
   // A turn limit of 0 gives an empty ring, not a division by zero.
   play->model.room.SetTurnSeconds(0);
-  EXPECT_EQ(play->SeatTimerFraction(top, GetTickMs()), 0.0f);
+  EXPECT_EQ(play->view.SeatTimerFraction(top, GetTickMs()), 0.0f);
   DrawFrame();
 }
 
@@ -354,12 +354,12 @@ TEST_F(TableRender, FourSeatsMidRoundWithMeldsAndALongPile) {
 TEST_F(TableRender, AlertLineShowsForTwoSeconds) {
   Round(0, 0);
   Seat(0, "Own");
-  CopyFixedText(play->alert_text, sizeof(play->alert_text), LangMessage(167));
-  play->alert_time = GetTickMs() - 500;
+  CopyFixedText(play->view.alert_text, sizeof(play->view.alert_text), LangMessage(167));
+  play->view.alert_time = GetTickMs() - 500;
   Frame shown = DrawFrame();
   Save(shown, "table_alert");
   EXPECT_GT(CountIn(shown, 400, 425, 880, 462, Reddish), 40) << "red text on the plate";
-  play->alert_time = GetTickMs() - 2100;
+  play->view.alert_time = GetTickMs() - 2100;
   Frame gone = DrawFrame();
   EXPECT_EQ(CountIn(gone, 400, 425, 880, 462, Reddish), 0);
 }
@@ -378,8 +378,8 @@ TEST_F(TableRender, ResultAndRankingPanels) {
     play->model.result_total[s] = 30 - 15 * s;
     play->model.result_order[s] = s;
   }
-  play->panel_state[1] = 1;
-  play->panel_time[1] = GetTickMs() - 1000;
+  play->view.panel_state[1] = 1;
+  play->view.panel_time[1] = GetTickMs() - 1000;
   Frame result = DrawFrame();
   Save(result, "table_result");
   // Each seated player's plate at its result anchor; the empty fourth seat has none.
@@ -391,9 +391,9 @@ TEST_F(TableRender, ResultAndRankingPanels) {
   EXPECT_GT(CountIn(result, 440 + 300, 435 + 5, 440 + 392, 435 + 40, Reddish), 10) << "the minus points";
 
   play->model.room.SetTableState(4);
-  play->panel_state[1] = 0;
-  play->panel_state[2] = 1;
-  play->panel_time[2] = GetTickMs() - 1000;
+  play->view.panel_state[1] = 0;
+  play->view.panel_state[2] = 1;
+  play->view.panel_time[2] = GetTickMs() - 1000;
   Frame ranking = DrawFrame();
   Save(ranking, "table_ranking");
   EXPECT_GT(Distance(Mean(ranking, 250, 60, 1000, 120), Mean(result, 250, 60, 1000, 120)), 30)
@@ -416,10 +416,10 @@ TEST_F(TableRender, HostileValuesFromTheWireDrawNothingOutOfRange) {
   other->status = 123456;
   other->seat.SetFirstCounter(4, -9);
   other->seat.SetSecondCounter(0, 100000);  // icon counts are capped
-  play->reaction[1].item = 99;
-  play->reaction[1].time = GetTickMs() - 100;
-  play->reaction[0].item = -4;
-  play->reaction[0].time = GetTickMs() - 100;
+  play->view.reaction[1].item = 99;
+  play->view.reaction[1].time = GetTickMs() - 100;
+  play->view.reaction[0].item = -4;
+  play->view.reaction[0].time = GetTickMs() - 100;
   play->model.turn.SetTurnSeat(7);
   play->model.turn.SetHostSeat(-2);
   play->model.result_order[0] = 9;
@@ -444,8 +444,8 @@ TEST_F(TableRender, HostileValuesFromTheWireDrawNothingOutOfRange) {
     play->model.tournament.SetTournamentId(tournament_id);
     for (int state : {0, 1, 2, 3, 4, 5, -9}) {
       play->model.room.SetTableState(state);
-      play->panel_state[1] = state == 3;
-      play->panel_state[2] = state == 4;
+      play->view.panel_state[1] = state == 3;
+      play->view.panel_state[2] = state == 4;
       DrawFrame();
     }
   }

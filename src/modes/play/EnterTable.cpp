@@ -30,7 +30,3 @@ GameMode* TableMode() { return GameModePlay::Instance(); }
 void DestroyTableMode() { GameModePlay::DestroyInstance(); }
 
 void RefreshOwnSeat() { GameModePlay::Instance()->Refresh_Own_Profile(); }
-
-void AddTableLike(const char* account_id) { GameModePlay::Instance()->Add_Like(account_id); }
-
-void ApplyTableLook() { GameModePlay::Instance()->Apply_Table_Look(); }

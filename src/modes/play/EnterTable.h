@@ -31,7 +31,3 @@ GameMode* TableMode();
 void DestroyTableMode();
 // The server changed the own account (money, items): the own seat shows it.
 void RefreshOwnSeat();
-// One more like for the seated player of that account id.
-void AddTableLike(const char* account_id);
-// The table look of the settings (layout, colour), at once.
-void ApplyTableLook();

@@ -1,5 +1,6 @@
 #include "modes/play/GameModePlay.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "app/GameLogic.h"
@@ -11,6 +12,7 @@
 #include "media/DXSoundManager.h"
 #include "net/IGameSession.h"
 #include "net/ServerInfo.h"
+#include "net/messages/VXItemRules.h"
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXTableMessages.h"
 #include "ui/ControlTrace.h"
@@ -76,10 +78,6 @@ constexpr bool IdsInOrder() {
 }
 static_assert(IdsInOrder(), "one row per control, in the order of GameModePlay::Control");
 
-// The waiting buttons' top-left corners in the two layouts: start and ready share one.
-constexpr int kWaitingX[2][3] = {{333, 593, 853}, {266, 526, 786}};
-constexpr int kWaitingY = 605;
-
 void SetEnabled(GLButton& b, bool enabled) {
   if (enabled) {
     if (b.State() == GLButton::kDisabled) b.SetState(GLButton::kNormal);
@@ -112,18 +110,110 @@ GameModePlay::GameModePlay() {
   action_buttons.Init();
   choice_buttons.Init();
   Create_Buttons();
+  view.SetControls(Controls());
+  AppChanges::Subscribe(this);
 }
 
 GameModePlay::~GameModePlay() {
+  AppChanges::Unsubscribe(this);
   Reset(3);
   ReleaseResources();
   model.SetCardsOwner(nullptr);
 }
 
-int GameModePlay::Relative(int seat) const {
-  if (seat < 0 || seat >= kSeats) return -1;
-  if (model.my_seat < 0 || model.my_seat >= kSeats) return seat;
-  return (seat - model.my_seat + kSeats) % kSeats;
+TableControls GameModePlay::Controls() {
+  TableControls c;
+  c.table = &m_screen;
+  c.emoticon = &btn_emoticon;
+  c.settings = &btn_settings;
+  c.card_order[0] = &btn_card_order[0];
+  c.card_order[1] = &btn_card_order[1];
+  c.change = &btn_change;
+  c.table_shop = &btn_table_shop;
+  c.start = &btn_start;
+  c.ready = &btn_ready;
+  c.change_room = &btn_change_room;
+  c.exit = &btn_exit;
+  GLButtonImage* action[9] = {&btn_down_first, &btn_down_more, &btn_attach,  &btn_throw, &btn_throw_last,
+                              &btn_knock_dark, &btn_confirm,   &btn_cancel,  &btn_end};
+  for (int i = 0; i < 9; ++i) c.action[i] = action[i];
+  for (int i = 0; i < 3; ++i) c.attach_target[i] = &btn_attach_target[i];
+  c.close_choice = &btn_close_choice;
+  return c;
+}
+
+// ---------------------------------------------------------------- what the view reads
+
+void GameModePlay::Pointer(int32_t* x, int32_t* y) const {
+  *x = pointer_x;
+  *y = pointer_y;
+}
+
+const VXType_card* GameModePlay::Dragged(int32_t* from_x, int32_t* from_y) const {
+  *from_x = drag_x;
+  *from_y = drag_y;
+  return drag_card;
+}
+
+GameVXPlayer* GameModePlay::StagedPlayer(int seat) const {
+  return model.staged.active ? model.staged.Player(seat) : nullptr;
+}
+
+const GameVXCardDeck* GameModePlay::StagedPile() const { return model.staged.active ? &model.staged.pile : nullptr; }
+
+int GameModePlay::AttachTargets(const TableAttachTarget** targets) const {
+  *targets = attach_targets;
+  return attach_target_count;
+}
+
+void GameModePlay::DrawOverlays() {
+  // The scene layer, then the mini-game unless a settings or shop scene is up.
+  m_scenes.Draw();
+  if (GameLogic* logic = Logic()) {
+    ISceneHooks* scenes = logic->Hooks().scenes;
+    if (!scenes->IsSceneShown(3) && !scenes->IsSceneShown(4) && !scenes->IsSceneShown(5))
+      logic->Hooks().sub_play->Draw();
+  }
+}
+
+int GameModePlay::Draw() {
+  // A scene covering the whole screen hides the table.
+  if (m_scenes.CoversMode()) {
+    m_scenes.Draw();
+    return 1;
+  }
+  view.Draw();
+  return 1;
+}
+
+// ---------------------------------------------------------------- changes of the app
+
+void GameModePlay::OnAppChange(const AppChange& change) {
+  switch (change.kind) {
+    case AppChangeKind::kLikeGiven: Add_Like(change.account_id); break;
+    case AppChangeKind::kTableLook: Apply_Table_Look(); break;
+    default: break;
+  }
+}
+
+void GameModePlay::Add_Like(const char* account_id) {
+  if (!account_id) return;
+  for (int s = 0; s < kSeats; ++s) {
+    GameVXPlayer* p = Player(s);
+    if (!p || strncmp(p->AccountId(), account_id, 30) != 0) continue;
+    int32_t likes = 0;
+    std::memcpy(&likes, p->profile + kUserLikes, 4);
+    if (likes < INT32_MAX) ++likes;
+    std::memcpy(p->profile + kUserLikes, &likes, 4);
+  }
+}
+
+void GameModePlay::Apply_Table_Look() {
+  const GameSharedData* d = GameSharedData::Instance();
+  // The colour is read by every frame; the layout moves the seats and the buttons.
+  if (!view.SetLayout(d->m_table_index == 1 ? 1 : 0)) return;
+  Place_Waiting_Buttons();
+  Log(LOG_TRACE, "GameModePlay::Apply_Table_Look| layout %d colour %d", view.Layout(), d->m_table_color_index);
 }
 
 // ---------------------------------------------------------------- buttons
@@ -156,18 +246,19 @@ void GameModePlay::Label_Buttons() {
 }
 
 void GameModePlay::Place_Waiting_Buttons() {
-  const int l = layout == 1 ? 1 : 0;
-  btn_start.MoveTo(kWaitingX[l][0], kWaitingY);
-  btn_ready.MoveTo(kWaitingX[l][0], kWaitingY);
-  btn_change_room.MoveTo(kWaitingX[l][1], kWaitingY);
-  btn_exit.MoveTo(kWaitingX[l][2], kWaitingY);
+  const TableLayoutPlacement& place = view.Placement();
+  const int y = static_cast<int>(place.waiting_y);
+  btn_start.MoveTo(static_cast<int>(place.waiting_x[0]), y);
+  btn_ready.MoveTo(static_cast<int>(place.waiting_x[0]), y);
+  btn_change_room.MoveTo(static_cast<int>(place.waiting_x[1]), y);
+  btn_exit.MoveTo(static_cast<int>(place.waiting_x[2]), y);
 }
 
 int GameModePlay::LoadResources() {
   if (m_loaded) return 1;
   m_loaded = 1;
   // The table art gives the buttons their pictures; their places and groups are set.
-  const int ok = LoadTableArt();
+  const int ok = view.LoadArt();
   Place_Waiting_Buttons();
   Label_Buttons();
   return ok;
@@ -176,7 +267,7 @@ int GameModePlay::LoadResources() {
 int GameModePlay::ReleaseResources() {
   if (!m_loaded) return 1;
   m_loaded = 0;
-  ReleaseTableArt();
+  view.ReleaseArt();
   return 1;
 }
 
@@ -217,15 +308,15 @@ void GameModePlay::Enter_Tournament_Table(const VXType_room_info& entered, const
 void GameModePlay::OnInit_Process() {
   Log(LOG_TRACE, "GameModePlay::OnInit_Process ...");
   m_start_logged = -1;
-  for (int i = 0; i < 3; ++i) {
-    panel_state[i] = 0;
-    panel_time[i] = 0;
+  for (int i = 0; i < TableView::kPanels; ++i) {
+    view.panel_state[i] = 0;
+    view.panel_time[i] = 0;
   }
   action_buttons.HideAll();
   choice_buttons.HideAll();
   attach_target_count = 0;
   const GameSharedData* d = GameSharedData::Instance();
-  layout = d->m_table_index == 1 ? 1 : 0;
+  view.SetLayout(d->m_table_index == 1 ? 1 : 0);
   Place_Waiting_Buttons();
   Label_Buttons();
   btn_change.m_hidden = 1;
@@ -261,14 +352,8 @@ int GameModePlay::Send_Table_Request_Mode0() {
 int GameModePlay::Update() {
   m_scenes.Update();
   const uint32_t now = GetTickMs();
-  for (int i = 0; i < 3; ++i) {
-    if (panel_state[i] == 2 && now - panel_time[i] > kPanelCloseMs) {
-      panel_state[i] = 0;
-      panel_time[i] = now;
-      if (i == 0) action_buttons.HideAll();
-    }
-  }
-  Ani_Update();
+  // The action panel's buttons go with the panel once it has closed.
+  if (view.Update(now) & 1) action_buttons.HideAll();
   ExpireRequests(now);
   sequencer.Process();
   Update_Turn_Warning(now);
@@ -303,23 +388,23 @@ int64_t GameModePlay::Own_Turn_Remaining(uint32_t now) const {
 int GameModePlay::Update_Turn_Warning(uint32_t now) {
   const bool own_turn = model.room.TableState() == 2 && MyPlayer() && model.turn.TurnSeat() == model.my_seat;
   if (!own_turn) {
-    if (!Ani_Turn_Warning_Running()) return 0;
-    Ani_Turn_Warning(false);
+    if (!view.Ani_Turn_Warning_Running()) return 0;
+    view.Ani_Turn_Warning(false);
     return -1;
   }
   const int64_t remaining = Own_Turn_Remaining(now);
   // Once running it plays on to the end of the turn, past 0 as well.
-  if (remaining > 0 && remaining < kTurnWarningMs && !Ani_Turn_Warning_Running()) {
-    Ani_Turn_Warning(true);
+  if (remaining > 0 && remaining < kTurnWarningMs && !view.Ani_Turn_Warning_Running()) {
+    view.Ani_Turn_Warning(true);
     return 1;
   }
   return 0;
 }
 
 void GameModePlay::Close() {
-  if (panel_state[0] == 1) return;
-  for (int i = 1; i < 3; ++i) {
-    if (panel_state[i] == 1) {
+  if (view.PanelState(0) == 1) return;
+  for (int i = 1; i < TableView::kPanels; ++i) {
+    if (view.PanelState(i) == 1) {
       Close_Panel(i);
       return;
     }
@@ -355,7 +440,7 @@ void GameModePlay::OnEnterKey() {
 
 void GameModePlay::BeforeCardsFreed() {
   // Animations may point at the cards of the hands, melds and pile about to go.
-  Ani_Stop_All();
+  view.Ani_Stop_All();
   drag_card = nullptr;
   selection.Clear(false);
 }
@@ -365,30 +450,18 @@ void GameModePlay::BeforeStagedCardsFreed() {
   selection.Clear(false);
 }
 
-void GameModePlay::Clear_Seat_Extras(int seat) {
-  if (seat < 0 || seat >= kSeats) return;
-  chat_text[seat][0] = 0;
-  chat_time[seat] = 0;
-  seat_fx[seat] = SeatFx();
-  reaction[seat] = Reaction();
-}
-
 void GameModePlay::Reset(int flags) {
   // The model stops the animations first: they may point at cards of the pile as well
   // as of the seats.
   model.Reset(flags);
   if ((flags & 1) || (flags & 8)) room_change_time = 0;
-  if ((flags & 2) || (flags & 8))
-    for (int s = 0; s < kSeats; ++s) Clear_Seat_Extras(s);
-  alert_text[0] = 0;
-  alert_time = 0;
+  view.Reset(flags);
   sequencer.Reset();
   sequencer.Clear_Tasks();
   drag_card = nullptr;
   selection.Clear(false);
   for (AttachTarget& t : attach_targets) t = AttachTarget();
   attach_target_count = 0;
-  dealing = 0;
 }
 
 void GameModePlay::Refresh_Own_Profile() {
@@ -411,20 +484,8 @@ void GameModePlay::Hide_Tournament_Scene() {
   if (GameMode* s = GameSceneLayer::Scene(kScenePlayTournament)) s->Show(0, 0);
 }
 
-void GameModePlay::Show_Panel(int i) {
-  if (i < 0 || i >= 3 || panel_state[i] == 1) return;
-  panel_state[i] = 1;
-  panel_time[i] = GetTickMs();
-}
-
-void GameModePlay::Close_Panel(int i) {
-  if (i < 0 || i >= 3 || panel_state[i] != 1) return;
-  panel_state[i] = 2;
-  panel_time[i] = GetTickMs();
-}
-
 void GameModePlay::Hide_Panels() {
-  for (int i = 0; i < 3; ++i) Close_Panel(i);
+  for (int i = 0; i < TableView::kPanels; ++i) Close_Panel(i);
 }
 
 void GameModePlay::Update_Start_Buttons() {
@@ -448,7 +509,7 @@ void GameModePlay::Update_Start_Buttons() {
           others, all_ready ? "all ready" : "not all ready");
     m_start_logged = shown;
     SetEnabled(btn_start, can_start);
-    if (can_start) Ani_Wait(0);
+    if (can_start) view.Ani_Wait(0);
   } else {
     btn_ready.m_hidden = 0;
     btn_start.m_hidden = 1;

@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
 
+#include "app/AppChanges.h"
 #include "app/GameMode.h"
 #include "app/Requests.h"
 #include "modes/play/GameModePlay_virtual.h"
 #include "modes/play/TableModel.h"
+#include "modes/play/TableView.h"
 #include "net/Packet.h"
 #include "net/messages/GameVXCardDeck.h"
 #include "net/messages/GameVXPlayer.h"
@@ -15,27 +17,27 @@
 #include "ui/GLAnimationSet.h"
 #include "ui/GLButtonImage.h"
 
-class GLTexture;
-class GLProgressTimer;
 class IGameSession;
 
 // The table screen. It hands the server's table events to its TableModel (the client's
-// copy of the table: seats, pile, room, turn and tournament records) and answers the
-// changes the model reports: it decides which buttons the player sees, plays the sounds
-// and animations, and turns the player's input into requests.
+// copy of the table: seats, pile, room, turn and tournament records) and passes the
+// changes the model reports to its TableView (the picture and the animations); it
+// decides which buttons the player sees, plays the sounds and turns the player's input
+// into requests.
 //
 // Seat indexes are the server's (0 to 3); for drawing a seat becomes a relative position,
-// 0 for the own seat (see Relative).
+// 0 for the own seat (TableView::Relative).
 //
-// The class is split by concern over several source files in modes/play/:
+// The table is split by concern over several source files in modes/play/:
 //   GameModePlay.cpp            life cycle, Update, Reset, panels, start buttons, leaving
 //   TableModel.h/.cpp           the table's state and the packets that change it
 //   GameModePlayEvents.cpp      the table events from the server (OnPacket): the model's
-//                               changes turned into sounds, animations and buttons
-//   GameModePlayDraw.cpp        drawing the table and storing each card's rectangle
-//   GameModePlayAnimations.h/.cpp  the table animations (card flights, seat effects)
+//                               changes turned into sounds, view changes and buttons
+//   TableView.h/.cpp            drawing the table and storing each card's rectangle
+//   TablePlacement.h            where the view puts things, per layout and seat
+//   TableViewAnimations.h/.cpp  the table animations (card flights, seat effects)
+//   TableViewArt.h              the table's picture slots
 //   GameModePlayMoves.cpp       the player's input, moves and their checks
-//   GameModePlayArt.h           the table's picture slots
 //   TableModelStaged.cpp        the knock mode's staged copy of the table (in the model)
 //   GameModePlay_virtual.h/.cpp the knock-mode sequencer: drives the staged copy, sends
 //                               its queue
@@ -47,7 +49,11 @@ class IGameSession;
 //
 // Threads: main thread only, like every mode. Packets reach OnPacket from the session's
 // dispatch on the main thread; the animations' end callbacks run inside Update.
-class GameModePlay : public GameMode, public RequestOwner, private ITableCardsOwner {
+class GameModePlay : public GameMode,
+                     public RequestOwner,
+                     private ITableCardsOwner,
+                     private ITableViewSource,
+                     private IAppChangeListener {
  public:
   static constexpr int kSeats = GameVXPlayer::kSeats;
 
@@ -83,8 +89,6 @@ class GameModePlay : public GameMode, public RequestOwner, private ITableCardsOw
   const char* RequestOwnerName() const override { return "GameModePlay"; }
   GameLogic* RequestLogic() const override { return Logic(); }
 
-  // Relative position of `seat` for drawing (0 = own seat); -1 for a seat outside 0..3.
-  int Relative(int seat) const;
   // The player on `seat`, null for an empty seat or an index outside 0..3.
   GameVXPlayer* Player(int seat) const { return model.Player(seat); }
   GameVXPlayer* MyPlayer() const { return model.MyPlayer(); }
@@ -95,9 +99,9 @@ class GameModePlay : public GameMode, public RequestOwner, private ITableCardsOw
   void Reset(int flags);
   void Show_Scene(int index);
   void Hide_Tournament_Scene();
-  void Show_Panel(int i);
+  void Show_Panel(int i) { view.ShowPanel(i); }
   void Hide_Panels();
-  void Close_Panel(int i);
+  void Close_Panel(int i) { view.ClosePanel(i); }
   void Update_Start_Buttons();
   // Refreshes which move buttons are shown and enabled; `clear` empties the selection.
   void Update_Action_Buttons(bool clear);
@@ -106,33 +110,13 @@ class GameModePlay : public GameMode, public RequestOwner, private ITableCardsOw
   void Alert(int text_id);
 
   // ---- the table ------------------------------------------------------------------
-  // The client's copy of the table; the screen's own state follows.
+  // The client's copy of the table, its picture; the screen's own state follows.
   TableModel model;
+  TableView view{model, *this};
   GameVXCardDeck selection;  // not owning: the cards gathered for the move being checked
-  struct AttachTarget {
-    int32_t seat = -1;
-    int32_t meld = -1;
-  };
+  using AttachTarget = TableAttachTarget;
   AttachTarget attach_targets[3];
   int32_t attach_target_count = 0;
-  char chat_text[kSeats][255] = {};
-  uint32_t chat_time[kSeats] = {};
-  struct SeatFx {
-    uint32_t frame_time = 0;
-    int32_t frame = 0;
-    int32_t advance = 0;
-  };
-  SeatFx seat_fx[kSeats];
-  struct Reaction {
-    uint32_t time = 0;
-    int32_t item = -1;
-  };
-  Reaction reaction[kSeats];
-  char alert_text[255] = {};
-  uint32_t alert_time = 0;
-  int32_t panel_state[3] = {};
-  uint32_t panel_time[3] = {};
-  int32_t layout = 0;
   GameModePlay_virtual sequencer{this};
 
   // ---- buttons ----------------------------------------------------------------------
@@ -155,11 +139,9 @@ class GameModePlay : public GameMode, public RequestOwner, private ITableCardsOw
   GLButtonImage btn_attach_target[3];
 
   // ---- table flow (GameModePlay.cpp, GameModePlayEvents.cpp) -------------------------
-  static constexpr uint32_t kPanelCloseMs = 249;      // a closing panel is gone after this
   static constexpr int64_t kTurnWarningMs = 11000;    // the own turn's last seconds
   static constexpr uint32_t kAccountRefreshAfterMs = 60000;
 
-  int32_t dealing = 0;
   uint32_t room_change_time = 0;
   // The buttons besides the table's own widget list (emoticon, settings, card order,
   // change, table shop), grouped by where they are drawn and when they take input:
@@ -213,10 +195,6 @@ class GameModePlay : public GameMode, public RequestOwner, private ITableCardsOw
   // Hands seat `seat`'s account block, the seat, the host flag and what the profile's
   // checks need of the table to the other-player profile, and shows it.
   void Open_Seat_Profile(int seat);
-  // One more like for the seated player whose account id is `account_id`.
-  void Add_Like(const char* account_id);
-  // The table appearance of the settings (layout and colour) at once.
-  void Apply_Table_Look();
   // The events, one handler each (OnPacket has checked the filter).
   void On_Tournament_Table(Packet& packet);
   void On_Room_Leave(Packet& packet);
@@ -237,101 +215,7 @@ class GameModePlay : public GameMode, public RequestOwner, private ITableCardsOw
   void On_Result_Close(Packet& packet);
   void On_Tournament_End(Packet& packet);
 
-  // ---- drawing and animations (GameModePlayDraw.cpp, GameModePlayAnimations.cpp) ------
-  // The table art, loaded by LoadResources and freed by ReleaseResources.
-  int LoadTableArt();
-  void ReleaseTableArt();
-  // Animation entry points. The caller changes the model first; an animation only hides
-  // what it shows (a card's anim_time, the dealing flag) until it ends, so a missing or
-  // stopped animation never leaves a card invisible.
-  void Ani_Update();                       // every frame from Update: advance, run ends
-  void Ani_Stop_All();                     // before players are deleted (217, leaving)
-  void Ani_Deal();                         // game start: cards fly to each seat
-  void Ani_Card_Flight(VXType_card* card, int seat);  // a drawn card, already in the hand
-  void Ani_Mission_Card();                 // the mission card taken from the pile
-  void Ani_Mission_Hit(int seat, int event, int carried, int seat2, int event2, int card_code);
-  void Ani_Attack(int attacker, int target, int item);  // target -1: every seat but the own
-  void Ani_Crown(int seat);
-  void Ani_Winner(int seat);               // banner and star particles
-  void Ani_Action(int seat_a, int event_b, int seat_c, int event_d);
-  void Ani_Card_Sweat(const VXType_card* card, int times);
-  void Ani_Light_Flash(const VXType_card* card);
-  void Ani_Own_Throw_Warning(int kind);    // 0 special card, 1 mission card
-  void Ani_Emoticon(int seat, int index, int variant);
-  void Ani_End();                          // the end move's animation
-  void Ani_Gold_Coins(bool on);
-  void Ani_Turn_Warning(bool on);
-  bool Ani_Turn_Warning_Running() const;
-  void Ani_Turn_Indicator();               // restart on a turn start
-  void Ani_Wait(int which);                // 0 start indicator, 1 "./raw/game_wait_2.png"
   int32_t pointer_x = -1, pointer_y = -1;  // last touch, for hover tints
-
-  // Table geometry. Anchor groups: 0 avatar (A), 1 melds (B), 2 result rows (C), 3 turn
-  // indicator (D); by relative seat 0 to 3 for the given layout. Outside the tables
-  // (group, seat or layout out of range) the origin.
-  struct TablePoint {
-    float x = 0.0f, y = 0.0f;
-  };
-  static TablePoint Anchor(int table_layout, int group, int relative);
-  // The anchor of a server seat (0 to 3) for the current layout.
-  TablePoint SeatAnchor(int group, int seat) const;
-  static TablePoint StockOrigin(int table_layout);
-  static TablePoint PileOrigin(int table_layout);
-  // Where the card `code` lies on the table (the pile, then every seat's melds; the
-  // staged copies in knock mode), by the drawing's geometry; false when it is not there.
-  bool CardPosition(int code, float* x, float* y) const;
-  // Top-left of meld `meld_index` of a seat laying `meld_count` melds.
-  TablePoint MeldOrigin(int seat, int meld_index, int meld_count) const;
-  // Left edge of card `i` of a pile of `n` cards laid from `origin_x`, and the step: 33
-  // units, squeezed so that the top card stays inside the screen.
-  static float PileStep(float origin_x, int n);
-  // Pitch of the own hand's rows: 70 units, closer for three rows or more so the last
-  // row stays where the second would be.
-  static float HandRowPitch(int rows);
-  // Offset of card `i` within a meld of `n` cards (own seat in layout 0: `own_wide`).
-  static float MeldCardOffset(int i, int n, bool own_wide);
-  // The seat timer's fraction (0..1) for `player` at `now`; 0 for a limit of 0.
-  float SeatTimerFraction(const GameVXPlayer* player, uint32_t now) const;
-
-  // Drawing state: the table textures, the timer ring and the animation objects, made by
-  // LoadTableArt and freed by ReleaseTableArt (or with the mode).
-  static constexpr int kArtSlots = 112;
-  struct TableAnimations;
-  struct TableDrawing {
-    TableDrawing() = default;
-    ~TableDrawing();
-    TableDrawing(const TableDrawing&) = delete;
-    TableDrawing& operator=(const TableDrawing&) = delete;
-    void Free();
-    GLTexture* art[kArtSlots] = {};
-    GLProgressTimer* ring = nullptr;
-    TableAnimations* anis = nullptr;
-  };
-  TableDrawing m_draw;
-  GLTexture* Art(int id) const { return id >= 0 && id < kArtSlots ? m_draw.art[id] : nullptr; }
-  uint32_t pulse_clock = 0;
-  uint32_t glow_clock = 0;
-  uint32_t winner_start = 0;
-  int32_t winner_seat = -1;
-  int32_t winner_active = 0;
-  uint32_t deal_end = 0;  // tick by which every dealt card is shown, whatever the animations do
-  // Cards drawn by the last Draw (the frame benchmark reports it).
-  int32_t drawn_cards = 0;
-  // The parts of a frame (GameModePlayDraw.cpp) and the animation objects' construction
-  // (GameModePlayAnimations.cpp).
-  void DrawSeats(uint32_t now);
-  void DrawCentre(uint32_t now);
-  void DrawHeaderAndWaiting(uint32_t now);
-  void DrawTournamentClock();
-  void DrawBalloonsAndBadges(uint32_t now);
-  void DrawWinsBadge(int32_t status, float x, float y, float scale);
-  void DrawResultPanel(uint32_t now);
-  void DrawRankingPanel(uint32_t now);
-  void DrawWinnerBanner(uint32_t now);
-  void BuildAnimations();
-  // The step after a special-card or mission flash: the mission badge for event 4, then
-  // the second seat's penalty animation.
-  void Ani_Mission_Final(int event, int carried, int seat2, int event2);
 
   // ---- moves and input (GameModePlayMoves.cpp) ---------------------------------------
   // A move result (216). Called by the events file for every 216, refused or not, with
@@ -405,12 +289,23 @@ class GameModePlay : public GameMode, public RequestOwner, private ITableCardsOw
   void BeforeCardsFreed() override;
   // Knock mode's copy is about to go: the dragged card and the selection may be its.
   void BeforeStagedCardsFreed() override;
-  // A seat's player parts arrived (206, 207, 217).
-  void On_Seat_Taken(const TableChange& change);
+  // What the view shows besides the model (ITableViewSource).
+  void Pointer(int32_t* x, int32_t* y) const override;
+  const VXType_card* Dragged(int32_t* from_x, int32_t* from_y) const override;
+  GameVXPlayer* StagedPlayer(int seat) const override;
+  const GameVXCardDeck* StagedPile() const override;
+  int AttachTargets(const TableAttachTarget** targets) const override;
+  void DrawOverlays() override;
+  // A like given to a seated player, a new login, the table look (IAppChangeListener).
+  void OnAppChange(const AppChange& change) override;
+  // One more like for the seated player whose account id is `account_id`.
+  void Add_Like(const char* account_id);
+  // The table appearance of the settings (layout and colour) at once.
+  void Apply_Table_Look();
+  // The view's picture of the buttons.
+  TableControls Controls();
   // A 216 the model did not apply: asks for the table again in the mode it names.
   void Ask_Table_Again(int32_t mode);
-  // Clears the chat line and the effects of a seat.
-  void Clear_Seat_Extras(int seat);
   void Create_Buttons();
   void Label_Buttons();
   // Asks for the whole table (206 mode 0); 0 when there is no table session.

@@ -90,13 +90,10 @@ int GameModePlay::OnPacket(Packet* packet) {
 
 // ---------------------------------------------------------------- seats
 
-void GameModePlay::On_Seat_Taken(const TableChange& change) {
-  if (change.a == 0 && change.seat >= 0 && change.seat < kSeats) seat_fx[change.seat].frame_time = GetTickMs();
-}
-
 void GameModePlay::On_Table_Info(Packet& packet) {
   TableChanges changes;
   if (!model.Apply(packet, &changes)) return;
+  view.OnChanges(changes);  // the seats' frames and extras, the coin over the stock
   const int32_t mode = changes.Find(TableChangeKind::kTableReplaced)->a;
   if (mode == 0) {
     sequencer.Reset();
@@ -105,13 +102,9 @@ void GameModePlay::On_Table_Info(Packet& packet) {
   GameLogic* logic = Logic();
   for (const TableChange& c : changes) {
     if (c.kind != TableChangeKind::kSeatTaken) continue;
-    On_Seat_Taken(c);
     if (mode == 0 && c.seat == model.my_seat && logic && logic->CurrentMode() == this)
       std::memcpy(GameSharedData::Instance()->m_user_info, Player(c.seat)->profile, kUserInfoSize);
   }
-  for (int s = 0; s < kSeats; ++s)
-    if (!model.players[s]) Clear_Seat_Extras(s);
-  if (model.room.TableState() == 2 && model.turn.Mission() < 1) Ani_Gold_Coins(true);
   Mark_Usable();
   Update_Start_Buttons();
   // A tournament table entered while its round is being played: the status popup shown
@@ -132,7 +125,7 @@ void GameModePlay::On_Table_Player(Packet& packet) {
   model.Apply(packet, &changes);
   const TableChange* taken = changes.Find(TableChangeKind::kSeatTaken);
   if (!taken) return;
-  On_Seat_Taken(*taken);
+  view.OnChanges(changes);
   Mark_Usable();
   Update_Start_Buttons();
   int32_t character = 0;
@@ -174,10 +167,8 @@ void GameModePlay::On_Table_Chat(Packet& packet) {
     Log(LOG_WARNING, "[WARNING]: GameModePlay::OnPacket| 208 seat %d dropped", msg.seat);
     return;
   }
-  std::memcpy(chat_text[msg.seat], msg.text, sizeof(chat_text[msg.seat]));
-  chat_text[msg.seat][sizeof(chat_text[msg.seat]) - 1] = 0;
-  chat_time[msg.seat] = GetTickMs();
-  Log(LOG_TRACE, "GameModePlay::OnPacket| 208 chat of seat %d, %zu bytes", msg.seat, strlen(chat_text[msg.seat]));
+  view.ShowChat(msg.seat, msg.text);
+  Log(LOG_TRACE, "GameModePlay::OnPacket| 208 chat of seat %d, %zu bytes", msg.seat, strlen(view.ChatText(msg.seat)));
 }
 
 void GameModePlay::On_Table_Emoticon(Packet& packet) {
@@ -189,7 +180,7 @@ void GameModePlay::On_Table_Emoticon(Packet& packet) {
         msg.emoticon, msg.variant);
     return;
   }
-  Ani_Emoticon(msg.seat, msg.emoticon, msg.variant);
+  view.Ani_Emoticon(msg.seat, msg.emoticon, msg.variant);
   Log(LOG_TRACE, "GameModePlay::OnPacket| 209 emoticon of seat %d: set %d, emotion %d", msg.seat, msg.emoticon,
       msg.variant);
 }
@@ -203,11 +194,7 @@ void GameModePlay::On_Item_Attack(Packet& packet) {
   Log(LOG_TRACE, "GameModePlay::OnPacket| 210 item %d from seat %d at seat %d, balance %lld", c->a, c->seat, c->b,
       static_cast<long long>(chips));
   if (c->seat == model.my_seat) GameSharedData::Instance()->SetUser64(kUserChips, chips);
-  if (c->b < 0) {
-    Ani_Attack(c->seat, -1, c->a);  // every seated player but the own seat
-  } else if (Player(c->b)) {
-    Ani_Attack(c->seat, c->b, c->a);
-  }
+  view.OnChanges(changes);  // the item's flight
 }
 
 void GameModePlay::On_Table_Report(Packet& packet) {
@@ -254,7 +241,7 @@ void GameModePlay::On_Game_Ready(Packet& packet) {
   model.Apply(packet, &changes);
   const TableChange* c = changes.Find(TableChangeKind::kSeatReady);
   if (!c) return;
-  Ani_Wait(1);
+  view.OnChanges(changes);
   Update_Start_Buttons();
   Log(LOG_TRACE, "GameModePlay::OnPacket| 214 seat %d ready", c->seat);
 }
@@ -267,8 +254,8 @@ void GameModePlay::On_Game_Turn(Packet& packet) {
   const int32_t seat = c->seat;
   const int32_t my_seat = model.my_seat;
   GameVXPlayer* p = Player(seat);
+  view.OnChanges(changes);  // the turn indicator starts again
   if (p) {
-    Ani_Turn_Indicator();
     if (seat != my_seat) {
       Play_Sound("./snd/snd_nextplayer.mp3");
     } else {
@@ -346,7 +333,7 @@ void GameModePlay::On_Player_Action(Packet& packet) {
       ev.card.code);
   const bool end = ev.action == VX_ACTION_END;
   if (end) {
-    Ani_Turn_Warning(false);
+    view.Ani_Turn_Warning(false);
     sequencer.Clear_Tasks();
   }
   On_Move_Result(packet);
@@ -359,12 +346,11 @@ void GameModePlay::On_Player_Action(Packet& packet) {
   if (ev.action == VX_ACTION_THROW && ev.round_end == 0 && ev.event == -1) {
     const int kind = Special_Warning_Kind(ev.card.code);
     if (kind >= 0) {
-      if (ev.seat == model.my_seat) Ani_Own_Throw_Warning(kind);
+      if (ev.seat == model.my_seat) view.Ani_Own_Throw_Warning(kind);
       const int at = model.pile.Index_Of(ev.card.code);
-      if (at >= 0) Ani_Card_Sweat(model.pile.cards[at], 5);
+      if (at >= 0) view.Ani_Card_Sweat(model.pile.cards[at], 5);
     }
   }
-  if (end) Ani_End();
 }
 
 void GameModePlay::On_Game_Start(Packet& packet) {
@@ -378,17 +364,10 @@ void GameModePlay::On_Game_Start(Packet& packet) {
   Show_Panel(0);
   TableChanges changes;
   model.Apply(packet, &changes);  // the seats go first (the animations stop with them)
-  Ani_Gold_Coins(false);
-  // The crown and the character frames of the last round's winner end with it.
-  for (SeatFx& fx : seat_fx) fx.advance = 0;
   attach_target_count = 0;
   choice_buttons.HideAll();
-  dealing = 1;
-  for (const TableChange& c : changes)
-    if (c.kind == TableChangeKind::kSeatTaken) On_Seat_Taken(c);
   Mark_Usable();
-  Ani_Mission_Card();
-  Ani_Deal();
+  view.OnChanges(changes);  // the deal, the mission card's flight
   char hand[GameVXCardDeck::kCapacity * 4 + 1] = {};
   if (const GameVXPlayer* me = MyPlayer()) CodesText(me->hand, hand, sizeof(hand));
   Log(LOG_TRACE, "GameModePlay::OnPacket| 217 game start: own seat %d, host %d, mission card %d, stock %d, hand %s",
@@ -399,27 +378,13 @@ void GameModePlay::On_Game_Result(Packet& packet) {
   sequencer.Reset();
   Update_Action_Buttons(true);
   Close_Panel(0);
-  Ani_Gold_Coins(false);
+  view.Ani_Gold_Coins(false);
   drag_card = nullptr;
   TableChanges changes;
   model.Apply(packet, &changes);
-  if (In_Tournament()) {
-    for (int s = 0; s < kSeats; ++s) {
-      const int32_t pos = model.result_rank[s];
-      if (pos < 0) continue;
-      if (pos == 0 || (model.tournament.Kind() >= 2 && pos < model.progress.AdvancePlaces())) seat_fx[s].advance = 1;
-    }
-  }
+  view.OnChanges(changes);  // the winner's crown and banner, the seats that advance
   Show_Panel(1);
   const TableChange* result = changes.Find(TableChangeKind::kResult);
-  const int32_t winner = result ? result->seat : -1;
-  if (winner >= 0) {
-    seat_fx[winner].advance = 1;
-    if (model.players[winner] && !model.turn.NoCrown()) {
-      Ani_Crown(winner);
-      Ani_Winner(winner);
-    }
-  }
   Log(LOG_TRACE, "GameModePlay::OnPacket| 218 result: winner seat %d, own seat %d", result ? result->a : -1,
       model.my_seat);
   for (int s = 0; s < kSeats; ++s) {

@@ -140,8 +140,7 @@ void GameModePlay::Play_Effect(int index) {
 }
 
 void GameModePlay::Alert(int text_id) {
-  std::snprintf(alert_text, sizeof(alert_text), "%s", LangMessage(text_id));
-  alert_time = GetTickMs();
+  view.ShowAlert(LangMessage(text_id));
   Log(LOG_TRACE, "GameModePlay::Alert %d", text_id);
 }
 
@@ -508,11 +507,10 @@ void GameModePlay::Room_Entered(const VXType_room_info& room_in, const uint8_t* 
 // ---- pointer input -----------------------------------------------------------------------
 
 int GameModePlay::Avatar_At(int x, int y) const {
-  const int l = layout == 1 ? 1 : 0;
   for (int s = 0; s < kSeats; ++s) {
-    const int r = Relative(s);
+    const int r = view.Relative(s);
     if (!model.players[s] || r < 0) continue;
-    const TablePoint a = Anchor(l, 0, r);
+    const TablePoint a = TableView::Anchor(view.Layout(), 0, r);
     const int ax = static_cast<int>(a.x), ay = static_cast<int>(a.y);
     if (Inside(x, y, ax, ay, ax + kAvatarSize, ay + kAvatarSize)) return s;
   }
@@ -585,7 +583,7 @@ ILayerHooks* Mini_Game(GameMode* mode) {
 // panel while it is shown, the waiting buttons before a round, then the table's own.
 int GameModePlay::Dispatch_Buttons(int (EventCtrlGroup::*dispatch)(int, int, int), int a, int x, int y) {
   if (attach_target_count > 0 && (choice_buttons.*dispatch)(a, x, y)) return 1;
-  if (panel_state[0] == 1 && (action_buttons.*dispatch)(a, x, y)) return 1;
+  if (view.PanelState(0) == 1 && (action_buttons.*dispatch)(a, x, y)) return 1;
   if (Waiting() && (waiting_buttons.*dispatch)(a, x, y)) return 1;
   return (m_screen.*dispatch)(a, x, y);
 }
@@ -636,7 +634,7 @@ int GameModePlay::OnTouchUp(int button, int x, int y) {
     drag_card = nullptr;
     return 1;
   }
-  const int* stock = kStockRect[layout == 1 ? 1 : 0];
+  const int* stock = kStockRect[view.Layout()];
   if (Inside(x, y, stock[0], stock[1], stock[2], stock[3]) && Can_Draw()) {
     Draw_From_Stock();
     return 1;
@@ -737,6 +735,7 @@ void GameModePlay::Ask_Table_Again(int32_t mode) {
 void GameModePlay::On_Move_Result(Packet& packet) {
   TableChanges changes;
   model.Apply(packet, &changes);
+  view.OnChanges(changes);  // a drawn card's flight, the end move's animation
   VXMsg_player_action_event ev;
   const int whole = ev.Read(packet);
   packet.read_pos = 0;
@@ -757,7 +756,6 @@ void GameModePlay::On_Move_Result(Packet& packet) {
     switch (change.kind) {
       case TableChangeKind::kCardDrawn:
         Play_Effect(kSndCardTable);
-        Ani_Card_Flight(change.card, ev.seat);
         if (own) {
           model.pile.Clear_Selection();
           Mark_Usable();
@@ -775,11 +773,11 @@ void GameModePlay::On_Move_Result(Packet& packet) {
         // The mission value stays in the turn record: the mission animation only hides
         // it while it runs, so the table is right with or without the animation.
         if (ev.mission_event != -1)
-          Ani_Mission_Hit(ev.seat, ev.mission_event, ev.mission_value, mission_seat, -1, model.mission_card);
+          view.Ani_Mission_Hit(ev.seat, ev.mission_event, ev.mission_value, mission_seat, -1, model.mission_card);
         else if (ev.card0_event != -1)
-          Ani_Mission_Hit(ev.seat, ev.card0_event, 0, card0_seat, 4, 0);
+          view.Ani_Mission_Hit(ev.seat, ev.card0_event, 0, card0_seat, 4, 0);
         else if (ev.card49_event != -1)
-          Ani_Mission_Hit(ev.seat, ev.card49_event, 0, card49_seat, 4, 49);
+          view.Ani_Mission_Hit(ev.seat, ev.card49_event, 0, card49_seat, 4, 49);
         if (own) {
           p->hand.Clear_Selection();
           selection.Clear(false);
@@ -790,7 +788,7 @@ void GameModePlay::On_Move_Result(Packet& packet) {
       case TableChangeKind::kCardsAttached:
         Play_Effect(kSndPakCard);
         if (ev.event == 5 || ev.event == 6)
-          Ani_Mission_Hit(ev.seat, ev.event, 0, ev.flagged_seat, 5, ev.event == 5 ? 0 : 49);
+          view.Ani_Mission_Hit(ev.seat, ev.event, 0, ev.flagged_seat, 5, ev.event == 5 ? 0 : 49);
         if (own) {
           p->hand.Clear_Selection();
           selection.Clear(false);
@@ -802,20 +800,20 @@ void GameModePlay::On_Move_Result(Packet& packet) {
         if (!ev.round_end) {
           Play_Effect(kSndLayCard);
           if (ev.event != -1) {
-            Ani_Action(ev.seat, ev.event, -1, -1);
-            if ((ev.event == 1 || ev.event == 2) && c) Ani_Card_Sweat(c, 1);
+            view.Ani_Action(ev.seat, ev.event, -1, -1);
+            if ((ev.event == 1 || ev.event == 2) && c) view.Ani_Card_Sweat(c, 1);
           } else if (c) {
             // The special-card warning: does this card open a way to a special or the
             // mission card that nobody has laid yet?
             const int kind = Special_Warning_Kind(c->code);
             if (kind >= 0) {
-              if (own) Ani_Own_Throw_Warning(kind);
-              Ani_Card_Sweat(c, 5);
+              if (own) view.Ani_Own_Throw_Warning(kind);
+              view.Ani_Card_Sweat(c, 5);
             }
           }
         } else {
           Play_Effect(kSndEndCard);
-          if (c) Ani_Light_Flash(c);
+          if (c) view.Ani_Light_Flash(c);
         }
         if (own) Mark_Usable();
         break;
@@ -845,26 +843,4 @@ void GameModePlay::Open_Seat_Profile(int seat) {
   // The own seat opens the own profile (the profile scene hands it over).
   Log(LOG_TRACE, "GameModePlay::Show_Scene ... %d", kSceneProfilePlayer);
   if (GameLogic* logic = Logic(); logic && logic->Hooks().scenes) ShowSceneWith<kSceneProfilePlayer>(*logic->Hooks().scenes, t);
-}
-
-void GameModePlay::Add_Like(const char* account_id) {
-  if (!account_id) return;
-  for (int s = 0; s < kSeats; ++s) {
-    GameVXPlayer* p = Player(s);
-    if (!p || strncmp(p->AccountId(), account_id, 30) != 0) continue;
-    int32_t likes = 0;
-    std::memcpy(&likes, p->profile + kUserLikes, 4);
-    if (likes < INT32_MAX) ++likes;
-    std::memcpy(p->profile + kUserLikes, &likes, 4);
-  }
-}
-
-void GameModePlay::Apply_Table_Look() {
-  const GameSharedData* d = GameSharedData::Instance();
-  const int32_t wanted = d->m_table_index == 1 ? 1 : 0;
-  // The colour is read by every frame; the layout moves the seats and the buttons.
-  if (wanted == layout) return;
-  layout = wanted;
-  Place_Waiting_Buttons();
-  Log(LOG_TRACE, "GameModePlay::Apply_Table_Look| layout %d colour %d", layout, d->m_table_color_index);
 }

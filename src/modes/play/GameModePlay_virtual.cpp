@@ -59,7 +59,7 @@ int GameModePlay_virtual::RunTask() {
   if (!first) return 0;
   model->Unstage();
   Refresh_Buttons(true);
-  if (m_owner && m_owner->panel_state[0] == 1) m_owner->Close_Panel(0);
+  if (m_owner) m_owner->Close_Panel(0);  // only a shown panel closes
   Send_Queued(first);
   Log(LOG_TRACE, "GameModePlay_virtual::Process .............(%d)", m_tasks.GetCount());
   last_send = GetTickMs();

@@ -1,7 +1,7 @@
 #include "modes/play/VXAniCard.h"
 
 #include "framework/Clock.h"
-#include "modes/play/GameModePlay.h"
+#include "modes/play/TableView.h"
 
 namespace {
 // The record of `code` in the hand or the picked-up cards of `player`, null when gone.
@@ -16,7 +16,7 @@ VXType_card* FindHeld(GameVXPlayer* player, int32_t code) {
 
 void VXAniCard::OnStop() {
   if (!m_mode) return;
-  VXType_card* card = FindHeld(m_mode->Player(m_seat), m_code);
+  VXType_card* card = FindHeld(m_mode->Model().Player(m_seat), m_code);
   if (!card) return;
   const uint32_t now = GetTickMs();
   // Only a card still hidden for this flight is shown early; a later change keeps its own time.

@@ -3,7 +3,7 @@
 
 #include "ui/GLAnimation.h"
 
-class GameModePlay;
+class TableView;
 
 // The flight of a drawn card from the stock to a seat. The card is already in that
 // seat's hand (the table changes first) and hidden by its future `anim_time`; the end
@@ -12,14 +12,14 @@ class GameModePlay;
 // on) while the card flies leaves nothing behind to free. Main thread only.
 class VXAniCard : public GLAnimation {
  public:
-  VXAniCard(GameModePlay* mode, int seat, int32_t code) : m_mode(mode), m_seat(seat), m_code(code) {}
+  VXAniCard(TableView* mode, int seat, int32_t code) : m_mode(mode), m_seat(seat), m_code(code) {}
   void OnStop() override;
 
   int seat() const { return m_seat; }
   int32_t code() const { return m_code; }
 
  private:
-  GameModePlay* m_mode;
+  TableView* m_mode;
   int m_seat;
   int32_t m_code;
 };

@@ -1,7 +1,7 @@
 #pragma once
 #include "ui/GLAnimation.h"
 
-class GameModePlay;
+class TableView;
 
 // The gold flash over a special card (or the mission card) that a seat used. It carries
 // the acting seat and its event, a value for the final step and a second seat with its
@@ -11,11 +11,11 @@ class GameModePlay;
 // thread only.
 class VXAniMissionCard : public GLAnimation {
  public:
-  VXAniMissionCard(GameModePlay* mode, int seat, int event, int carried, int seat2, int event2)
+  VXAniMissionCard(TableView* mode, int seat, int event, int carried, int seat2, int event2)
       : m_mode(mode), m_seat(seat), m_event(event), m_carried(carried), m_seat2(seat2), m_event2(event2) {}
   void OnStop() override;
 
  private:
-  GameModePlay* m_mode;
+  TableView* m_mode;
   int m_seat, m_event, m_carried, m_seat2, m_event2;
 };

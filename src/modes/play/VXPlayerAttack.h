@@ -1,7 +1,7 @@
 #pragma once
 #include "ui/GLAnimation.h"
 
-class GameModePlay;
+class TableView;
 
 // An item thrown from one seat's avatar to another's. For items 0 to 7 the target keeps
 // the item's mark over its avatar: the mark is set when the flight is built, with the
@@ -10,13 +10,13 @@ class GameModePlay;
 class VXPlayerAttack : public GLAnimation {
  public:
   static constexpr int kMarkedItems = 8;
-  VXPlayerAttack(GameModePlay* mode, int attacker, int target, int item)
+  VXPlayerAttack(TableView* mode, int attacker, int target, int item)
       : m_mode(mode), m_attacker(attacker), m_target(target), m_item(item) {}
   void OnStop() override;
   int target() const { return m_target; }
   int item() const { return m_item; }
 
  private:
-  GameModePlay* m_mode;
+  TableView* m_mode;
   int m_attacker, m_target, m_item;
 };

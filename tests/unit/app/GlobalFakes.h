@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/AppChanges.h"
 #include "app/GameHooks.h"
 #include "net/IGameSession.h"
 
@@ -190,9 +191,20 @@ struct ExchangeRecorder : IExchangeHooks {
   std::vector<ReplyHandler> handlers;
 };
 
-struct PlayRecorder : IPlayHooks {
-  void AddLike(const char* name) override { likes.push_back(name); }
-  void ResetMiniGame() override { ++mini_game_resets; }
+// The app's change notices the table and the mini-game follow, recorded while it exists.
+struct PlayRecorder : IAppChangeListener {
+  PlayRecorder() { AppChanges::Subscribe(this); }
+  ~PlayRecorder() override { AppChanges::Unsubscribe(this); }
+  PlayRecorder(const PlayRecorder&) = delete;
+  PlayRecorder& operator=(const PlayRecorder&) = delete;
+  void OnAppChange(const AppChange& change) override {
+    if (change.kind == AppChangeKind::kLikeGiven) likes.push_back(change.account_id ? change.account_id : "");
+    if (change.kind == AppChangeKind::kLoggedIn) ++mini_game_resets;
+  }
+  void Clear() {
+    likes.clear();
+    mini_game_resets = 0;
+  }
   std::vector<std::string> likes;
   int mini_game_resets = 0;
 };

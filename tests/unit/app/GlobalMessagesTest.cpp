@@ -52,7 +52,7 @@ class GlobalMessagesTest : public ::testing::Test {
     scenes = SceneRecorder();
     platform = PlatformRecorder();
     exchanges = ExchangeRecorder();
-    play_hooks = PlayRecorder();
+    play_hooks.Clear();
     for (RecordingMode* m : {&login, &lobby, &play}) m->Cleanup();
     g_fake_now = 50000;
     SetTickSource(&FakeNow);
@@ -66,7 +66,6 @@ class GlobalMessagesTest : public ::testing::Test {
     h.scenes = &scenes;
     h.platform = &platform;
     h.exchanges = &exchanges;
-    h.play = &play_hooks;
     logic->SetHooks(h);
     logic->SetModes(&login, &lobby, &play);
     for (int i = 0; i < 4; ++i) logic->m_sessions[i] = sessions[i] = new FakeSession(i);

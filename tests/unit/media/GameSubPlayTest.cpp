@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "app/AppChanges.h"
 #include "app/GameLogic.h"
 #include "app/GameSharedData.h"
 #include "app/LanguageMessages.h"
 #include "app/VXSceneIds.h"
 #include "framework/Clock.h"
 #include "media/GameSharedImage.h"
+#include "media/GameSubPlayHooks.h"
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXType_user_info.h"
 #include "unit/app/GameLogicFixture.h"
@@ -357,7 +359,12 @@ TEST_F(GameSubPlayTest, StartWithoutCouponsOpensTheShopAndOfflineClicksSendNothi
   sessions[1]->connected = true;
   Click(game->m_start_button);
   ASSERT_EQ(Sent().size(), 1u);
-  game->Reset();  // a new login meanwhile
+  {
+    // A new login meanwhile: the mini-game's hooks, as the program installs them, follow
+    // the login notice and put the game back to its start.
+    GameSubPlayHooks hooks;
+    AppChanges::Post({AppChangeKind::kLoggedIn});
+  }
   AnswerRound(1, State(kShootStepStart, 1));
   Run(500);
   EXPECT_EQ(game->Phase(), GameSubPlay::kPhaseEntry) << "the old request's reply is dropped";

@@ -1,5 +1,6 @@
 // The table flow driven by real packets: entering, waiting, the round's events, the
 // panels, the turn-time warning, leaving and a lost connection.
+#include "app/AppChanges.h"
 #include "app/VXProfileTarget.h"
 #include "net/messages/VXItemRules.h"
 #include "unit/play/PlayFlowFixture.h"
@@ -23,7 +24,7 @@ TEST_F(PlayFlowTest, EnteringATableAsksForTheWholeTableAndStartsTheMusic) {
   ASSERT_EQ(SentCount(VX_PROTOCOL_TABLE_INFO), 1);
   EXPECT_EQ(SentInt(Sent().back(), 0), 0) << "mode 0: the whole table";
   EXPECT_TRUE(log.Has("GameModePlay::OnInit_Process ..."));
-  EXPECT_EQ(play.layout, 1);
+  EXPECT_EQ(play.view.Layout(), 1);
   EXPECT_EQ(play.btn_start.GetFrameRect().left, 266) << "the waiting buttons follow the layout";
   EXPECT_EQ(play.btn_exit.GetFrameRect().left, 786);
   EXPECT_TRUE(play.btn_change.m_hidden);
@@ -78,22 +79,22 @@ TEST_F(PlayFlowTest, EventsBeforeTheFirstTableInformationAreDropped) {
   Build_Packet(chat, p);
   Feed(p);
   EXPECT_EQ(play.model.turn.TurnSeat(), -1) << "a 215 that came first changes nothing";
-  EXPECT_EQ(play.chat_text[1][0], 0);
+  EXPECT_EQ(play.view.chat_text[1][0], 0);
   EXPECT_EQ(play.model.table_ready, 0);
 
   SeatTable(0, 0, {{1, 0}});
   EXPECT_EQ(play.model.table_ready, 1);
   Feed(p);
-  EXPECT_STREQ(play.chat_text[1], "hello");
-  EXPECT_EQ(play.chat_time[1], g_fake_now);
+  EXPECT_STREQ(play.view.chat_text[1], "hello");
+  EXPECT_EQ(play.view.chat_time[1], g_fake_now);
 }
 
 TEST_F(PlayFlowTest, TableInformationInModeZeroRemovesPlayersNoLongerListedAndFindsTheOwnSeat) {
   SeatTable(2, 2, {{0, 1}, {1, 0}, {3, 1}});
   EXPECT_EQ(play.model.my_seat, 2);
   for (int s = 0; s < 4; ++s) EXPECT_NE(play.model.players[s], nullptr) << s;
-  std::strcpy(play.chat_text[1], "left");
-  play.chat_time[1] = 5;
+  std::strcpy(play.view.chat_text[1], "left");
+  play.view.chat_time[1] = 5;
 
   std::vector<SeatSpec> seats;
   seats.push_back({3, MakePlayer("bot3", 3, 1, {})});
@@ -103,8 +104,8 @@ TEST_F(PlayFlowTest, TableInformationInModeZeroRemovesPlayersNoLongerListedAndFi
   EXPECT_EQ(play.model.players[1], nullptr);
   ASSERT_NE(play.model.players[3], nullptr);
   EXPECT_EQ(play.model.my_seat, 2);
-  EXPECT_EQ(play.chat_text[1][0], 0) << "an emptied seat loses its chat line";
-  EXPECT_EQ(play.chat_time[1], 0u);
+  EXPECT_EQ(play.view.chat_text[1][0], 0) << "an emptied seat loses its chat line";
+  EXPECT_EQ(play.view.chat_time[1], 0u);
 }
 
 TEST_F(PlayFlowTest, LaterTableInformationUpdatesExistingSeatsOnly) {
@@ -210,7 +211,7 @@ TEST_F(PlayFlowTest, TurnWarningRunsOnlyInTheLastSecondsOfTheOwnTurn) {
 
 TEST_F(PlayFlowTest, GameStartTakesTheMissionCardFromThePileAndClearsTheLastWinnersMarks) {
   SeatTable(0, 0, {{1, 1}});
-  play.seat_fx[1].advance = 1;
+  play.view.seat_fx[1].advance = 1;
   play.model.last_throw.active = 1;
   play.model.last_throw.card = 7;
   StartRound({5, 6, 7}, 0, {44, 30, 31});
@@ -219,11 +220,11 @@ TEST_F(PlayFlowTest, GameStartTakesTheMissionCardFromThePileAndClearsTheLastWinn
   EXPECT_EQ(play.model.pile.cards[0]->code, 30);
   EXPECT_EQ(play.model.my_seat, 0);
   EXPECT_EQ(play.model.room.TableState(), 2);
-  for (int s = 0; s < 4; ++s) EXPECT_EQ(play.seat_fx[s].advance, 0) << s;
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(play.view.seat_fx[s].advance, 0) << s;
   EXPECT_EQ(play.model.last_throw.active, 0);
   EXPECT_EQ(play.model.last_throw.card, 13);
   EXPECT_EQ(play.model.last_throw.thrower, -1);
-  EXPECT_EQ(play.panel_state[0], 1) << "the action panel opens";
+  EXPECT_EQ(play.view.panel_state[0], 1) << "the action panel opens";
   EXPECT_EQ(Played("./snd/snd_game_start.mp3"), 1);
   EXPECT_EQ(Played("./snd/snd_shuffle_card.mp3"), 1);
 }
@@ -232,10 +233,10 @@ TEST_F(PlayFlowTest, OwnTurnStartSoundsAndOffersTheCardChangeOnlyWhenItMay) {
   StartRound({5, 6, 7}, 1);
   int32_t one = 1;
   std::memcpy(play.model.players[0]->profile + 228, &one, 4);
-  play.panel_state[1] = 1;
+  play.view.panel_state[1] = 1;
   Feed(Turn(Status(2, 0, 0), 0));
   EXPECT_EQ(Played("./snd/snd_myturn.mp3"), 1);
-  EXPECT_EQ(play.panel_state[1], 2) << "the result panel closes";
+  EXPECT_EQ(play.view.panel_state[1], 2) << "the result panel closes";
   EXPECT_FALSE(play.btn_change.m_hidden);
 
   Feed(Turn(Status(2, 0, 1), 1));
@@ -277,7 +278,7 @@ TEST_F(PlayFlowTest, TheOwnTurnAsTheKnockSeatStartsTheForcedKnock) {
   Feed(Turn(own, 0));
   EXPECT_EQ(play.model.staged.active, 1);
   EXPECT_EQ(play.model.staged.variant, 1);
-  EXPECT_EQ(play.panel_state[0], 1);
+  EXPECT_EQ(play.view.panel_state[0], 1);
 }
 
 TEST_F(PlayFlowTest, ResultRankingAndCloseWalkThePanels) {
@@ -305,8 +306,8 @@ TEST_F(PlayFlowTest, ResultRankingAndCloseWalkThePanels) {
   Build_Packet(r, p);
   Feed(p);
   EXPECT_EQ(play.model.room.TableState(), 3);
-  EXPECT_EQ(play.panel_state[1], 1);
-  EXPECT_EQ(play.panel_state[0], 2) << "the action panel closes";
+  EXPECT_EQ(play.view.panel_state[1], 1);
+  EXPECT_EQ(play.view.panel_state[0], 2) << "the action panel closes";
   EXPECT_EQ(play.model.players[2]->seat.Settlement(), 500);
   EXPECT_EQ(play.model.players[0]->seat.Settlement(), -200);
   EXPECT_EQ(play.model.players[2]->seat.PlusPoints(), 30);
@@ -315,24 +316,24 @@ TEST_F(PlayFlowTest, ResultRankingAndCloseWalkThePanels) {
   EXPECT_EQ(play.model.players[2]->status, 3);
   EXPECT_EQ(play.model.result_order[0], 2);
   EXPECT_EQ(play.model.result_rank[1], 2);
-  EXPECT_EQ(play.seat_fx[2].advance, 1) << "the winner's mark";
+  EXPECT_EQ(play.view.seat_fx[2].advance, 1) << "the winner's mark";
   ASSERT_EQ(play.model.players[2]->pickup.count, 3);
   EXPECT_NE(play.model.players[2]->pickup.cards[0], m->cards[0]) << "copies, owned by the pick-up list";
   EXPECT_EQ(play.model.players[0]->pickup.count, 0);
 
   Feed(Words(VX_PROTOCOL_GAME_RANKING, {0}));
   EXPECT_EQ(play.model.room.TableState(), 4);
-  EXPECT_EQ(play.panel_state[1], 2);
-  EXPECT_EQ(play.panel_state[2], 1);
+  EXPECT_EQ(play.view.panel_state[1], 2);
+  EXPECT_EQ(play.view.panel_state[2], 1);
   g_fake_now += 249;
   play.Update();
-  EXPECT_EQ(play.panel_state[1], 2) << "still closing at 249 ms";
+  EXPECT_EQ(play.view.panel_state[1], 2) << "still closing at 249 ms";
   g_fake_now += 1;
   play.Update();
-  EXPECT_EQ(play.panel_state[1], 0);
-  EXPECT_EQ(play.panel_state[0], 0);
+  EXPECT_EQ(play.view.panel_state[1], 0);
+  EXPECT_EQ(play.view.panel_state[0], 0);
   Feed(Words(VX_PROTOCOL_GAME_RESULT_CLOSE, {0}));
-  EXPECT_EQ(play.panel_state[2], 2);
+  EXPECT_EQ(play.view.panel_state[2], 2);
 
   // The next round frees the copies with the players (the leak check sees it).
   StartRound({8, 9});
@@ -342,11 +343,11 @@ TEST_F(PlayFlowTest, ResultRankingAndCloseWalkThePanels) {
 TEST_F(PlayFlowTest, EscapeNeverClosesTheActionPanelAndClosesAResultPanelFirst) {
   StartRound({5});
   play.Close();
-  EXPECT_EQ(play.panel_state[0], 1);
-  play.panel_state[0] = 0;
-  play.panel_state[1] = 1;
+  EXPECT_EQ(play.view.panel_state[0], 1);
+  play.view.panel_state[0] = 0;
+  play.view.panel_state[1] = 1;
   play.Close();
-  EXPECT_EQ(play.panel_state[1], 2);
+  EXPECT_EQ(play.view.panel_state[1], 2);
 }
 
 TEST_F(PlayFlowTest, CardChangeReplacesTheCardsInPlace) {
@@ -500,7 +501,7 @@ TEST_F(PlayFlowTest, ThrowEndsTheTurnAndClosesTheActionPanel) {
   Build_Packet(ev, p);
   Feed(p);
   EXPECT_EQ(play.model.turn.TurnSeat(), -1);
-  EXPECT_EQ(play.panel_state[0], 2);
+  EXPECT_EQ(play.view.panel_state[0], 2);
   // A refused move changes nothing.
   StartRound({5, 6, 7}, 0);
   VXMsg_player_action_event refused;
@@ -510,7 +511,7 @@ TEST_F(PlayFlowTest, ThrowEndsTheTurnAndClosesTheActionPanel) {
   Build_Packet(refused, q);
   Feed(q);
   EXPECT_EQ(play.model.turn.TurnSeat(), 0);
-  EXPECT_EQ(play.panel_state[0], 1);
+  EXPECT_EQ(play.view.panel_state[0], 1);
 }
 
 TEST_F(PlayFlowTest, TournamentRecordsAreTakenOnlyForTheHeldTournament) {
@@ -557,19 +558,25 @@ TEST_F(PlayFlowTest, ATappedSeatHandsItsBlockSeatAndHostFlagToTheProfile) {
 }
 
 TEST_F(PlayFlowTest, ALikeCountsForTheNamedSeatAndTheLookChangesTheRunningTable) {
+  // The table follows the app's change notices; it is told nothing directly.
   StartRound({5});
   int32_t likes = 0;
-  play.Add_Like("bot3");
-  play.Add_Like("nobody");
+  AppChanges::Post({AppChangeKind::kLikeGiven, "bot3"});
+  AppChanges::Post({AppChangeKind::kLikeGiven, "nobody"});
+  AppChanges::Post({AppChangeKind::kLikeGiven, nullptr});
   std::memcpy(&likes, play.model.players[3]->profile + kUserLikes, 4);
   EXPECT_EQ(likes, 1);
   std::memcpy(&likes, play.model.players[2]->profile + kUserLikes, 4);
   EXPECT_EQ(likes, 0);
-  EXPECT_EQ(play.layout, 0);
+  EXPECT_EQ(play.view.Layout(), 0);
+  EXPECT_EQ(play.btn_start.GetFrameRect().left, 333);
   data->SetTableIndex(1);
-  play.Apply_Table_Look();
-  EXPECT_EQ(play.layout, 1);
+  AppChanges::Post({AppChangeKind::kTableLook});
+  EXPECT_EQ(play.view.Layout(), 1);
+  EXPECT_EQ(play.btn_start.GetFrameRect().left, 266) << "the waiting buttons follow the layout";
   data->SetTableIndex(0);
-  play.Apply_Table_Look();
-  EXPECT_EQ(play.layout, 0);
+  AppChanges::Post({AppChangeKind::kTableLook});
+  EXPECT_EQ(play.view.Layout(), 0);
+  AppChanges::Post({AppChangeKind::kLoggedIn});  // not the table's
+  EXPECT_EQ(play.view.Layout(), 0);
 }

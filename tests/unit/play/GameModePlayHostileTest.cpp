@@ -88,7 +88,7 @@ TEST_F(PlayFlowTest, SeatIndexesOutsideTheTableAreDropped) {
     Feed(Turn(Status(2, bad, 0), 0));
     Feed(Ready(1));
   }
-  for (int s = 0; s < 4; ++s) EXPECT_EQ(play.chat_text[s][0], 0) << s;
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(play.view.chat_text[s][0], 0) << s;
   EXPECT_EQ(play.model.players[1]->Chips(), 555);
   EXPECT_NE(chips, 555);
   for (int s = 0; s < 4; ++s) {
@@ -132,21 +132,21 @@ TEST_F(PlayFlowTest, EmoticonAndItemIndexesOutsideTheirSheetsAreDropped) {
 TEST_F(PlayFlowTest, MalformedChatLinesShowNothing) {
   StartRound({5});
   Feed(Chat(1, "hello"));
-  ASSERT_STREQ(play.chat_text[1], "hello");
+  ASSERT_STREQ(play.view.chat_text[1], "hello");
   const std::string too_long(254, 'x');
   const char* bad[] = {"", "ok\xFF", "\xE0\xB8", "\xC0\xAF", too_long.c_str()};
   for (const char* text : bad) {
     SCOPED_TRACE(std::strlen(text));
     Feed(Chat(2, text));
-    EXPECT_EQ(play.chat_text[2][0], 0);
+    EXPECT_EQ(play.view.chat_text[2][0], 0);
     Feed(Chat(1, text));
-    EXPECT_STREQ(play.chat_text[1], "hello") << "the last good line stays";
+    EXPECT_STREQ(play.view.chat_text[1], "hello") << "the last good line stays";
   }
   const std::string longest(253, 'y');
   Feed(Chat(2, longest.c_str()));
-  EXPECT_EQ(std::string(play.chat_text[2]), longest);
+  EXPECT_EQ(std::string(play.view.chat_text[2]), longest);
   Feed(Chat(3, "สวัสดี"));
-  EXPECT_STREQ(play.chat_text[3], "สวัสดี");
+  EXPECT_STREQ(play.view.chat_text[3], "สวัสดี");
 }
 
 TEST_F(PlayFlowTest, ResultRowsNamingBadOrRepeatedSeatsAreSkipped) {
@@ -158,7 +158,7 @@ TEST_F(PlayFlowTest, ResultRowsNamingBadOrRepeatedSeatsAreSkipped) {
   EXPECT_EQ(play.model.result_order[3], 1);
   EXPECT_EQ(play.model.result_rank[3], 0);
   EXPECT_EQ(play.model.players[3]->status, 2) << "the first row of the seat counts";
-  for (int s = 0; s < 4; ++s) EXPECT_EQ(play.seat_fx[s].advance, 0) << "a winner outside the table marks nobody";
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(play.view.seat_fx[s].advance, 0) << "a winner outside the table marks nobody";
   EXPECT_EQ(play.model.room.TableState(), 3);
 
   // A row count beyond four seats refuses the rows; the rest of the result stands.
@@ -168,7 +168,7 @@ TEST_F(PlayFlowTest, ResultRowsNamingBadOrRepeatedSeatsAreSkipped) {
   p.WriteInt32(77);  // ... and claim 77 rows
   Feed(p);
   for (int s = 0; s < 4; ++s) EXPECT_EQ(play.model.result_order[s], -1) << s;
-  EXPECT_EQ(play.seat_fx[1].advance, 1);
+  EXPECT_EQ(play.view.seat_fx[1].advance, 1);
 }
 
 TEST_F(PlayFlowTest, AShortPayloadLeavesTheRestAtItsInitialValues) {
@@ -227,15 +227,15 @@ TEST_F(PlayFlowTest, TheDraggedCardIsLetGoWheneverItsHandChanges) {
 // the seats' cards go, and the sanitizer build sees no use after free or leak.
 TEST_F(PlayFlowTest, LeavingOrRestartingMidRoundFreesTheTableCleanly) {
   StartRound({5, 6, 7, 8});
-  play.Ani_Card_Flight(play.MyPlayer()->hand.cards[3], 0);
-  play.Ani_Card_Sweat(play.model.pile.cards[0], 5);
-  play.Ani_Attack(1, 0, 3);
+  play.view.Ani_Card_Flight(play.MyPlayer()->hand.cards[3], 0);
+  play.view.Ani_Card_Sweat(play.model.pile.cards[0], 5);
+  play.view.Ani_Attack(1, 0, 3);
   StartRound({9, 10});  // a new round while the deal and the flights run
   play.Update();
   ASSERT_NE(play.MyPlayer(), nullptr);
   EXPECT_EQ(play.MyPlayer()->hand.count, 2);
 
-  play.Ani_Card_Flight(play.MyPlayer()->hand.cards[1], 0);
+  play.view.Ani_Card_Flight(play.MyPlayer()->hand.cards[1], 0);
   VXMsg_room_leave_event ev;
   ev.ok = 1;
   Packet p;

@@ -44,7 +44,7 @@ TEST_F(KnockTest, AStagedDarkKnockLeavesOnePacketEvery700Ms) {
   play->OnEvent(&play->btn_knock_dark);
   Pick({C(0, 3), C(0, 4), C(0, 5)});
   play->OnEvent(&play->btn_down_first);
-  EXPECT_EQ(play->alert_time, 0u) << "knock dark lays a first meld from the hand";
+  EXPECT_EQ(play->view.alert_time, 0u) << "knock dark lays a first meld from the hand";
   Pick({C(1, 9), C(2, 9), C(3, 9)});
   play->OnEvent(&play->btn_down_more);
   EXPECT_EQ(play->sequencer.TaskCount(), 2);

@@ -75,7 +75,7 @@ TEST_F(MovesTest, DownChecksEachCaseBeforeSending) {
     if (c.alert)
       EXPECT_TRUE(Alerted(c.alert)) << "alert '" << AlertText() << "'";
     else
-      EXPECT_EQ(play->alert_time, 0u) << "alert '" << AlertText() << "'";
+      EXPECT_EQ(play->view.alert_time, 0u) << "alert '" << AlertText() << "'";
     auto moves = Moves();
     if (!c.sent_kind) {
       EXPECT_TRUE(moves.empty());
@@ -190,7 +190,7 @@ TEST_F(MovesTest, AStockReleaseDrawsOnlyWhenDrawingIsPossible) {
   Tap(*play, 300, 400);
   EXPECT_TRUE(game->sent.empty());
   play->model.stock_used = 20;
-  play->layout = 1;
+  play->view.SetLayout(1);
   Tap(*play, 300, 400);  // outside the second layout's stock
   EXPECT_TRUE(game->sent.empty());
   Tap(*play, 250, 300);
@@ -248,7 +248,7 @@ TEST_F(MovesTest, ThrowNeedsExactlyOneCardAndABegunTurn) {
   Clear_Alert();
   Select(me->hand, {C(0, 1), C(0, 2)});
   play->OnEvent(&play->btn_throw);
-  EXPECT_EQ(play->alert_time, 0u) << "two selected: nothing at all";
+  EXPECT_EQ(play->view.alert_time, 0u) << "two selected: nothing at all";
   me->hand.Clear_Selection();
   Select(me->hand, {C(1, 4)});
   play->OnEvent(&play->btn_throw);
@@ -259,7 +259,7 @@ TEST_F(MovesTest, ThrowNeedsExactlyOneCardAndABegunTurn) {
   ASSERT_EQ(moves.size(), 1u);
   EXPECT_EQ(moves[0].action, VX_ACTION_THROW);
   EXPECT_EQ(moves[0].card, C(1, 4));
-  EXPECT_EQ(play->alert_time, 0u);
+  EXPECT_EQ(play->view.alert_time, 0u);
 }
 
 // ---- attach -----------------------------------------------------------------------------

@@ -10,6 +10,6 @@ TEST(GameModePlaySeat, RelativePositions) {
   GameModePlay play;
   for (const Case& c : cases) {
     play.model.my_seat = c.my_seat;
-    EXPECT_EQ(play.Relative(c.seat), c.relative) << "own " << c.my_seat << " seat " << c.seat;
+    EXPECT_EQ(play.view.Relative(c.seat), c.relative) << "own " << c.my_seat << " seat " << c.seat;
   }
 }

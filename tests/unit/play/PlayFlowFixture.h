@@ -65,7 +65,7 @@ class PlayFlowTest : public ::testing::Test {
     std::strncpy(reinterpret_cast<char*>(data->m_user_info), kOwnId, 30);
     play.SetLogic(logic.get());
     // The real animation objects (without pictures): events run them as at a table.
-    play.BuildAnimations();
+    play.view.BuildAnimations();
     OnGameServer(1);
     logic->ChangeMode(&play, 0, -1);
   }

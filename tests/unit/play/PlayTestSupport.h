@@ -207,12 +207,12 @@ class PlayFixture : public ::testing::Test {
     for (int i = 0; i < d.count; ++i) v.push_back(d.cards[i] ? d.cards[i]->code : -99);
     return v;
   }
-  std::string AlertText() const { return play->alert_text; }
+  std::string AlertText() const { return play->view.alert_text; }
   // The alert line shows message `id`.
-  bool Alerted(int id) const { return play->alert_time != 0 && AlertText() == LangMessage(id); }
+  bool Alerted(int id) const { return play->view.alert_time != 0 && AlertText() == LangMessage(id); }
   void Clear_Alert() {
-    play->alert_text[0] = 0;
-    play->alert_time = 0;
+    play->view.alert_text[0] = 0;
+    play->view.alert_time = 0;
   }
 
   // Answers a move with the server's result: the session pairs it with the oldest move

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppChanges.h"
 #include "app/CRegistry.h"
 #include "app/VXProfileTarget.h"
 #include "net/messages/VXItemRules.h"
@@ -466,13 +467,13 @@ TEST_F(ProfileSceneTest, AChatLineOf254BytesOrALockedSetSendsNothing) {
 }
 
 TEST_F(ProfileSceneTest, TheBottomRightCellStoresLayoutOneAndColourOne) {
-  struct PlayLook : IPlayHooks {
-    void ApplyTableLook() override { ++applied; }
+  // The running table follows the look through the app's change notice.
+  struct PlayLook : IAppChangeListener {
+    PlayLook() { AppChanges::Subscribe(this); }
+    ~PlayLook() override { AppChanges::Unsubscribe(this); }
+    void OnAppChange(const AppChange& change) override { applied += change.kind == AppChangeKind::kTableLook; }
     int applied = 0;
   } play_hooks;
-  GameHooks h = logic->Hooks();
-  h.play = &play_hooks;
-  logic->SetHooks(h);
   EXPECT_EQ(VXScene_setting_play::CellAt(1194, 605), 3);
   EXPECT_EQ(VXScene_setting_play::CellAt(751, 286), 0);
   EXPECT_EQ(VXScene_setting_play::CellAt(1004, 406), 1);

@@ -11,9 +11,9 @@
 #include "gfx/GLTexture.h"
 #include "media/DXSoundManager.h"
 #include "modes/ModeImages.h"
-#include "modes/play/GameModePlay.h"
-#include "modes/play/GameModePlayAnimations.h"
-#include "modes/play/GameModePlayArt.h"
+#include "modes/play/TableView.h"
+#include "modes/play/TableViewAnimations.h"
+#include "modes/play/TableViewArt.h"
 #include "modes/play/VXAniCard.h"
 #include "modes/play/VXAniMissionCard.h"
 #include "modes/play/VXAniMissionCardFinal.h"
@@ -54,15 +54,15 @@ AnimationKey* WithEvent(AnimationKey* k, int event, int kind) {
 
 // Both keyframe event routines play the sound of that index when effects are on.
 void PlayEventSound(void* context, int event) {
-  auto* mode = static_cast<GameModePlay*>(context);
-  GameLogic* logic = mode ? mode->Logic() : nullptr;
+  (void)context;
+  GameLogic* logic = GameLogic::InstanceIfAny();
   if (!logic || !GameSharedData::Instance()->m_sound_on) return;
   if (event < 0 || event >= DXSoundManager::kSlotCount) return;
   logic->Hooks().sound->PlayEffect(event);
 }
 
 template <class A>
-A* Prepare(A* a, GameModePlay* mode, GLTexture* texture, double speed) {
+A* Prepare(A* a, TableView* mode, GLTexture* texture, double speed) {
   a->SetTexture(texture);
   a->SetSpeed(speed);
   a->m_event_a = PlayEventSound;
@@ -72,7 +72,7 @@ A* Prepare(A* a, GameModePlay* mode, GLTexture* texture, double speed) {
 }
 
 // A flash of a glow picture: appears and fades while it grows.
-GLAnimation* Flash(GameModePlay* mode, GLTexture* texture, float x, float y, uint32_t end, float from, float to) {
+GLAnimation* Flash(TableView* mode, GLTexture* texture, float x, float y, uint32_t end, float from, float to) {
   auto* a = Prepare(new GLAnimation(), mode, texture, kTableSpeed);
   a->AddKey(Key(0, x, y, from, 1.0f, 0, 1));
   a->AddKey(Key(end, x, y, to, 0.0f, 0, 1));
@@ -80,21 +80,22 @@ GLAnimation* Flash(GameModePlay* mode, GLTexture* texture, float x, float y, uin
 }
 
 void DealEnded(void* context) {
-  auto* mode = static_cast<GameModePlay*>(context);
-  mode->dealing = 0;
-  mode->deal_end = 0;
-  if (mode->m_draw.anis && !mode->m_draw.anis->stopping) mode->Ani_Gold_Coins(true);
+  auto* view = static_cast<TableView*>(context);
+  view->dealing = 0;
+  view->deal_end = 0;
+  if (view->Anis() && !view->Anis()->stopping) view->Ani_Gold_Coins(true);
 }
 
 // Where a card flying to `seat` lands: the seat's face-down row (other seats).
-GameModePlay::TablePoint OtherHandStart(const GameModePlay& p, int seat) {
-  const GameModePlay::TablePoint a = p.SeatAnchor(0, seat);
-  if (p.layout != 1) return {a.x + 120, a.y + 36};
-  const int rel = p.Relative(seat);
-  return {rel < 2 ? a.x - 8 - 20 : a.x - 1, a.y + 162};
+TablePoint OtherHandStart(const TableView& v, int seat) {
+  const TablePoint a = v.SeatAnchor(0, seat);
+  const int rel = v.Relative(seat);
+  if (rel < 0) return a;
+  const TablePoint fan = v.Placement().seats[rel].fan;
+  return {a.x + fan.x, a.y + fan.y};
 }
 
-void StopAndPurge(GameModePlay::TableAnimations* a) {
+void StopAndPurge(TableView::Animations* a) {
   a->singles.m_animations.Walk([](GLAnimation* x) { x->Stop(1); });
   a->sets.m_sets.Walk([](GLAnimationSet* s) { s->Stop(1); });
   a->singles.Purge();
@@ -103,13 +104,13 @@ void StopAndPurge(GameModePlay::TableAnimations* a) {
 
 }  // namespace
 
-GameModePlay::TableAnimations::TableAnimations() {
+TableView::Animations::Animations() {
   winner_stars.Init();
   action_stars.Init();
   for (ParticleEmitter& e : ranking_fx) e.Init();
 }
 
-GameModePlay::TableAnimations::~TableAnimations() {
+TableView::Animations::~Animations() {
   // Silent: the mode may be going away; nothing runs but the members' own cleanup.
   stopping = 1;
   auto drop = [](GLAnimation*& a) {
@@ -132,10 +133,10 @@ GameModePlay::TableAnimations::~TableAnimations() {
   for (GLAnimation*& g : gold_coin) drop(g);
 }
 
-void GameModePlay::BuildAnimations() {
-  delete m_draw.anis;
-  auto* a = new TableAnimations();
-  m_draw.anis = a;
+void TableView::BuildAnimations() {
+  delete m_anis;
+  auto* a = new Animations();
+  m_anis = a;
   for (GLAnimation*& e : a->emoticon) e = Prepare(new GLAnimation(), this, nullptr, 1.0);
 
   // The action pairs: a plate, and for some events a burst over it.
@@ -155,12 +156,12 @@ void GameModePlay::BuildAnimations() {
     }
     return set;
   };
-  for (int e = 0; e < TableAnimations::kFirstEvents; ++e) {
+  for (int e = 0; e < Animations::kFirstEvents; ++e) {
     const int burst = e == 0 ? kAction1 : (e <= 3 ? kAction2 : -1);
     const int sound = e == 0 ? 13 : (e <= 3 ? 14 : -1);
     for (GLAnimationSet*& s : a->first[e]) s = pair_member(kActionHit, burst, sound);
   }
-  for (int e = 0; e < TableAnimations::kSecondEvents; ++e) {
+  for (int e = 0; e < Animations::kSecondEvents; ++e) {
     const int burst = (e == 1 || e == 2) ? kAction4 : (e >= 3 && e <= 5) ? kAction5 : (e == 6 ? kAction3 : -1);
     for (GLAnimationSet*& s : a->second[e]) s = pair_member(kActionPenalty, burst, -1);
   }
@@ -186,12 +187,12 @@ void GameModePlay::BuildAnimations() {
   a->turn_warning->AddKey(Key(600, 0, 0, 0.5f, 1.0f, 3, 1));
   a->turn_warning->SetLoopCount(-1);
 
-  const float coin_x[2] = {341, 306}, coin_y[2] = {330, 230};
   for (int l = 0; l < 2; ++l) {
+    const TablePoint coin = kTablePlacement[l].coin;
     GLAnimation* g = Prepare(new GLAnimation(), this, Art(kGoldCoin), kTableSpeed);
-    g->AddKey(Key(0, coin_x[l], coin_y[l]));
-    g->AddKey(Key(50, coin_x[l], coin_y[l] - 15));
-    g->AddKey(Key(100, coin_x[l], coin_y[l]));
+    g->AddKey(Key(0, coin.x, coin.y));
+    g->AddKey(Key(50, coin.x, coin.y - 15));
+    g->AddKey(Key(100, coin.x, coin.y));
     g->SetLoopCount(-1);
     a->gold_coin[l] = g;
   }
@@ -199,14 +200,14 @@ void GameModePlay::BuildAnimations() {
 
 // ---------------------------------------------------------------- every frame
 
-void GameModePlay::Ani_Update() {
+void TableView::Ani_Update() {
   const uint32_t now = GetTickMs();
   // A deal that no animation ends (none was built, or it was dropped) ends by itself.
   if (dealing && deal_end != 0 && !InFuture(deal_end, now)) {
     dealing = 0;
     deal_end = 0;
   }
-  TableAnimations* a = m_draw.anis;
+  Animations* a = m_anis;
   if (!a) {
     if (dealing && deal_end == 0) dealing = 0;
     return;
@@ -224,15 +225,15 @@ void GameModePlay::Ani_Update() {
   a->singles.Purge();
   a->sets.Purge();
   // The ranking panel's two sparkles start when it opens.
-  if (panel_state[2] == 1 && a->ranking_started_for != panel_time[2] && model.tournament.TournamentId() < 1) {
+  if (panel_state[2] == 1 && a->ranking_started_for != panel_time[2] && m_model.tournament.TournamentId() < 1) {
     a->ranking_started_for = panel_time[2];
     if (GLTexture* star = SharedImageByName("particle_star_w.png"))
       for (ParticleEmitter& e : a->ranking_fx) e.Start(star, 40, 8, 20, 1500);
   }
 }
 
-void GameModePlay::Ani_Stop_All() {
-  TableAnimations* a = m_draw.anis;
+void TableView::Ani_Stop_All() {
+  Animations* a = m_anis;
   dealing = 0;
   deal_end = 0;
   winner_active = 0;
@@ -256,9 +257,9 @@ void GameModePlay::Ani_Stop_All() {
 
 // ---------------------------------------------------------------- the deal and the flights
 
-void GameModePlay::Ani_Deal() {
+void TableView::Ani_Deal() {
   const uint32_t now = GetTickMs();
-  TableAnimations* a = m_draw.anis;
+  Animations* a = m_anis;
   GLTexture* cards = Art(kCard);  // may be missing: the deal then only times the cards' appearance
   if (!a) {
     dealing = 0;
@@ -267,15 +268,16 @@ void GameModePlay::Ani_Deal() {
   }
   dealing = 1;
   auto* set = new GLAnimationSet();
-  const TablePoint stock = StockOrigin(layout == 1 ? 1 : 0);
+  const TablePoint stock = StockOrigin(m_layout);
   int order = 0;
   uint32_t last_tick = 0;
   // Seats in table order from the own seat, the first one flying at ticks 21 and 22.
   for (int r = 0; r < kSeats; ++r) {
-    const int seat = model.my_seat >= 0 && model.my_seat < kSeats ? (model.my_seat + r) % kSeats : r;
-    if (!Player(seat)) continue;
+    const int seat = m_model.my_seat >= 0 && m_model.my_seat < kSeats ? (m_model.my_seat + r) % kSeats : r;
+    if (!m_model.Player(seat)) continue;
     TablePoint to;
-    if (seat == model.my_seat) to = {(layout == 1 ? 165.0f : 295.0f) + 18.0f, 608.0f};
+    const HandFan& own = Placement().own_hand;
+    if (seat == m_model.my_seat) to = {own.x + 18.0f, own.y + 31.0f};
     else to = OtherHandStart(*this, seat);
     const uint32_t t0 = 21 + 8 * static_cast<uint32_t>(order++);
     auto* s = Prepare(new VXStartAni(this, seat), this, cards, kTableSpeed);
@@ -299,18 +301,18 @@ void GameModePlay::Ani_Deal() {
   deal_end = now + static_cast<uint32_t>(last_tick / kTableSpeed) + kDealGraceMs;
 }
 
-void GameModePlay::Ani_Card_Flight(VXType_card* card, int seat) {
+void TableView::Ani_Card_Flight(VXType_card* card, int seat) {
   if (!card) return;
   const uint32_t now = GetTickMs();
-  GameVXPlayer* player = Player(seat);
-  TableAnimations* a = m_draw.anis;
+  GameVXPlayer* player = m_model.Player(seat);
+  Animations* a = m_anis;
   GLTexture* cards = Art(kCard);
-  const bool own = seat == model.my_seat;
+  const bool own = seat == m_model.my_seat;
   if (!player || !a) {
     card->anim_time = now;
     return;
   }
-  const int lay = layout == 1 ? 1 : 0;
+  const int lay = m_layout;
   const TablePoint stock = StockOrigin(lay);
   TablePoint to;
   if (own) {
@@ -318,10 +320,11 @@ void GameModePlay::Ani_Card_Flight(VXType_card* card, int seat) {
     int index = player->hand.count + player->pickup.count - 1;
     for (int i = 0; i < player->hand.count; ++i)
       if (player->hand.At(i) == card) index = i;
-    const int per_row = lay ? 16 : 14;
+    const HandFan& fan = Placement().own_hand;
+    const int per_row = fan.per_row;
     const int total = player->hand.count + player->pickup.count;
     const float pitch = HandRowPitch((total + per_row - 1) / per_row);
-    to = {(lay ? 165.0f : 295.0f) + 56.0f * (index % per_row), 577.0f + pitch * (index / per_row)};
+    to = {fan.x + fan.step * static_cast<float>(index % per_row), fan.y + pitch * static_cast<float>(index / per_row)};
     card->anim_time = now + kFlightMs;  // hidden in the hand until it lands
   } else {
     to = OtherHandStart(*this, seat);
@@ -353,15 +356,14 @@ void GameModePlay::Ani_Card_Flight(VXType_card* card, int seat) {
   a->sets.Add(set);
 }
 
-void GameModePlay::Ani_Mission_Card() {
-  TableAnimations* a = m_draw.anis;
+void TableView::Ani_Mission_Card() {
+  Animations* a = m_anis;
   GLTexture* cards = Art(kCard);
-  if (!a || !cards || model.mission_card < 0 || model.mission_card > 51) return;
-  const int lay = layout == 1 ? 1 : 0;
-  const TablePoint from = PileOrigin(lay);
-  const float mx = lay ? 314.9f : 348.9f, my = lay ? 233.1f : 330.1f;
+  if (!a || !cards || m_model.mission_card < 0 || m_model.mission_card > 51) return;
+  const TablePoint from = PileOrigin(m_layout);
+  const float mx = Placement().mission.x, my = Placement().mission.y;
   auto* m = Prepare(new GLAnimation(), this, cards, kTableSpeed);
-  const int frame = CardFrame(model.mission_card);
+  const int frame = CardFrame(m_model.mission_card);
   m->AddKey(Key(0, from.x, from.y, 0.72f, 0.0f, frame));
   m->AddKey(Key(10, from.x, from.y, 0.72f, 1.0f, frame));
   m->AddKey(Key(40, mx, my - 60, 0.72f, 1.0f, frame));
@@ -372,12 +374,12 @@ void GameModePlay::Ani_Mission_Card() {
 
 // ---------------------------------------------------------------- special cards and the mission
 
-void GameModePlay::Ani_Mission_Hit(int seat, int event, int carried, int seat2, int event2, int card_code) {
-  TableAnimations* a = m_draw.anis;
-  if (!a || a->stopping || !Player(seat)) return;
+void TableView::Ani_Mission_Hit(int seat, int event, int carried, int seat2, int event2, int card_code) {
+  Animations* a = m_anis;
+  if (!a || a->stopping || !m_model.Player(seat)) return;
   float x = 0, y = 0;
   if (!CardPosition(card_code, &x, &y)) {
-    const TablePoint p = PileOrigin(layout == 1 ? 1 : 0);
+    const TablePoint p = PileOrigin(m_layout);
     x = p.x, y = p.y;
   }
   auto* set = new GLAnimationSet();
@@ -394,12 +396,11 @@ void GameModePlay::Ani_Mission_Hit(int seat, int event, int carried, int seat2, 
   a->sets.Add(set);
 }
 
-void GameModePlay::Ani_Mission_Final(int event, int carried, int seat2, int event2) {
-  TableAnimations* a = m_draw.anis;
+void TableView::Ani_Mission_Final(int event, int carried, int seat2, int event2) {
+  Animations* a = m_anis;
   if (!a || a->stopping) return;
   if (event == 4) {
-    const int lay = layout == 1 ? 1 : 0;
-    const float mx = lay ? 314.9f : 348.9f, my = lay ? 233.1f : 330.1f;
+    const float mx = Placement().mission.x, my = Placement().mission.y;
     const int frame = carried == 75 ? 0 : carried == 100 ? 1 : carried == 125 ? 2 : -1;
     auto* set = new GLAnimationSet();
     if (GLTexture* l3 = SharedImageByName("effect_card_light3.png"))
@@ -419,16 +420,16 @@ void GameModePlay::Ani_Mission_Final(int event, int carried, int seat2, int even
 
 // ---------------------------------------------------------------- seats
 
-void GameModePlay::Ani_Attack(int attacker, int target, int item) {
-  TableAnimations* a = m_draw.anis;
-  if (!a || item < 0 || item >= kItems || !Player(attacker) || target < -1 || target >= kSeats) return;
+void TableView::Ani_Attack(int attacker, int target, int item) {
+  Animations* a = m_anis;
+  if (!a || item < 0 || item >= kItems || !m_model.Player(attacker) || target < -1 || target >= kSeats) return;
   GLTexture* picture = Art(kAttack0 + item);  // without it the flight only times the mark
   // The sound each item makes on impact.
   static constexpr int kSounds[kItems] = {36, 35, 38, 38, 39, 41, 40, 38, 36, 36, 36, 36};
   const uint32_t now = GetTickMs();
   for (int t = 0; t < kSeats; ++t) {
-    if (target >= 0 ? t != target : t == model.my_seat) continue;
-    if (!Player(t)) continue;
+    if (target >= 0 ? t != target : t == m_model.my_seat) continue;
+    if (!m_model.Player(t)) continue;
     const TablePoint from = SeatAnchor(0, attacker), to = SeatAnchor(0, t);
     const float sx = from.x - 24, sy = from.y - 18, ex = to.x - 24, ey = to.y - 18;
     const uint32_t flight = static_cast<uint32_t>(std::hypot(ex - sx, ey - sy) / 700.0f * 1000.0f);
@@ -456,9 +457,9 @@ void GameModePlay::Ani_Attack(int attacker, int target, int item) {
   }
 }
 
-void GameModePlay::Ani_Crown(int seat) {
-  TableAnimations* a = m_draw.anis;
-  GameVXPlayer* player = Player(seat);
+void TableView::Ani_Crown(int seat) {
+  Animations* a = m_anis;
+  GameVXPlayer* player = m_model.Player(seat);
   GLTexture* crown = SharedImageByName("effect_card_light4.png");
   if (!a || !player || !crown) return;
   const TablePoint p = SeatAnchor(0, seat);
@@ -484,12 +485,12 @@ void GameModePlay::Ani_Crown(int seat) {
   a->sets.Add(set);
 }
 
-void GameModePlay::Ani_Winner(int seat) {
-  if (!Player(seat)) return;
+void TableView::Ani_Winner(int seat) {
+  if (!m_model.Player(seat)) return;
   winner_seat = seat;
   winner_start = GetTickMs();
   winner_active = 1;
-  TableAnimations* a = m_draw.anis;
+  Animations* a = m_anis;
   GLTexture* star = SharedImageByName("particle_star_w.png");
   if (!a || !star) return;
   const TablePoint p = SeatAnchor(0, seat);
@@ -498,10 +499,10 @@ void GameModePlay::Ani_Winner(int seat) {
   a->winner_stars.Start(star, 60, 8, 24, 2000);
 }
 
-void GameModePlay::Ani_Action(int seat_a, int event_b, int seat_c, int event_d) {
-  TableAnimations* a = m_draw.anis;
+void TableView::Ani_Action(int seat_a, int event_b, int seat_c, int event_d) {
+  Animations* a = m_anis;
   if (!a || a->stopping) return;
-  const int lay = layout == 1 ? 1 : 0;
+  const int lay = m_layout;
   auto play = [&](GLAnimationSet* (&pair)[2], int seat) {
     const int rel = Relative(seat);
     const TablePoint p = SeatAnchor(0, seat);
@@ -518,7 +519,7 @@ void GameModePlay::Ani_Action(int seat_a, int event_b, int seat_c, int event_d) 
     s->SetOffset(x, y);
     s->Start();
   };
-  if (Player(seat_a) && event_b >= 0 && event_b < TableAnimations::kFirstEvents) {
+  if (m_model.Player(seat_a) && event_b >= 0 && event_b < Animations::kFirstEvents) {
     play(a->first[event_b], seat_a);
     if (event_b >= 1 && event_b <= 3) {
       if (GLTexture* star = SharedImageByName("particle_star_g.png")) {
@@ -529,13 +530,13 @@ void GameModePlay::Ani_Action(int seat_a, int event_b, int seat_c, int event_d) 
       }
     }
   }
-  if (Player(seat_c) && event_d >= 0 && event_d < TableAnimations::kSecondEvents) play(a->second[event_d], seat_c);
+  if (m_model.Player(seat_c) && event_d >= 0 && event_d < Animations::kSecondEvents) play(a->second[event_d], seat_c);
 }
 
 // ---------------------------------------------------------------- the pile and the own throw
 
-void GameModePlay::Ani_Card_Sweat(const VXType_card* card, int times) {
-  TableAnimations* a = m_draw.anis;
+void TableView::Ani_Card_Sweat(const VXType_card* card, int times) {
+  Animations* a = m_anis;
   if (!a || !a->sweat || !card) return;
   float x = static_cast<float>(card->rect[0]), y = static_cast<float>(card->rect[1]);
   CardPosition(card->code, &x, &y);  // where it lies now, drawn or not yet
@@ -544,8 +545,8 @@ void GameModePlay::Ani_Card_Sweat(const VXType_card* card, int times) {
   a->sweat->Start();
 }
 
-void GameModePlay::Ani_Light_Flash(const VXType_card* card) {
-  TableAnimations* a = m_draw.anis;
+void TableView::Ani_Light_Flash(const VXType_card* card) {
+  Animations* a = m_anis;
   GLTexture* light = SharedImageByName("effect_card_light2.png");
   if (!a || !card || !light) return;
   float x = static_cast<float>(card->rect[0]), y = static_cast<float>(card->rect[1]);
@@ -564,16 +565,16 @@ void GameModePlay::Ani_Light_Flash(const VXType_card* card) {
   a->singles.Add(f);
 }
 
-void GameModePlay::Ani_Own_Throw_Warning(int kind) {
-  TableAnimations* a = m_draw.anis;
+void TableView::Ani_Own_Throw_Warning(int kind) {
+  Animations* a = m_anis;
   if (!a || kind < 0 || kind > 1 || !a->own_warning[kind]) return;
   a->own_warning[kind]->Start();
 }
 
-void GameModePlay::Ani_Emoticon(int seat, int index, int variant) {
-  TableAnimations* a = m_draw.anis;
+void TableView::Ani_Emoticon(int seat, int index, int variant) {
+  Animations* a = m_anis;
   const int rel = Relative(seat);
-  if (!a || rel < 0 || !Player(seat) || index < 0 || index > 5 || variant < 0 || variant > 8) return;
+  if (!a || rel < 0 || !m_model.Player(seat) || index < 0 || index > 5 || variant < 0 || variant > 8) return;
   static constexpr const char* kSets[6] = {"item/emoticon01.png", "item/emoticon02.png", "item/emoticon03.png",
                                            "item/emoticon04.png", "item/emoticon05.png", "item/emoticon06.png"};
   GLTexture* sheet = SharedImageByName(kSets[index]);
@@ -591,12 +592,12 @@ void GameModePlay::Ani_Emoticon(int seat, int index, int variant) {
   e->Start();
 }
 
-void GameModePlay::Ani_End() {
-  if (m_draw.anis && m_draw.anis->end_move) m_draw.anis->end_move->Start();
+void TableView::Ani_End() {
+  if (m_anis && m_anis->end_move) m_anis->end_move->Start();
 }
 
-void GameModePlay::Ani_Gold_Coins(bool on) {
-  TableAnimations* a = m_draw.anis;
+void TableView::Ani_Gold_Coins(bool on) {
+  Animations* a = m_anis;
   if (!a) return;
   for (GLAnimation* g : a->gold_coin) {
     if (!g) continue;
@@ -605,30 +606,30 @@ void GameModePlay::Ani_Gold_Coins(bool on) {
   }
 }
 
-void GameModePlay::Ani_Turn_Warning(bool on) {
-  TableAnimations* a = m_draw.anis;
+void TableView::Ani_Turn_Warning(bool on) {
+  Animations* a = m_anis;
   if (!a || !a->turn_warning) return;
   if (!on) {
     a->turn_warning->Stop(1);
     return;
   }
   if (a->turn_warning->IsPlaying()) return;
-  const TablePoint p = Anchor(layout == 1 ? 1 : 0, 0, 0);
+  const TablePoint p = Anchor(m_layout, 0, 0);
   a->turn_warning->SetOffset(p.x + 122, p.y + 4);
   a->turn_warning->Start();
 }
 
-bool GameModePlay::Ani_Turn_Warning_Running() const {
-  return m_draw.anis && m_draw.anis->turn_warning && m_draw.anis->turn_warning->IsPlaying();
+bool TableView::Ani_Turn_Warning_Running() const {
+  return m_anis && m_anis->turn_warning && m_anis->turn_warning->IsPlaying();
 }
 
-void GameModePlay::Ani_Turn_Indicator() {
+void TableView::Ani_Turn_Indicator() {
   if (GLTexture* t = Art(kTurnAni)) t->StartAnimation(200);
 }
 
-void GameModePlay::Ani_Wait(int which) {
+void TableView::Ani_Wait(int which) {
   if (which == 0) {
-    pulse_clock = GetTickMs();
+    m_pulse_clock = GetTickMs();
     if (GLTexture* t = Art(kWait1)) t->StartAnimation(100);
   } else if (GLTexture* t = Art(kWait2)) {
     t->StartAnimation(100);

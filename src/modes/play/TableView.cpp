@@ -1,7 +1,8 @@
-// Drawing the table: the layers of a frame, every seat, the stock, the pile, the melds
-// and hands (storing each card's rectangle for the input side), the result and ranking
-// panels, the alert line. Everything is drawn from the model each frame; nothing here
-// allocates once the art is loaded.
+// The table view: the layers of a frame, every seat, the stock, the pile, the melds and
+// hands (storing each card's rectangle for the input side), the result and ranking
+// panels, the alert line; the art; what the model's changes start. Everything is drawn
+// from the model and the placement tables each frame; nothing here allocates once the
+// art is loaded.
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -21,9 +22,11 @@
 #include <GL/gl.h>
 #include "media/GamePlayerImage.h"
 #include "modes/ModeImages.h"
-#include "modes/play/GameModePlay.h"
-#include "modes/play/GameModePlayAnimations.h"
-#include "modes/play/GameModePlayArt.h"
+#include "modes/play/TableView.h"
+#include "modes/play/TableViewAnimations.h"
+#include "modes/play/TableViewArt.h"
+#include "ui/EventCtrlGroup.h"
+#include "ui/GLButtonImage.h"
 #include "ui/GLProgressTimer.h"
 
 using namespace play_art;
@@ -110,7 +113,7 @@ constexpr ArtDef kArt[kAttack0] = {
     {"./raw/game_btn_end.png", 3, 1, 510, 90, 0},
     {"./raw/game_btn_pak02.png", 3, 1, 360, 50, 0},
 };
-static_assert(kCount <= GameModePlay::kArtSlots, "the art slots hold every table picture");
+static_assert(kCount <= TableView::kArtSlots, "the art slots hold every table picture");
 
 // File names of the item and character sheets (item 4's sheet is smaller).
 constexpr const char* kAttackFiles[kItems] = {
@@ -122,14 +125,6 @@ constexpr const char* kCharacterFiles[kCharacters] = {
     "./raw/item/character_04.png", "./raw/item/character_05.png", "./raw/item/character_06.png",
     "./raw/item/character_07.png", "./raw/item/character_08.png", "./raw/item/character_09.png",
     "./raw/item/character_10.png", "./raw/item/character_11.png", "./raw/item/character_12.png"};
-
-// Anchors by group (A avatar, B melds, C result rows, D turn indicator), layout and
-// relative seat.
-constexpr float kAnchors[4][2][4][2] = {
-    {{{153, 562}, {158, 34}, {582, 34}, {1006, 34}}, {{83, 309}, {83, 54}, {1085, 54}, {1085, 309}}},
-    {{{263, 438}, {27, 155}, {451, 155}, {875, 155}}, {{241, 341}, {241, 22}, {664, 22}, {664, 341}}},
-    {{{440, 435}, {14, 155}, {440, 155}, {864, 155}}, {{229, 287}, {229, 27}, {650, 27}, {650, 287}}},
-    {{{1280, 62}, {5, 61}, {430, 61}, {855, 61}}, {{220, 332}, {220, 18}, {641, 18}, {641, 332}}}};
 
 constexpr float kWhite[4] = {1, 1, 1, 1};
 constexpr float kYellow[4] = {1, 1, 0, 1};
@@ -147,6 +142,7 @@ constexpr float kChipRed[4] = {1, 0.533f, 0.533f, 1};
 constexpr float kChipGold[4] = {1, 0.886f, 0, 1};
 
 constexpr uint32_t kPanelMs = 250;
+constexpr uint32_t kPanelCloseMs = 249;  // a closing panel is gone after this
 constexpr uint32_t kAlertMs = 2000;
 constexpr uint32_t kChatMs = 10000;
 constexpr uint32_t kGlowMs = 1500;
@@ -330,48 +326,41 @@ void RoundOutline(float l, float t, float r, float b, int radius, int segments, 
                      segments, 1.0f, 0, 0, 0, 0, cr, cg, cb, 1);
 }
 
-// The buttons whose drawing belongs to a step of its own (waiting, action panel,
-// attach choice): the widget list's walk leaves them out.
-bool DrawnByStep(const GameModePlay& p, const ZBEventCtrl* c) {
-  const ZBEventCtrl* own[] = {&p.btn_start,      &p.btn_ready,          &p.btn_change_room,       &p.btn_exit,
-                              &p.btn_down_first, &p.btn_down_more,      &p.btn_attach,            &p.btn_throw,
-                              &p.btn_throw_last, &p.btn_knock_dark,     &p.btn_confirm,           &p.btn_cancel,
-                              &p.btn_end,        &p.btn_close_choice,   &p.btn_attach_target[0],  &p.btn_attach_target[1],
-                              &p.btn_attach_target[2]};
-  for (const ZBEventCtrl* o : own)
-    if (o == c) return true;
-  return false;
-}
-
-void DrawButton(GLButtonImage& b) {
-  if (!b.m_hidden) b.Draw();
+void DrawButton(GLButtonImage* b) {
+  if (b && !b->m_hidden) b->Draw();
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- geometry
 
-GameModePlay::TablePoint GameModePlay::Anchor(int table_layout, int group, int relative) {
-  TablePoint p;
-  if (table_layout < 0 || table_layout > 1 || group < 0 || group > 3 || relative < 0 || relative >= kSeats) return p;
-  p.x = kAnchors[group][table_layout][relative][0];
-  p.y = kAnchors[group][table_layout][relative][1];
-  return p;
+TablePoint TableView::Anchor(int table_layout, int group, int relative) {
+  if (table_layout < 0 || table_layout > 1 || group < 0 || group > 3 || relative < 0 || relative >= kSeats) return {};
+  const SeatPlacement& seat = kTablePlacement[table_layout].seats[relative];
+  const TablePoint* groups[4] = {&seat.avatar, &seat.melds, &seat.result, &seat.turn};
+  return *groups[group];
 }
 
-GameModePlay::TablePoint GameModePlay::SeatAnchor(int group, int seat) const {
-  return Anchor(layout == 1 ? 1 : 0, group, Relative(seat));
+TablePoint TableView::SeatAnchor(int group, int seat) const { return Anchor(m_layout, group, Relative(seat)); }
+
+TablePoint TableView::StockOrigin(int table_layout) { return kTablePlacement[table_layout == 1 ? 1 : 0].stock; }
+
+TablePoint TableView::PileOrigin(int table_layout) { return kTablePlacement[table_layout == 1 ? 1 : 0].pile; }
+
+int TableView::Relative(int seat) const {
+  if (seat < 0 || seat >= kSeats) return -1;
+  if (m_model.my_seat < 0 || m_model.my_seat >= kSeats) return seat;
+  return (seat - m_model.my_seat + kSeats) % kSeats;
 }
 
-GameModePlay::TablePoint GameModePlay::StockOrigin(int table_layout) {
-  return table_layout == 1 ? TablePoint{240, 230} : TablePoint{275, 330};
+bool TableView::SetLayout(int layout) {
+  const int32_t wanted = layout == 1 ? 1 : 0;
+  if (wanted == m_layout) return false;
+  m_layout = wanted;
+  return true;
 }
 
-GameModePlay::TablePoint GameModePlay::PileOrigin(int table_layout) {
-  return table_layout == 1 ? TablePoint{385, 230} : TablePoint{420, 330};
-}
-
-float GameModePlay::PileStep(float origin_x, int n) {
+float TableView::PileStep(float origin_x, int n) {
   if (n <= 1) return 33.0f;
   // The top card (71 wide) must end inside the screen: past about two dozen cards the
   // pile closes up instead of running off the right edge.
@@ -379,9 +368,13 @@ float GameModePlay::PileStep(float origin_x, int n) {
   return room < 33.0f ? (room > 1.0f ? room : 1.0f) : 33.0f;
 }
 
-float GameModePlay::HandRowPitch(int rows) { return rows > 2 ? 70.0f / static_cast<float>(rows - 1) : 70.0f; }
+float TableView::HandRowPitch(int rows) {
+  // Both layouts' own hands share their pitch (the first placement's).
+  const float pitch = kTablePlacement[0].own_hand.row_pitch;
+  return rows > 2 ? pitch / static_cast<float>(rows - 1) : pitch;
+}
 
-float GameModePlay::MeldCardOffset(int i, int n, bool own_wide) {
+float TableView::MeldCardOffset(int i, int n, bool own_wide) {
   if (i <= 0) return 0.0f;
   const float second = n >= 6 ? 15.0f : 20.0f;
   if (i == 1) return second;
@@ -390,11 +383,11 @@ float GameModePlay::MeldCardOffset(int i, int n, bool own_wide) {
   return second + step * static_cast<float>(i - 1);
 }
 
-float GameModePlay::SeatTimerFraction(const GameVXPlayer* player, uint32_t now) const {
+float TableView::SeatTimerFraction(const GameVXPlayer* player, uint32_t now) const {
   if (!player) return 0.0f;
-  const int state = model.room.TableState();
+  const int state = m_model.room.TableState();
   const bool waiting = state == 0 || state == 1;
-  const int32_t limit = model.room.TurnSeconds();
+  const int32_t limit = m_model.room.TurnSeconds();
   const uint32_t start = player->seat.TurnStart();
   const uint32_t elapsed = InFuture(start, now) ? 0u : now - start;
   const bool ready = player->seat.Ready() != 0;
@@ -406,33 +399,35 @@ float GameModePlay::SeatTimerFraction(const GameVXPlayer* player, uint32_t now) 
   return Clamp01(static_cast<float>(remaining) / 1000.0f / span);
 }
 
-GameModePlay::TablePoint GameModePlay::MeldOrigin(int seat, int meld_index, int meld_count) const {
+TablePoint TableView::MeldOrigin(int seat, int meld_index, int meld_count) const {
   const TablePoint b = SeatAnchor(1, seat);
-  const bool own_wide = Relative(seat) == 0 && layout != 1;
-  const int columns = own_wide ? 6 : 3;
-  const float pitch = own_wide ? 54.0f : 55.0f;
+  const bool own_wide = Relative(seat) == 0 && m_layout != 1;
+  const MeldRows& r = own_wide ? Placement().own_melds : Placement().other_melds;
+  const int columns = r.columns;
+  const float pitch = r.pitch;
   const int n = meld_count < 0 ? 0 : (meld_count > GameVXPlayer::kMaxMelds ? GameVXPlayer::kMaxMelds : meld_count);
   const int rows = (n + columns - 1) / columns;
-  const int tight_after = own_wide ? 2 : 3;
+  const int tight_after = r.tight_after;
   // Past two rows (own seat) or three (the others) the rows close up to keep their height.
   const float row_pitch = rows > tight_after ? tight_after * pitch / static_cast<float>(rows) : pitch;
-  return {b.x + 127.0f * static_cast<float>(meld_index % columns),
+  return {b.x + r.column_step * static_cast<float>(meld_index % columns),
           b.y + row_pitch * static_cast<float>(meld_index / columns)};
 }
 
-bool GameModePlay::CardPosition(int code, float* x, float* y) const {
+bool TableView::CardPosition(int code, float* x, float* y) const {
   if (code < 0 || code > 51) return false;
   // The same geometry as the drawing, so a card laid this very moment is found too.
-  const GameVXCardDeck& shown_pile = model.staged.active ? model.staged.pile : model.pile;
+  const GameVXCardDeck* staged_pile = m_source.StagedPile();
+  const GameVXCardDeck& shown_pile = staged_pile ? *staged_pile : m_model.pile;
   int i = shown_pile.Index_Of(code);
   if (i >= 0) {
-    const TablePoint o = PileOrigin(layout == 1 ? 1 : 0);
+    const TablePoint o = PileOrigin(m_layout);
     if (x) *x = o.x + PileStep(o.x, shown_pile.count) * static_cast<float>(i);
     if (y) *y = o.y;
     return true;
   }
   for (int s = 0; s < kSeats; ++s) {
-    const GameVXPlayer* p = model.staged.active && model.staged.players[s] && Player(s) ? model.staged.players[s] : Player(s);
+    const GameVXPlayer* p = Shown(s);
     if (!p) continue;
     for (int m = 0; m < p->meld_count && m < GameVXPlayer::kMaxMelds; ++m) {
       const GameVXCardDeck* meld = p->melds[m];
@@ -440,7 +435,7 @@ bool GameModePlay::CardPosition(int code, float* x, float* y) const {
       i = meld->Index_Of(code);
       if (i < 0) continue;
       const TablePoint o = MeldOrigin(s, m, p->meld_count);
-      if (x) *x = o.x + MeldCardOffset(i, meld->count, Relative(s) == 0 && layout != 1);
+      if (x) *x = o.x + MeldCardOffset(i, meld->count, Relative(s) == 0 && m_layout != 1);
       if (y) *y = o.y;
       return true;
     }
@@ -450,27 +445,64 @@ bool GameModePlay::CardPosition(int code, float* x, float* y) const {
 
 // ---------------------------------------------------------------- art
 
-GameModePlay::TableDrawing::~TableDrawing() { Free(); }
-
-void GameModePlay::TableDrawing::Free() {
-  delete anis;  // the animations only point at the textures: they go first
-  anis = nullptr;
-  delete ring;
-  ring = nullptr;
-  for (GLTexture*& t : art) {
+void TableView::FreeArt() {
+  delete m_anis;  // the animations only point at the textures: they go first
+  m_anis = nullptr;
+  delete m_ring;
+  m_ring = nullptr;
+  for (GLTexture*& t : m_art) {
     if (t) t->Release();
     t = nullptr;
   }
 }
 
-int GameModePlay::LoadTableArt() {
-  ReleaseTableArt();
-  GameLogic* logic = Logic();
+namespace {
+
+// The buttons' pictures: an art slot of the table, or a shared image by name.
+struct ButtonPicture {
+  GLButtonImage* TableControls::*button;
+  int index;  // within an array member (card order, action, attach target), else -1
+  int slot;   // the table art's slot, -1 for `shared`
+  const char* shared;
+  int x, y;
+  int waiting;  // 0 to 2: a waiting button, placed by the layout's placement (x, y unused)
+};
+
+using TC = TableControls;
+constexpr ButtonPicture kButtonPictures[] = {
+    {&TC::emoticon, -1, kBtnEmoticon, nullptr, 15, 595, -1},
+    {&TC::settings, -1, -1, "btn_ingame_menu.png", 1198, 2, -1},
+    {nullptr, 0, kBtnCardOrder, nullptr, 1150, 595, -1},  // card_order[0]
+    {nullptr, 1, kBtnCardOrder, nullptr, 1150, 595, -1},  // card_order[1]
+    {&TC::change, -1, kBtnChange, nullptr, 977, 473, -1},
+    {&TC::start, -1, -1, "btn_b_g.png", 0, 0, 0},
+    {&TC::ready, -1, -1, "btn_b_g.png", 0, 0, 0},
+    {&TC::change_room, -1, -1, "btn_b_y.png", 0, 0, 1},
+    {&TC::exit, -1, -1, "btn_b_y.png", 0, 0, 2},
+    {&TC::close_choice, -1, -1, "btn_delete.png", 895, 185, -1},
+    {&TC::table_shop, -1, -1, "btn_ingame_shop.png", 25, 480, -1},
+};
+// The action panel's, in the order of TableControls::action.
+constexpr struct {
+  int slot;
+  int x, y;
+} kActionPictures[9] = {{kBtnGgut, 144, 474},  {kBtnLong, 144, 474},    {kBtnPak, 361, 474},
+                        {kBtnTing, 542, 474},  {kBtnPit, 542, 474},     {kBtnNokmut, 742, 474},
+                        {kBtnConfirm, 722, 474}, {kBtnCancel, 850, 474}, {kBtnEnd, 742, 474}};
+constexpr int kAttackTargetX[3] = {408, 581, 758};
+constexpr int kAttackTargetY = 223;
+
+}  // namespace
+
+int TableView::LoadArt() {
+  ReleaseArt();
+  GameLogic* logic = GameLogic::InstanceIfAny();
   void* package = logic ? logic->m_package : nullptr;
   int ok = 1;
   auto load = [&](int slot, const char* file, int columns, int rows, float w, float h, int interval) {
     auto* t = new GLTexture();
     if (!t->Create(file, package, columns, rows)) {
+      // The table screen's loading line (it loads the art with its resources).
       Log(LOG_FATAL, "[ERROR]: GameModePlay::LoadResources| %s", file);
       t->Release();
       ok = 0;
@@ -478,7 +510,7 @@ int GameModePlay::LoadTableArt() {
     }
     t->SetSize(w, h);
     if (interval > 0) t->StartAnimation(interval);
-    m_draw.art[slot] = t;
+    m_art[slot] = t;
   };
   for (int i = 0; i < kAttack0; ++i)
     load(i, kArt[i].file, kArt[i].columns, kArt[i].rows, kArt[i].width, kArt[i].height, kArt[i].interval);
@@ -488,84 +520,78 @@ int GameModePlay::LoadTableArt() {
   }
   for (int i = 0; i < kCharacters; ++i) load(kCharacter0 + i, kCharacterFiles[i], 4, 3, 360, 330, 0);
 
-  m_draw.ring = new GLProgressTimer();
+  m_ring = new GLProgressTimer();
   // The buttons' pictures and places; which of them are shown is the table flow's.
-  struct {
-    GLButtonImage* button;
-    GLTexture* image;
-    int x, y;
-  } buttons[] = {
-      {&btn_emoticon, Art(kBtnEmoticon), 15, 595},
-      {&btn_settings, SharedImageByName("btn_ingame_menu.png"), 1198, 2},
-      {&btn_card_order[0], Art(kBtnCardOrder), 1150, 595},
-      {&btn_card_order[1], Art(kBtnCardOrder), 1150, 595},
-      {&btn_change, Art(kBtnChange), 977, 473},
-      {&btn_start, SharedImageByName("btn_b_g.png"), layout == 1 ? 266 : 333, 605},
-      {&btn_ready, SharedImageByName("btn_b_g.png"), layout == 1 ? 266 : 333, 605},
-      {&btn_change_room, SharedImageByName("btn_b_y.png"), layout == 1 ? 526 : 593, 605},
-      {&btn_exit, SharedImageByName("btn_b_y.png"), layout == 1 ? 786 : 853, 605},
-      {&btn_close_choice, SharedImageByName("btn_delete.png"), 895, 185},
-      {&btn_table_shop, SharedImageByName("btn_ingame_shop.png"), 25, 480},
-      {&btn_down_first, Art(kBtnGgut), 144, 474},
-      {&btn_down_more, Art(kBtnLong), 144, 474},
-      {&btn_attach, Art(kBtnPak), 361, 474},
-      {&btn_throw, Art(kBtnTing), 542, 474},
-      {&btn_throw_last, Art(kBtnPit), 542, 474},
-      {&btn_knock_dark, Art(kBtnNokmut), 742, 474},
-      {&btn_confirm, Art(kBtnConfirm), 722, 474},
-      {&btn_cancel, Art(kBtnCancel), 850, 474},
-      {&btn_end, Art(kBtnEnd), 742, 474},
-      {&btn_attach_target[0], Art(kBtnPak02), 408, 223},
-      {&btn_attach_target[1], Art(kBtnPak02), 581, 223},
-      {&btn_attach_target[2], Art(kBtnPak02), 758, 223},
-  };
-  for (auto& b : buttons)
-    if (b.image) b.button->SetImage(b.image, b.x, b.y);
+  const TableLayoutPlacement& place = Placement();
+  for (const ButtonPicture& p : kButtonPictures) {
+    GLButtonImage* b = p.button ? m_controls.*(p.button) : m_controls.card_order[p.index];
+    GLTexture* image = p.slot >= 0 ? Art(p.slot) : SharedImageByName(p.shared);
+    if (!b || !image) continue;
+    if (p.waiting >= 0)
+      b->SetImage(image, static_cast<int>(place.waiting_x[p.waiting]), static_cast<int>(place.waiting_y));
+    else b->SetImage(image, p.x, p.y);
+  }
+  for (int i = 0; i < 9; ++i)
+    if (GLTexture* image = Art(kActionPictures[i].slot); image && m_controls.action[i])
+      m_controls.action[i]->SetImage(image, kActionPictures[i].x, kActionPictures[i].y);
+  for (int i = 0; i < 3; ++i)
+    if (GLTexture* image = Art(kBtnPak02); image && m_controls.attach_target[i])
+      m_controls.attach_target[i]->SetImage(image, kAttackTargetX[i], kAttackTargetY);
   // Their light captions sit on the plates' body under the gloss band.
-  btn_start.PutLabelOnBody();
-  btn_ready.PutLabelOnBody();
+  if (m_controls.start) m_controls.start->PutLabelOnBody();
+  if (m_controls.ready) m_controls.ready->PutLabelOnBody();
   BuildAnimations();
   return ok;
 }
 
-void GameModePlay::ReleaseTableArt() {
-  if (m_draw.anis) Ani_Stop_All();
-  for (GLButtonImage* b :
-       {&btn_emoticon, &btn_settings, &btn_card_order[0], &btn_card_order[1], &btn_change, &btn_start, &btn_ready,
-        &btn_change_room, &btn_exit, &btn_close_choice, &btn_table_shop, &btn_down_first, &btn_down_more, &btn_attach,
-        &btn_throw, &btn_throw_last, &btn_knock_dark, &btn_confirm, &btn_cancel, &btn_end, &btn_attach_target[0],
-        &btn_attach_target[1], &btn_attach_target[2]})
-    b->DetachImage();
-  m_draw.Free();
+void TableView::ReleaseArt() {
+  if (m_anis) Ani_Stop_All();
+  GLButtonImage* all[] = {m_controls.emoticon,    m_controls.settings,      m_controls.card_order[0],
+                          m_controls.card_order[1], m_controls.change,      m_controls.start,
+                          m_controls.ready,       m_controls.change_room,   m_controls.exit,
+                          m_controls.close_choice, m_controls.table_shop};
+  for (GLButtonImage* b : all)
+    if (b) b->DetachImage();
+  for (GLButtonImage* b : m_controls.action)
+    if (b) b->DetachImage();
+  for (GLButtonImage* b : m_controls.attach_target)
+    if (b) b->DetachImage();
+  FreeArt();
 }
 
 // ---------------------------------------------------------------- seats
 
 namespace {
 
+// What one frame's seat drawing reads: the view, the model, the placement of the
+// layout and the input's state, taken once per frame.
 struct SeatView {
-  GameModePlay& p;
+  TableView& p;
+  const TableModel& model;
+  const TableLayoutPlacement& place;
+  GLProgressTimer* ring;
+  TableView::Animations* anis;
+  int32_t& drawn;
   uint32_t now;
   int lay;  // 0 or 1
   int state;
   float glow_alpha;
+  int32_t pointer_x = -1, pointer_y = -1;
+  const VXType_card* drag_card = nullptr;
+  int32_t drag_x = 0, drag_y = 0;
 };
 
 void DrawItemIcons(SeatView& v, const GameVXPlayer* pl, int rel, float ax, float ay) {
   const VXType_seat_state& s = pl->seat;
   GLTexture* glow2 = SharedImageByName("effect_card_light2.png");
   GLTexture* glow1 = SharedImageByName("effect_card_light.png");
-  float glow_x, glow_y, coin_x, coin_y, card_x[2], card_y;
-  if (v.lay == 1) {
-    glow_x = ax - 6, glow_y = ay + 109, coin_x = ax + 6, coin_y = ay + 121;
-    card_x[0] = ax + 45, card_x[1] = ax + 78, card_y = ay + 121;
-  } else if (rel == 0) {
-    glow_x = 151, glow_y = 501, coin_x = 163, coin_y = 513;
-    card_x[0] = 202, card_x[1] = 235, card_y = 511;
-  } else {
-    glow_x = ax - 123, glow_y = ay + 30, coin_x = ax - 111, coin_y = ay + 42;
-    card_x[0] = ax - 72, card_x[1] = ax - 39, card_y = ay + 40;
-  }
+  const SeatPlacement& sp = v.place.seats[rel];
+  // From the avatar, or where the placement says for the own seat of the wide desk.
+  const float ox = sp.icons_absolute ? 0.0f : ax, oy = sp.icons_absolute ? 0.0f : ay;
+  const float glow_x = ox + sp.icon_glow.x, glow_y = oy + sp.icon_glow.y;
+  const float coin_x = ox + sp.icon_coin.x, coin_y = oy + sp.icon_coin.y;
+  const float card_x[2] = {ox + sp.icon_card_x[0], ox + sp.icon_card_x[1]};
+  const float card_y = oy + sp.icon_card_y;
   GLTexture* coin = v.p.Art(kIconCoin);
   if (s.FirstCounter(4) > 0) {
     if (glow2 && coin) {
@@ -595,8 +621,8 @@ void DrawItemIcons(SeatView& v, const GameVXPlayer* pl, int rel, float ax, float
 
 void DrawNamePlate(SeatView& v, const GameVXPlayer* pl, int rel, float ax, float ay) {
   char text[64];
-  if (v.p.model.room.GameType() != 0 && v.state == 2) {
-    std::snprintf(text, sizeof(text), "%d/%d", pl->seat.Points(), v.p.model.room.PointTarget());
+  if (v.model.room.GameType() != 0 && v.state == 2) {
+    std::snprintf(text, sizeof(text), "%d/%d", pl->seat.Points(), v.model.room.PointTarget());
   } else {
     char name[51];
     const size_t n = strnlen(reinterpret_cast<const char*>(pl->profile + kProfileName), 50);
@@ -604,44 +630,39 @@ void DrawNamePlate(SeatView& v, const GameVXPlayer* pl, int rel, float ax, float
     name[n] = 0;
     ShortenName(name, text);
   }
-  if (v.lay == 1) {
-    // The name box under the avatar; its lower half holds the row of item icons.
-    if (GLTexture* t = v.p.Art(kPoint2)) t->Draw(0, ax - 24, ay + 92, 0);
-    LabelBox(text, static_cast<int>(ax - 24), static_cast<int>(ay + 92), static_cast<int>(ax + 134),
-             static_cast<int>(ay + 120), 16, kCentred, kWhite);
-  } else if (rel == 0) {
-    if (GLTexture* t = v.p.Art(kMyPoint)) t->Draw(0, 141, 679, 0);
-    LabelBox(text, 141, 679, 282, 711, 16, kCentred, kWhite);
-  } else {
-    if (GLTexture* t = v.p.Art(kPoint)) t->Draw(0, ax - 125, ay + 85, 0);
-    LabelBox(text, static_cast<int>(ax - 125), static_cast<int>(ay + 85), static_cast<int>(ax + 63),
-             static_cast<int>(ay + 117), 16, kCentred, kWhite);
-  }
+  // The own plate of the wide desk stands at its own place; the others' (and the square
+  // table's box, whose lower half holds the row of item icons) under the avatar.
+  const SeatPlacement& sp = v.place.seats[rel];
+  static constexpr int kPlates[3] = {kMyPoint, kPoint, kPoint2};
+  const float x = (sp.plate == 0 ? 0.0f : ax) + sp.plate_at.x, y = (sp.plate == 0 ? 0.0f : ay) + sp.plate_at.y;
+  if (GLTexture* t = v.p.Art(kPlates[sp.plate])) t->Draw(0, x, y, 0);
+  LabelBox(text, static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + sp.plate_w),
+           static_cast<int>(y + sp.plate_h), 16, kCentred, kWhite);
 }
 
-bool TimerShown(const GameModePlay& p, int seat, const GameVXPlayer* pl) {
-  const int state = p.model.room.TableState();
-  if (state == 2) return p.model.turn.TurnSeat() == seat;
+bool TimerShown(const TableModel& model, int seat, const GameVXPlayer* pl) {
+  const int state = model.room.TableState();
+  if (state == 2) return model.turn.TurnSeat() == seat;
   if (state != 1 || pl->seat.Ready() == 1) return false;
-  if (seat != p.model.turn.HostSeat()) return true;
+  if (seat != model.turn.HostSeat()) return true;
   // The host's start countdown runs once the three other seats are all ready.
-  for (int s = 0; s < GameModePlay::kSeats; ++s) {
+  for (int s = 0; s < TableView::kSeats; ++s) {
     if (s == seat) continue;
-    const GameVXPlayer* o = p.Player(s);
+    const GameVXPlayer* o = model.Player(s);
     if (!o || o->seat.Ready() != 1) return false;
   }
   return true;
 }
 
 void DrawSeatTimer(SeatView& v, int seat, const GameVXPlayer* pl, int rel, float ax, float ay) {
-  if (!TimerShown(v.p, seat, pl)) return;
+  if (!TimerShown(v.model, seat, pl)) return;
   const float f = v.p.SeatTimerFraction(pl, v.now);
   const bool last_quarter = f < 0.25f;
   if (GLTexture* bg = v.p.Art(kTimerBg)) {
     if (last_quarter) bg->Draw(-1, ax + 56, ay + 42, 1);
     else if (rel == 0) bg->Draw(0, ax + 56, ay + 42, 1);
   }
-  if (GLProgressTimer* ring = v.p.m_draw.ring) {
+  if (GLProgressTimer* ring = v.ring) {
     ring->m_texture = v.p.Art(last_quarter ? kTimer2 : kTimer1);
     if (ring->m_texture) {
       ring->SetPercentage(f * 100.0f);
@@ -650,7 +671,7 @@ void DrawSeatTimer(SeatView& v, int seat, const GameVXPlayer* pl, int rel, float
   }
   if (rel == 0 || last_quarter) {
     // Whole seconds left, truncated.
-    const int span = (v.state == 0 || v.state == 1) ? 15 : v.p.model.room.TurnSeconds();
+    const int span = (v.state == 0 || v.state == 1) ? 15 : v.model.room.TurnSeconds();
     const int seconds = span > 0 ? static_cast<int>(f * static_cast<float>(span) + 1e-4f) : 0;
     // Digit by digit: a counting number drawn whole would be rasterised anew each second.
     char text[16];
@@ -663,13 +684,13 @@ void DrawSeatTimer(SeatView& v, int seat, const GameVXPlayer* pl, int rel, float
                        kYellow);
     }
   }
-  if (rel == 0 && v.p.m_draw.anis && v.p.m_draw.anis->turn_warning) v.p.m_draw.anis->turn_warning->Draw();
+  if (rel == 0 && v.anis && v.anis->turn_warning) v.anis->turn_warning->Draw();
 }
 
 void DrawCharacter(SeatView& v, int seat, const GameVXPlayer* pl, float ax, float ay, float x, float y, float scale) {
   const int32_t character = Profile32(pl, kProfileCharacter);
   if (character < 0 || character >= kCharacters) return;
-  GameModePlay::SeatFx& fx = v.p.seat_fx[seat];
+  TableView::SeatFx& fx = v.p.seat_fx[seat];
   if (v.now - fx.frame_time >= 200) {
     fx.frame = (fx.frame + 1) & 3;
     fx.frame_time = v.now;
@@ -682,7 +703,7 @@ void DrawCharacter(SeatView& v, int seat, const GameVXPlayer* pl, float ax, floa
 }
 
 void DrawReaction(SeatView& v, int seat, float ax, float ay) {
-  const GameModePlay::Reaction& r = v.p.reaction[seat];
+  const TableView::Reaction& r = v.p.reaction[seat];
   if (r.item < 0 || r.item >= kItems || r.time == 0 || InFuture(r.time, v.now)) return;
   GLTexture* t = v.p.Art(kAttack0 + r.item);
   if (!t) return;
@@ -708,7 +729,7 @@ void DrawTableCard(SeatView& v, const VXType_card* c, float x, float y, int w, i
     }
   }
   g_cards.Add(CardFrame(c->code), x, y, static_cast<float>(w), static_cast<float>(h), tint_r, tint_g, tint_b, 1);
-  ++v.p.drawn_cards;
+  ++v.drawn;
   if (c->fresh) {
     g_cards.Flush();
     RoundOutline(x - 1, y - 1, x + w + 1, y + h + 1, 4, 10, 1, 1, 0);
@@ -721,18 +742,18 @@ void DrawMelds(SeatView& v, int seat, const GameVXPlayer* pl, int rel) {
   for (int m = 0; m < n; ++m) {
     GameVXCardDeck* meld = pl->melds[m];
     if (!meld) continue;
-    const GameModePlay::TablePoint o = v.p.MeldOrigin(seat, m, n);
+    const TablePoint o = v.p.MeldOrigin(seat, m, n);
     const float mx = o.x, my = o.y;
     for (int i = 0; i < meld->count; ++i) {
       VXType_card* c = meld->At(i);
       if (!c) continue;
-      const float x = mx + GameModePlay::MeldCardOffset(i, meld->count, own_wide);
-      const float next = i + 1 < meld->count ? mx + GameModePlay::MeldCardOffset(i + 1, meld->count, own_wide)
+      const float x = mx + TableView::MeldCardOffset(i, meld->count, own_wide);
+      const float next = i + 1 < meld->count ? mx + TableView::MeldCardOffset(i + 1, meld->count, own_wide)
                                              : x + kTableCardW;
       StoreRect(c, x, my, next, my + kTableCardH);
       float r = 1, g = 1, bl = 1;
-      if (rel == 0 && c->owner_seat >= 0 && c->owner_seat != v.p.model.my_seat) r = 0, g = 1, bl = 0;
-      if (rel != 0 && c->owner_seat >= 0 && c->owner_seat == v.p.model.my_seat) r = 1, g = 1, bl = 0;
+      if (rel == 0 && c->owner_seat >= 0 && c->owner_seat != v.model.my_seat) r = 0, g = 1, bl = 0;
+      if (rel != 0 && c->owner_seat >= 0 && c->owner_seat == v.model.my_seat) r = 1, g = 1, bl = 0;
       DrawTableCard(v, c, x, my, kTableCardW, kTableCardH, r, g, bl);
     }
   }
@@ -740,11 +761,8 @@ void DrawMelds(SeatView& v, int seat, const GameVXPlayer* pl, int rel) {
 }
 
 void DrawOtherHand(SeatView& v, const GameVXPlayer* pl, int rel, float ax, float ay) {
-  float x0 = ax + 120, y0 = ay + 36;
-  if (v.lay == 1) {
-    x0 = rel < 2 ? ax - 8 - 20 : ax - 1;
-    y0 = ay + 162;
-  }
+  const TablePoint fan = v.place.seats[rel].fan;
+  const float x0 = ax + fan.x, y0 = ay + fan.y;
   const int total = pl->hand.count + pl->pickup.count;
   for (int i = 0; i < total; ++i) {
     const VXType_card* c = i < pl->hand.count ? pl->hand.At(i) : pl->pickup.At(i - pl->hand.count);
@@ -758,7 +776,7 @@ void DrawOtherHand(SeatView& v, const GameVXPlayer* pl, int rel, float ax, float
       x = x0 + (x - x0) * t;
     }
     g_cards.Add(kFaceDown, x, y, kSmallCardW, kSmallCardH, 1, 1, 1, 1);
-    ++v.p.drawn_cards;
+    ++v.drawn;
   }
   g_cards.Flush();
 }
@@ -766,23 +784,24 @@ void DrawOtherHand(SeatView& v, const GameVXPlayer* pl, int rel, float ax, float
 // The own hand (hand cards, then the picked-up ones) in rows, storing each rectangle.
 void DrawOwnHand(SeatView& v, GameVXPlayer* pl) {
   GLTexture* cards = v.p.Art(kCard);
-  const float x0 = v.lay == 1 ? 165.0f : 295.0f;
-  const float y0 = 577.0f;
-  const int per_row = v.lay == 1 ? 16 : 14;
+  const HandFan& fan = v.place.own_hand;
+  const float x0 = fan.x;
+  const float y0 = fan.y;
+  const int per_row = fan.per_row;
   const int total = pl->hand.count + pl->pickup.count;
   const int rows = (total + per_row - 1) / per_row;
-  const float pitch = GameModePlay::HandRowPitch(rows);
+  const float pitch = TableView::HandRowPitch(rows);
   VXType_card* dragged = nullptr;
   float drag_slot_x = 0, drag_slot_y = 0;
   for (int i = 0; i < total; ++i) {
     const bool picked = i >= pl->hand.count;
     VXType_card* c = picked ? pl->pickup.At(i - pl->hand.count) : pl->hand.At(i);
     if (!c) continue;
-    const float x = x0 + 56.0f * static_cast<float>(i % per_row);
+    const float x = x0 + fan.step * static_cast<float>(i % per_row);
     const float y = y0 + pitch * static_cast<float>(i / per_row);
     const bool wide = i == per_row - 1 || i == total - 1;
     StoreRect(c, x, y, x + (wide ? kCardW : kHandCardW), y + kCardH);
-    if (c == v.p.drag_card) {
+    if (c == v.drag_card) {
       dragged = c;
       drag_slot_x = x, drag_slot_y = y;
       continue;
@@ -791,7 +810,7 @@ void DrawOwnHand(SeatView& v, GameVXPlayer* pl) {
     if (InFuture(c->anim_time, v.now)) continue;
     if (v.p.dealing && c->anim_time == 0) continue;
     const float dy = c->selected ? -20.0f : 0.0f;
-    const bool hover = Contains(c, v.p.pointer_x, v.p.pointer_y);
+    const bool hover = Contains(c, v.pointer_x, v.pointer_y);
     const float alpha = picked ? 200.0f / 255.0f : 1.0f;
     int frame = CardFrame(c->code);
     bool turning = false;
@@ -816,46 +835,55 @@ void DrawOwnHand(SeatView& v, GameVXPlayer* pl) {
     } else {
       g_cards.Add(frame, x, y + dy, kCardW, kCardH, 1, 1, hover ? 0.0f : 1.0f, alpha);
     }
-    ++v.p.drawn_cards;
+    ++v.drawn;
   }
   g_cards.Flush();
   // The usable-card pointers over the cards (each lies within its own card's visible strip).
   if (GLTexture* ptr = v.p.Art(kPointer)) {
     for (int i = 0; i < total; ++i) {
       const VXType_card* c = i >= pl->hand.count ? pl->pickup.At(i - pl->hand.count) : pl->hand.At(i);
-      if (!c || !c->usable || c == v.p.drag_card || InFuture(c->anim_time, v.now) ||
+      if (!c || !c->usable || c == v.drag_card || InFuture(c->anim_time, v.now) ||
           (v.p.dealing && c->anim_time == 0))
         continue;
       ptr->Draw(0, static_cast<float>(c->rect[0] + 6), static_cast<float>(c->rect[1] - 4 - (c->selected ? 20 : 0)), 0);
     }
   }
   if (dragged && cards) {
-    const bool l1 = v.lay == 1;
-    float x = drag_slot_x + static_cast<float>(v.p.pointer_x - v.p.drag_x);
-    float y = drag_slot_y + static_cast<float>(v.p.pointer_y - v.p.drag_y) - 10.0f;
-    const float min_x = l1 ? 160.0f : 290.0f, max_x = 1050.0f;
-    const float min_y = l1 ? 570.0f : 550.0f, max_y = l1 ? 657.0f : 698.0f;
+    float x = drag_slot_x + static_cast<float>(v.pointer_x - v.drag_x);
+    float y = drag_slot_y + static_cast<float>(v.pointer_y - v.drag_y) - 10.0f;
+    const float min_x = fan.drag_min_x, max_x = fan.drag_max_x;
+    const float min_y = fan.drag_min_y, max_y = fan.drag_max_y;
     x = x < min_x ? min_x : (x > max_x ? max_x : x);
     y = y < min_y ? min_y : (y > max_y ? max_y : y);
     g_cards.Add(CardFrame(dragged->code), x, y, kCardW, kCardH, 1, 1, 1, 1);
     g_cards.Flush();
-    ++v.p.drawn_cards;
+    ++v.drawn;
     StoreRect(dragged, x, y, x + 10, y + 10);
   }
 }
 
 }  // namespace
 
-void GameModePlay::DrawSeats(uint32_t now) {
-  const float phase = static_cast<float>((now - glow_clock) % 5000u);
-  if (now - glow_clock >= 5000u) glow_clock = now;
-  SeatView v{*this, now, layout == 1 ? 1 : 0, model.room.TableState(), phase < 2500 ? phase / 2500 : (5000 - phase) / 2500};
+GameVXPlayer* TableView::Shown(int seat) const {
+  GameVXPlayer* pl = m_model.Player(seat);
+  if (!pl) return nullptr;
+  GameVXPlayer* staged = m_source.StagedPlayer(seat);
+  return staged ? staged : pl;
+}
+
+void TableView::DrawSeats(uint32_t now) {
+  const float phase = static_cast<float>((now - m_glow_clock) % 5000u);
+  if (now - m_glow_clock >= 5000u) m_glow_clock = now;
+  SeatView v{*this, m_model, Placement(), m_ring, m_anis, m_drawn_cards, now, m_layout, m_model.room.TableState(),
+             phase < 2500 ? phase / 2500 : (5000 - phase) / 2500};
+  m_source.Pointer(&v.pointer_x, &v.pointer_y);
+  v.drag_card = m_source.Dragged(&v.drag_x, &v.drag_y);
   const int state = v.state;
   for (int seat = 0; seat < kSeats; ++seat) {
     const int rel = Relative(seat);
     const TablePoint a = SeatAnchor(0, seat);
     const float ax = a.x, ay = a.y;
-    GameVXPlayer* pl = Player(seat);
+    GameVXPlayer* pl = m_model.Player(seat);
     if (!pl) {
       if (GLTexture* frame = SharedImageByName("user_frame.png")) {
         frame->SetColor(1, 1, 1, 0.392f);
@@ -877,7 +905,7 @@ void GameModePlay::DrawSeats(uint32_t now) {
     }
     DrawSeatTimer(v, seat, pl, rel, ax, ay);
     DrawCharacter(v, seat, pl, ax, ay, ax + 72, ay + 61, 1.0f);
-    if (seat == model.turn.HostSeat()) {
+    if (seat == m_model.turn.HostSeat()) {
       if (GLTexture* crown = Art(kCrown)) crown->Draw(static_cast<int>((now / 400) & 1), ax + 55, ay - 8, 1);
     }
     // A flat deep-blue plate: the white level reads on all of it (the glossed badge
@@ -892,7 +920,7 @@ void GameModePlay::DrawSeats(uint32_t now) {
     DrawReaction(v, seat, ax, ay);
     if (state == 2) {
       // In knock mode the staged copy of each seat is what the player sees.
-      GameVXPlayer* shown = model.staged.active && model.staged.players[seat] ? model.staged.players[seat] : pl;
+      GameVXPlayer* shown = Shown(seat);
       DrawMelds(v, seat, shown, rel);
       if (rel == 0) DrawOwnHand(v, shown);
       else DrawOtherHand(v, shown, rel, ax, ay);
@@ -900,34 +928,36 @@ void GameModePlay::DrawSeats(uint32_t now) {
       DrawOwnHand(v, pl);
     }
     if (state < 2) {
-      const bool own = rel == 0;
-      const float rx = own ? 643.0f : ax + 55, ry = own ? 509.0f : ay + 161;
+      const SeatPlacement& sp = v.place.seats[rel];
+      const float rx = sp.ready_absolute ? sp.ready.x : ax + sp.ready.x;
+      const float ry = sp.ready_absolute ? sp.ready.y : ay + sp.ready.y;
       // The host's plate is lit like a ready player's: the host starts the game, and
       // the grey plate would read as an unready (or disabled) seat.
-      const bool lit = pl->seat.Ready() == 1 || seat == model.turn.HostSeat();
+      const bool lit = pl->seat.Ready() == 1 || seat == m_model.turn.HostSeat();
       if (GLTexture* ready = Art(kReady)) ready->Draw(lit ? 0 : 1, rx, ry, 1);
       // On the plate's body under its gloss band.
-      Label(LangMessage(seat == model.turn.HostSeat() ? 186 : 187), rx, ry + kPlateBodyDrop, 18, kCentred, kWhite);
+      Label(LangMessage(seat == m_model.turn.HostSeat() ? 186 : 187), rx, ry + kPlateBodyDrop, 18, kCentred, kWhite);
     }
   }
 }
 
 // ---------------------------------------------------------------- centre
 
-void GameModePlay::DrawCentre(uint32_t now) {
-  const int lay = layout == 1 ? 1 : 0;
+void TableView::DrawCentre(uint32_t now) {
+  const int lay = m_layout;
+  const TableLayoutPlacement& place = Placement();
   if (lay == 0) {
-    if (GLTexture* t = Art(kCom1)) t->Draw(0, 237, 320, 0);
+    if (GLTexture* t = Art(kCom1)) t->Draw(0, place.centre_plate.x, place.centre_plate.y, 0);
   } else if (GLTexture* t = Art(kCom2)) {
     const int colour = GameSharedData::Instance()->m_table_color_index;
-    t->Draw(colour == 1 ? 1 : 0, 220, 221, 0);
+    t->Draw(colour == 1 ? 1 : 0, place.centre_plate.x, place.centre_plate.y, 0);
   }
-  DrawScaled(Art(kDirection), model.turn.Direction() == 0 ? 1 : 0, 987, lay ? 276.0f : 375.0f, 0.4f, 1);
+  DrawScaled(Art(kDirection), m_model.turn.Direction() == 0 ? 1 : 0, place.direction_x, place.direction_y, 0.4f, 1);
 
   // The stock.
   GLTexture* cards = Art(kCard);
   const TablePoint so = StockOrigin(lay);
-  const int64_t left = 52 - static_cast<int64_t>(model.stock_used);  // any count from the wire
+  const int64_t left = 52 - static_cast<int64_t>(m_model.stock_used);  // any count from the wire
   const int remaining = left < 0 ? 0 : (left > 52 ? 52 : static_cast<int>(left));
   if (remaining == 0) {
     if (GLTexture* empty = Art(kCardBack)) empty->Draw(0, so.x, so.y, 0);
@@ -948,8 +978,10 @@ void GameModePlay::DrawCentre(uint32_t now) {
   }
 
   // The pile, bottom card first.
-  SeatView v{*this, now, lay, model.room.TableState(), 1.0f};
-  GameVXCardDeck& shown = model.staged.active ? model.staged.pile : model.pile;
+  SeatView v{*this, m_model, place, m_ring, m_anis, m_drawn_cards, now, lay, m_model.room.TableState(), 1.0f};
+  m_source.Pointer(&v.pointer_x, &v.pointer_y);
+  const GameVXCardDeck* staged_pile = m_source.StagedPile();
+  const GameVXCardDeck& shown = staged_pile ? *staged_pile : m_model.pile;
   const TablePoint po = PileOrigin(lay);
   const int n = shown.count;
   const float step = PileStep(po.x, n);
@@ -959,15 +991,15 @@ void GameModePlay::DrawCentre(uint32_t now) {
     const float x = po.x + step * static_cast<float>(i);
     const float y = po.y - (c->selected ? 20.0f : 0.0f);
     StoreRect(c, x, y, x + (i == n - 1 ? kTableCardW : step), y + kTableCardH);
-    const bool hover = Contains(c, pointer_x, pointer_y);
+    const bool hover = Contains(c, v.pointer_x, v.pointer_y);
     if (dealing) {
       if (c->anim_time == 0 || InFuture(c->anim_time, now)) continue;
       g_cards.Add(CardFrame(c->code), x, y, kTableCardW, kTableCardH, 1, 1, hover ? 0.0f : 1.0f,
                   Clamp01(static_cast<float>(now - c->anim_time) / kSlideMs));
-      ++drawn_cards;
+      ++m_drawn_cards;
       continue;
     }
-    if (model.last_throw.active && i == n - 1 && c->code == model.last_throw.card) {
+    if (m_model.last_throw.active && i == n - 1 && c->code == m_model.last_throw.card) {
       // The round-ending card lies turned across the pile.
       g_cards.Flush();
       if (GLTexture* glow = SharedImageByName("effect_card_light.png")) {
@@ -977,14 +1009,14 @@ void GameModePlay::DrawCentre(uint32_t now) {
       }
       if (cards) {
         cards->m_rotation = 45.0f;
-        DrawSized(cards, model.last_throw.revealed ? CardFrame(c->code) : kFaceDown, x - 10, y - 10, 89, 116);
+        DrawSized(cards, m_model.last_throw.revealed ? CardFrame(c->code) : kFaceDown, x - 10, y - 10, 89, 116);
         cards->m_rotation = 0.0f;
-        ++drawn_cards;
+        ++m_drawn_cards;
       }
       const uint32_t age = now - c->anim_time;
       if (GLTexture* ring = SharedImageByName("effect_card_light3.png"); ring && !InFuture(c->anim_time, now) && age < 250) {
         const float t = static_cast<float>(age) / 250.0f;
-        const bool yellow = model.last_throw.end_kind >= 1;
+        const bool yellow = m_model.last_throw.end_kind >= 1;
         ring->SetColor(1, 1, yellow ? 0.0f : 1.0f, 1.0f - t);
         DrawScaled(ring, 0, x + 35.55f, y + 45.05f, 1.0f + 6.0f * t, 1);
         ring->SetColor(1, 1, 1, 1);
@@ -994,49 +1026,49 @@ void GameModePlay::DrawCentre(uint32_t now) {
     DrawTableCard(v, c, x, y, kTableCardW, kTableCardH, 1, 1, hover ? 0.0f : 1.0f);
   }
   g_cards.Flush();
-  if (m_draw.anis && m_draw.anis->sweat) m_draw.anis->sweat->Draw();
+  if (m_anis && m_anis->sweat) m_anis->sweat->Draw();
 
   // The bobbing coin over the stock, and the mission value.
-  if (m_draw.anis && m_draw.anis->gold_coin[lay] && m_draw.anis->gold_coin[lay]->IsPlaying()) {
-    if (GLTexture* shadow = Art(kGoldShadow)) shadow->Draw(0, lay ? 319.0f : 354.0f, lay ? 303.0f : 402.0f, 0);
-    m_draw.anis->gold_coin[lay]->Draw();
+  if (m_anis && m_anis->gold_coin[lay] && m_anis->gold_coin[lay]->IsPlaying()) {
+    if (GLTexture* shadow = Art(kGoldShadow)) shadow->Draw(0, place.coin_shadow.x, place.coin_shadow.y, 0);
+    m_anis->gold_coin[lay]->Draw();
   }
-  const int32_t mission = model.turn.Mission();
+  const int32_t mission = m_model.turn.Mission();
   const int mframe = mission == 75 ? 0 : mission == 100 ? 1 : mission == 125 ? 2 : -1;
   if (mframe >= 0)
-    if (GLTexture* t = Art(kMission)) t->Draw(mframe, lay ? 314.9f : 348.9f, lay ? 233.1f : 330.1f, 0);
+    if (GLTexture* t = Art(kMission)) t->Draw(mframe, place.mission.x, place.mission.y, 0);
 }
 
 // ---------------------------------------------------------------- header and waiting
 
-void GameModePlay::DrawHeaderAndWaiting(uint32_t now) {
-  const bool tournament_table = model.tournament.TournamentId() >= 1;
+void TableView::DrawHeaderAndWaiting(uint32_t now) {
+  const bool tournament_table = m_model.tournament.TournamentId() >= 1;
   int64_t fifty = 0;
-  std::memcpy(&fifty, model.room.raw + 48, 8);
+  std::memcpy(&fifty, m_model.room.raw + 48, 8);
   char text[96];
   if (!tournament_table) {
     if (GLTexture* t = Art(kLocBg)) t->Draw(0, 90.5f, 22.5f, 1);
     std::snprintf(text, sizeof(text), "50P=%s", FormatAmountShort(fifty).c_str());
     Label(text, 90, 22, 18, kCentred, kWhite);
-    if (model.room.TableState() == 1) {
+    if (m_model.room.TableState() == 1) {
       if (GLTexture* t = Art(kPopupRoom)) t->Draw(0, 306, 241, 0);
-      const int host = model.turn.HostSeat();
-      const GameVXPlayer* host_player = Player(host);
+      const int host = m_model.turn.HostSeat();
+      const GameVXPlayer* host_player = m_model.Player(host);
       if (host_player) {
         const float xs[4] = {400, 560, 720, 880};
         const char* heads[4] = {"50P", "Time", "Rule", "Direction"};
         for (int i = 0; i < 4; ++i) Label(heads[i], xs[i], 300, 20, kCentred, kNavy);
         // The panel is cream: its values are dark like its heads.
         Label(FormatAmountShort(fifty).c_str(), xs[0], 368, 20, kCentred, kRulesValue);
-        const Text secs = Fmt(LangMessage(207), model.room.TurnSeconds());
+        const Text secs = Fmt(LangMessage(207), m_model.room.TurnSeconds());
         Label(secs.s, xs[1], 368, 20, kCentred, kRulesValue);
-        if (model.room.GameType() == 0) {
+        if (m_model.room.GameType() == 0) {
           Label(LangMessage(208), xs[2], 368, 20, kCentred, kRulesValue);
         } else {
-          const Text rule = Fmt(LangMessage(209), FormatNumber(model.room.PointTarget()).c_str());
+          const Text rule = Fmt(LangMessage(209), FormatNumber(m_model.room.PointTarget()).c_str());
           Label(rule.s, xs[2], 368, 20, kCentred, kRulesValue);
         }
-        DrawScaled(Art(kDirection), model.turn.Direction() == 0 ? 1 : 0, 880.18f, 368.7f, 0.4f, 1);
+        DrawScaled(Art(kDirection), m_model.turn.Direction() == 0 ? 1 : 0, 880.18f, 368.7f, 0.4f, 1);
       }
       Label(LangMessage(184), 640, 267, 20, kCentred, kRulesValue);
       if (GLTexture* t = Art(k3dBg)) t->Draw(0, 943.28f, 424.5f, 0);
@@ -1046,9 +1078,9 @@ void GameModePlay::DrawHeaderAndWaiting(uint32_t now) {
         int others = 0;
         bool all_ready = true;
         for (int s = 0; s < kSeats; ++s) {
-          if (s == host || !Player(s)) continue;
+          if (s == host || !m_model.Player(s)) continue;
           ++others;
-          all_ready = all_ready && Player(s)->seat.Ready() == 1;
+          all_ready = all_ready && m_model.Player(s)->seat.Ready() == 1;
         }
         const uint32_t start = host_player->seat.TurnStart();
         const uint32_t elapsed = InFuture(start, now) ? 0 : now - start;
@@ -1056,9 +1088,9 @@ void GameModePlay::DrawHeaderAndWaiting(uint32_t now) {
       }
       if (GLTexture* t = Art(soon ? kWait2 : kWait1)) t->Draw(-1, 857.61f, 192.27f, 0);
     }
-  } else if (model.tournament.Status() < 6 && model.tournament.Kind() < 2) {
+  } else if (m_model.tournament.Status() < 6 && m_model.tournament.Kind() < 2) {
     if (GLTexture* t = Art(kAlert)) t->Draw(0, 166, 269, 0);
-    int32_t start_seconds = model.tournament.Get(112);
+    int32_t start_seconds = m_model.tournament.Get(112);
     const int64_t left = static_cast<int64_t>(start_seconds) - static_cast<int64_t>(std::time(nullptr));
     const int64_t minutes = left > 0 ? (left % 3600) / 60 : 0;
     if (minutes < 1) Label(LangMessage(178), 642, 303, 28, kCentred, kWhite);
@@ -1069,12 +1101,12 @@ void GameModePlay::DrawHeaderAndWaiting(uint32_t now) {
   }
 }
 
-void GameModePlay::DrawTournamentClock() {
-  if (model.tournament.TournamentId() < 1) return;
+void TableView::DrawTournamentClock() {
+  if (m_model.tournament.TournamentId() < 1) return;
   if (GLTexture* plate = SharedImageByName("view_tm_notify.png")) plate->Draw(1, 0, 0, 0);
   char text[32] = {};
-  if (model.tournament.Status() < 6) {
-    const int64_t left = static_cast<int64_t>(model.tournament.Get(112)) - static_cast<int64_t>(std::time(nullptr));
+  if (m_model.tournament.Status() < 6) {
+    const int64_t left = static_cast<int64_t>(m_model.tournament.Get(112)) - static_cast<int64_t>(std::time(nullptr));
     const int64_t s = left > 0 ? left : 0;
     std::snprintf(text, sizeof(text), "%d:%02d:%02d", static_cast<int>(s / 3600), static_cast<int>((s / 60) % 60),
                   static_cast<int>(s % 60));
@@ -1083,18 +1115,18 @@ void GameModePlay::DrawTournamentClock() {
       font->DrawTicking(text, kCentred, GLTextBox{120, 31, 120, 31}, kWhite);
     }
     return;
-  } else if (model.progress.Get(40) >= 2) {
-    std::snprintf(text, sizeof(text), "%dRound", model.progress.Shown());
+  } else if (m_model.progress.Get(40) >= 2) {
+    std::snprintf(text, sizeof(text), "%dRound", m_model.progress.Shown());
   }
   Label(text, 120, 31, 20, kCentred, kWhite);
 }
 
 // ---------------------------------------------------------------- balloons, badges, panels
 
-void GameModePlay::DrawBalloonsAndBadges(uint32_t now) {
+void TableView::DrawBalloonsAndBadges(uint32_t now) {
   GLFont* font = Font();
   for (int seat = 0; seat < kSeats; ++seat) {
-    const GameVXPlayer* pl = Player(seat);
+    const GameVXPlayer* pl = m_model.Player(seat);
     if (!pl) continue;
     const TablePoint a = SeatAnchor(0, seat);
     if (chat_text[seat][0] && chat_time[seat] != 0 && !InFuture(chat_time[seat], now) &&
@@ -1122,7 +1154,7 @@ void GameModePlay::DrawBalloonsAndBadges(uint32_t now) {
   }
 }
 
-void GameModePlay::DrawWinsBadge(int32_t status, float x, float y, float scale) {
+void TableView::DrawWinsBadge(int32_t status, float x, float y, float scale) {
   if (GLTexture* badge = Art(kWins)) DrawScaled(badge, -1, x, y, scale, 0);
   GLTexture* digits = SharedImageByName("number_s.png");
   if (!digits) return;
@@ -1136,30 +1168,32 @@ void GameModePlay::DrawWinsBadge(int32_t status, float x, float y, float scale) 
   }
 }
 
-void GameModePlay::DrawResultPanel(uint32_t now) {
+void TableView::DrawResultPanel(uint32_t now) {
   if (panel_state[1] == 0) return;
   GLWindowScreen* screen = GLWindowScreen::Instance();
   screen->BeginTransition(static_cast<float>(now - panel_time[1]) / kPanelMs, 0, 30, panel_state[1] == 2, 0.0f);
   GLTexture* cards = Art(kCard);
   GLTexture* icons = Art(kSpoint);
-  const bool tournament_table = model.tournament.TournamentId() >= 1;
+  const bool tournament_table = m_model.tournament.TournamentId() >= 1;
   for (int seat = 0; seat < kSeats; ++seat) {
-    GameVXPlayer* pl = Player(seat);
+    GameVXPlayer* pl = m_model.Player(seat);
     if (!pl) continue;
     const TablePoint c = SeatAnchor(2, seat);
     const float cx = c.x, cy = c.y;
+    const ResultPlatePlacement& plate = kResultPlate;
     if (GLTexture* bg = Art(kResult1)) bg->Draw(0, cx, cy, 0);
     if (cards) {
       const GameVXCardDeck* rows[2] = {&pl->hand, &pl->pickup};
       for (int r = 0; r < 2; ++r) {
         const int n = rows[r]->count;
-        const float step = n > 16 ? 252.0f / static_cast<float>(n - 1) : 18.0f;
+        const float step = n > 16 ? plate.cards_span / static_cast<float>(n - 1) : plate.card_step;
+        const TablePoint row = plate.card_rows[r];
         for (int i = 0; i < n; ++i) {
           const VXType_card* card = rows[r]->At(i);
           if (!card) continue;
-          g_cards.Add(CardFrame(card->code), cx + 12 + step * i, cy + (r ? 64 : 9), kSmallCardW, kSmallCardH, 1, 1,
-                      1, 1);
-          ++drawn_cards;
+          g_cards.Add(CardFrame(card->code), cx + row.x + step * i, cy + row.y, kSmallCardW, kSmallCardH, 1, 1, 1,
+                      1);
+          ++m_drawn_cards;
         }
       }
       g_cards.Flush();
@@ -1181,30 +1215,31 @@ void GameModePlay::DrawResultPanel(uint32_t now) {
     for (int j : {9, 8, 7, 4}) push(s.FirstCounter(j), j, false);
     if (s.FirstCounter(10) < 1) push(s.FirstCounter(0), 0, false);
     for (int j : {3, 2, 1}) push(s.FirstCounter(j), j, false);
-    const float istep = k > 4 ? 210.0f / static_cast<float>(k - 1) : 70.0f;
-    const int32_t mission = model.turn.Mission();
+    const float istep = k > 4 ? plate.icons_span / static_cast<float>(k - 1) : plate.icon_step;
+    const int32_t mission = m_model.turn.Mission();
     const int mframe = mission == 100 ? 1 : mission == 125 ? 2 : 0;
     for (int i = 0; i < k; ++i) {
-      const float x = cx + 12 + istep * i;
+      const float x = cx + plate.icons.x + istep * i;
       if (list[i].mission) {
-        if (GLTexture* m = Art(kMission)) m->Draw(mframe, x, cy + 120, 0);
+        if (GLTexture* m = Art(kMission)) m->Draw(mframe, x, cy + plate.icons.y, 0);
       } else if (icons) {
-        icons->Draw(list[i].frame, x, cy + 120, 0);
+        icons->Draw(list[i].frame, x, cy + plate.icons.y, 0);
       }
     }
     char text[32];
     std::snprintf(text, sizeof(text), "-%d", s.MinusPoints());
-    Label(text, cx + 388, cy + 21, 22, GLFont::kAlignRight | GLFont::kAlignVCentre, kMinusRed);
+    const float right = cx + plate.points_right;
+    Label(text, right, cy + plate.minus_y, 22, GLFont::kAlignRight | GLFont::kAlignVCentre, kMinusRed);
     std::snprintf(text, sizeof(text), "+%d", s.PlusPoints());
-    Label(text, cx + 388, cy + 80, 22, GLFont::kAlignRight | GLFont::kAlignVCentre, kPlusGreen);
-    const int32_t total = model.result_total[seat];
+    Label(text, right, cy + plate.plus_y, 22, GLFont::kAlignRight | GLFont::kAlignVCentre, kPlusGreen);
+    const int32_t total = m_model.result_total[seat];
     std::snprintf(text, sizeof(text), total < 1 ? "%d" : "+%d", total);
-    Label(text, cx + 388, cy + 147, 24, GLFont::kAlignRight | GLFont::kAlignVCentre, kYellow);
+    Label(text, right, cy + plate.total_y, 24, GLFont::kAlignRight | GLFont::kAlignVCentre, kYellow);
     if (tournament_table) {
       const TablePoint a = SeatAnchor(0, seat);
-      const int pos = model.result_rank[seat];
-      const bool one_round = model.progress.Rounds() <= 1;
-      const bool advances = pos == 0 || (model.tournament.Kind() >= 2 && pos >= 0 && pos < model.progress.AdvancePlaces());
+      const int pos = m_model.result_rank[seat];
+      const bool one_round = m_model.progress.Rounds() <= 1;
+      const bool advances = pos == 0 || (m_model.tournament.Kind() >= 2 && pos >= 0 && pos < m_model.progress.AdvancePlaces());
       GLTexture* plate = Art(kReady);
       const float px = a.x - 4, py = a.y + 71;
       if (one_round) {
@@ -1217,15 +1252,15 @@ void GameModePlay::DrawResultPanel(uint32_t now) {
       } else {
         DrawSized(plate, advances ? 0 : 1, px, py, 125, 46);
         if (advances) {
-          const Text t = Fmt(LangMessage(190), NextRound(model.progress.Shown()));
+          const Text t = Fmt(LangMessage(190), NextRound(m_model.progress.Shown()));
           LabelBox(t.s, static_cast<int>(px), static_cast<int>(py), static_cast<int>(px + 125),
                    static_cast<int>(py + 46), 20, kCentred, kWhite);
         }
       }
-      if (seat == model.my_seat && advances && static_cast<int64_t>(model.progress.Rounds()) - model.progress.Shown() > 1) {
+      if (seat == m_model.my_seat && advances && static_cast<int64_t>(m_model.progress.Rounds()) - m_model.progress.Shown() > 1) {
         if (GLTexture* pop = SharedImageByName("popup_s.png")) pop->Draw(0, 880, 402, 0);
         if (GLTexture* guide = SharedImageByName("guide_characters.png")) guide->Draw(3, 1053, 388, 0);
-        const Text t = pos == 0 ? Fmt("%s", LangMessage(188)) : Fmt(LangMessage(190), NextRound(model.progress.Shown()));
+        const Text t = pos == 0 ? Fmt("%s", LangMessage(188)) : Fmt(LangMessage(190), NextRound(m_model.progress.Shown()));
         Label(t.s, 1035, 470, 25, kCentred, kNavy);
         Label(LangMessage(192), 1035, 520, 25, kCentred, kNavy);
       }
@@ -1234,36 +1269,36 @@ void GameModePlay::DrawResultPanel(uint32_t now) {
   screen->EndTransition();
 }
 
-void GameModePlay::DrawRankingPanel(uint32_t now) {
+void TableView::DrawRankingPanel(uint32_t now) {
   if (panel_state[2] == 0) return;
   GLWindowScreen* screen = GLWindowScreen::Instance();
   GLSurface* surface = GLSurface::InstanceIfAny();
   if (surface) surface->FillRect(0, 0, 0, 1280, 720, 0, 0, 0, 0.5f, 0, 0, 0, 0);
   screen->BeginTransition(static_cast<float>(now - panel_time[2]) / kPanelMs, 0, 30, panel_state[2] == 2, 0.0f);
-  if (GLTexture* t = SharedImageByName("popup_big.png")) t->Draw(0, 184, 31, 0);
-  if (GLTexture* t = Art(kResult2)) t->Draw(0, 232, 201, 0);
+  const RankingPanelPlacement& panel = kRankingPanel;
+  if (GLTexture* t = SharedImageByName("popup_big.png")) t->Draw(0, panel.popup.x, panel.popup.y, 0);
+  if (GLTexture* t = Art(kResult2)) t->Draw(0, panel.plate.x, panel.plate.y, 0);
   if (surface) surface->DrawRoundRect(644, 140, 1047, 196, 12, 24, 1.0f, 0, 0.18f, 0.3f, 1, 1, 1, 1, 1);
-  const GameVXPlayer* own = MyPlayer();
+  const GameVXPlayer* own = m_model.MyPlayer();
   int64_t chips = own ? own->Chips() : GameSharedData::Instance()->Chips();
   Label(FormatNumber(chips).c_str(), 1035, 168, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
   // The ranking plate is dark navy: its texts are light.
   Label(LangMessage(193), 640, 90, 30, kCentred, kWhite);
   int64_t fifty = 0;
-  std::memcpy(&fifty, model.room.raw + 48, 8);
+  std::memcpy(&fifty, m_model.room.raw + 48, 8);
   const Text value = Fmt("50p = %s chip", FormatNumber(fifty).c_str());
   Label(value.s, 420, 168, 22, kCentred, kPaleBlue);
-  const float heads_x[4] = {300, 500, 690, 900};
-  for (int i = 0; i < 4; ++i) Label(LangMessage(196 + i), heads_x[i], 230, 18, kCentred, kWhite);
+  for (int i = 0; i < 4; ++i) Label(LangMessage(196 + i), panel.heads_x[i], panel.heads_y, 18, kCentred, kWhite);
   for (int r = 0; r < kSeats; ++r) {
-    const int seat = model.result_order[r];
-    GameVXPlayer* pl = Player(seat);  // checks the index
+    const int seat = m_model.result_order[r];
+    GameVXPlayer* pl = m_model.Player(seat);  // checks the index
     if (!pl) continue;
-    const float dy = 96.0f * static_cast<float>(r);
+    const float dy = panel.row_pitch * static_cast<float>(r);
     char rank[8];
     std::snprintf(rank, sizeof(rank), "%d", r + 1);
-    Label(rank, heads_x[0], 308.73f + dy, 30, kCentred, kWhite);
-    if (seat == model.my_seat)
-      if (GLTexture* t = Art(kResultMy)) t->Draw(0, 206, 259 + dy, 0);
+    Label(rank, panel.rank.x, panel.rank.y + dy, 30, kCentred, kWhite);
+    if (seat == m_model.my_seat)
+      if (GLTexture* t = Art(kResultMy)) t->Draw(0, panel.own_row.x, panel.own_row.y + dy, 0);
     if (GamePlayerImage* pictures = GamePlayerImage::InstanceIfAny()) {
       char id[31];
       const size_t n = strnlen(pl->AccountId(), 30);
@@ -1271,32 +1306,33 @@ void GameModePlay::DrawRankingPanel(uint32_t now) {
       id[n] = 0;
       PlayerPictureRecord rec;
       rec.id = id;
-      pictures->DrawAvatar(&rec, 397.27f, 308.73f + dy, 80, 80);
+      pictures->DrawAvatar(&rec, panel.avatar.x, panel.avatar.y + dy, 80, 80);
     }
-    SeatView v{*this, now, layout == 1 ? 1 : 0, model.room.TableState(), 1.0f};
-    DrawCharacter(v, seat, pl, 0, 0, 410.27f, 309.63f + dy, 0.8f);
-    if (pl->status > 0) DrawWinsBadge(pl->status, 330, 262 + dy, 0.6f);
+    SeatView v{*this, m_model, Placement(), m_ring, m_anis, m_drawn_cards, now, m_layout, m_model.room.TableState(), 1.0f};
+    DrawCharacter(v, seat, pl, 0, 0, panel.character.x, panel.character.y + dy, 0.8f);
+    if (pl->status > 0) DrawWinsBadge(pl->status, panel.badge.x, panel.badge.y + dy, 0.6f);
     char name[51];
     const size_t n = strnlen(reinterpret_cast<const char*>(pl->profile + kProfileName), 50);
     std::memcpy(name, pl->profile + kProfileName, n);
     name[n] = 0;
-    Label(name, 452, 288 + dy, 26, GLFont::kAlignVCentre, kWhite);
-    Label(FormatNumber(pl->seat.Points()).c_str(), 656, 287 + dy, 26, GLFont::kAlignVCentre, kWhite);
+    Label(name, panel.name.x, panel.name.y + dy, 26, GLFont::kAlignVCentre, kWhite);
+    Label(FormatNumber(pl->seat.Points()).c_str(), panel.points.x, panel.points.y + dy, 26, GLFont::kAlignVCentre,
+          kWhite);
     const int64_t settled = pl->seat.Settlement();
-    Label(FormatNumber(settled).c_str(), 1020, 288 + dy, 26, GLFont::kAlignRight | GLFont::kAlignVCentre,
-          settled < 0 ? kChipRed : kChipGold);
+    Label(FormatNumber(settled).c_str(), panel.chips.x, panel.chips.y + dy, 26,
+          GLFont::kAlignRight | GLFont::kAlignVCentre, settled < 0 ? kChipRed : kChipGold);
   }
   screen->EndTransition();
-  if (model.tournament.TournamentId() < 1 && m_draw.anis) {
-    m_draw.anis->ranking_fx[0].Draw(300, 120);
-    m_draw.anis->ranking_fx[1].Draw(980, 120);
+  if (m_model.tournament.TournamentId() < 1 && m_anis) {
+    m_anis->ranking_fx[0].Draw(300, 120);
+    m_anis->ranking_fx[1].Draw(980, 120);
   }
 }
 
-void GameModePlay::DrawWinnerBanner(uint32_t now) {
+void TableView::DrawWinnerBanner(uint32_t now) {
   if (!winner_active) return;
   GLTexture* t = Art(kWinner);
-  const GameVXPlayer* pl = Player(winner_seat);
+  const GameVXPlayer* pl = m_model.Player(winner_seat);
   const uint32_t age = now - winner_start;
   if (!t || !pl || InFuture(winner_start, now) || age >= 3700) {
     winner_active = age >= 3700 || !pl ? 0 : winner_active;
@@ -1310,21 +1346,9 @@ void GameModePlay::DrawWinnerBanner(uint32_t now) {
 
 // ---------------------------------------------------------------- the frame
 
-int GameModePlay::Draw() {
-  const uint32_t now = GetTickMs();
-  drawn_cards = 0;
-  g_cards.count = 0;
-  g_cards.sheet = Art(kCard);
-  // 1. A scene covering the whole screen hides the table.
-  if (m_scenes.CoversMode()) {
-    m_scenes.Draw();
-    return 1;
-  }
-  const int lay = layout == 1 ? 1 : 0;
-  const int state = model.room.TableState();
-  GameSharedData* data = GameSharedData::Instance();
-  // 2. Background.
-  if (lay == 0) {
+void TableView::DrawBackground() {
+  const GameSharedData* data = GameSharedData::Instance();
+  if (m_layout == 0) {
     if (data->m_table_color_index != 0) {
       if (GLTexture* t = Art(kBg12)) t->Draw(0, 0, 0, 0);
       if (GLTexture* t = Art(kBgAni2)) t->Draw(-1, 992, 470, 0);
@@ -1336,146 +1360,286 @@ int GameModePlay::Draw() {
   } else if (GLTexture* t = Art(data->m_table_color_index != 0 ? kBg22 : kBg21)) {
     t->Draw(0, 0, 0, 0);
   }
-  // 3. Turn indicator.
-  const int turn_seat = model.turn.TurnSeat();
-  if (state == 2 && Player(turn_seat) && (lay == 1 || turn_seat != model.my_seat)) {
-    const TablePoint d = SeatAnchor(3, turn_seat);
-    if (lay == 0) {
-      if (GLTexture* t = Art(kTurnBg)) t->Draw(0, d.x, d.y, 0);
-      if (GLTexture* t = Art(kTurnAni)) t->Draw(-1, d.x - 13, d.y - 13, 0);
-    } else {
-      DrawSized(Art(kTurnBg), 0, d.x, d.y, 418, 202);
-      DrawSized(Art(kTurnAni), -1, d.x - 13, d.y - 10, 442, 221);
+}
+
+void TableView::DrawTurnIndicator() {
+  const int turn_seat = m_model.turn.TurnSeat();
+  if (m_model.room.TableState() != 2 || !m_model.Player(turn_seat) || (m_layout == 0 && turn_seat == m_model.my_seat))
+    return;
+  const TablePoint d = SeatAnchor(3, turn_seat);
+  if (m_layout == 0) {
+    if (GLTexture* t = Art(kTurnBg)) t->Draw(0, d.x, d.y, 0);
+    if (GLTexture* t = Art(kTurnAni)) t->Draw(-1, d.x - 13, d.y - 13, 0);
+  } else {
+    DrawSized(Art(kTurnBg), 0, d.x, d.y, 418, 202);
+    DrawSized(Art(kTurnAni), -1, d.x - 13, d.y - 10, 442, 221);
+  }
+}
+
+void TableView::DrawWidgets(uint32_t now) {
+  // The table's own widgets (the waiting, action and choice buttons are drawn by their
+  // steps).
+  if (EventCtrlGroup* table = m_controls.table) {
+    for (int i = 0; i < table->GetCount(); ++i) {
+      ZBEventCtrl* c = table->GetAt(i);
+      if (c && !c->m_hidden) c->Draw();
     }
   }
-  // 4. The mode's widgets (the ones of the later steps are drawn there).
-  for (int i = 0; i < m_screen.GetCount(); ++i) {
-    ZBEventCtrl* c = m_screen.GetAt(i);
-    if (c && !c->m_hidden && !DrawnByStep(*this, c)) c->Draw();
-  }
-  // 5. The card-change button's caption.
-  if (!btn_change.m_hidden) {
+  // The card-change button's caption.
+  if (m_controls.change && !m_controls.change->m_hidden) {
     Label(LangMessage(71), 1115, 498, 22, kCentred, kWhite);
-    const GameVXPlayer* own = MyPlayer();
+    const GameVXPlayer* own = m_model.MyPlayer();
     const int changes = own ? Profile32(own, kProfileCardChanges) : 0;
     const Text t = Fmt(LangMessage(78), changes);
     Label(t.s, 1115, 527, 22, kCentred, kYellow);
   }
-  // 6. Waiting widgets; the start or ready button pulses.
-  if (state < 2) {
-    DrawButton(btn_change_room);
-    DrawButton(btn_exit);
-    GLButtonImage* pulsing = !btn_start.m_hidden ? &btn_start : (!btn_ready.m_hidden ? &btn_ready : nullptr);
-    if (pulsing && model.tournament.TournamentId() < 1) {
-      uint32_t t = now - pulse_clock;
-      if (t > 1000) {
-        pulse_clock = now;
-        t = 0;
-      }
-      const float p = Clamp01(t >= 500 ? 1.0f - (t - 500) / 500.0f : t / 500.0f);
-      const float cx = lay ? 383.5f : 450.5f, cy = 645.5f;
-      if (GLTexture* img = pulsing->Image()) {
-        const float sx = img->m_scale_x, sy = img->m_scale_y;
-        if (pulsing->State() == GLButton::kDisabled) {
-          img->SetScale(1.0f, 1.0f);
-          img->Draw(2, cx, cy, 1);
-        } else {
-          img->SetScale(0.95f + 0.1f * p, 0.9f + 0.1f * p);
-          img->Draw(pulsing->State() == GLButton::kNormal ? 0 : 1, cx, cy, 1);
-        }
-        RestoreScale(img, sx, sy);
-      }
-      // On the plate's body under its gloss band, following the pulse.
-      const float body = (GLButtonImage::kGlossBottom + GLButtonImage::kBodyBottom - 1.0f) / 2.0f *
-                         static_cast<float>(pulsing->Height()) * (0.9f + 0.1f * p);
-      Label(LangMessage(pulsing == &btn_start ? 202 : 203), cx, cy + body, 24, kCentred, kWhite);
-    } else if (pulsing) {
-      DrawButton(*pulsing);
+  // The waiting widgets; the start or ready button pulses.
+  if (m_model.room.TableState() >= 2) return;
+  DrawButton(m_controls.change_room);
+  DrawButton(m_controls.exit);
+  GLButtonImage* start = m_controls.start;
+  GLButtonImage* ready = m_controls.ready;
+  GLButtonImage* pulsing = start && !start->m_hidden ? start : (ready && !ready->m_hidden ? ready : nullptr);
+  if (pulsing && m_model.tournament.TournamentId() < 1) {
+    uint32_t t = now - m_pulse_clock;
+    if (t > 1000) {
+      m_pulse_clock = now;
+      t = 0;
     }
+    const float p = Clamp01(t >= 500 ? 1.0f - (t - 500) / 500.0f : t / 500.0f);
+    const TablePoint centre = Placement().pulse_centre;
+    const float cx = centre.x, cy = centre.y;
+    if (GLTexture* img = pulsing->Image()) {
+      const float sx = img->m_scale_x, sy = img->m_scale_y;
+      if (pulsing->State() == GLButton::kDisabled) {
+        img->SetScale(1.0f, 1.0f);
+        img->Draw(2, cx, cy, 1);
+      } else {
+        img->SetScale(0.95f + 0.1f * p, 0.9f + 0.1f * p);
+        img->Draw(pulsing->State() == GLButton::kNormal ? 0 : 1, cx, cy, 1);
+      }
+      RestoreScale(img, sx, sy);
+    }
+    // On the plate's body under its gloss band, following the pulse.
+    const float body = (GLButtonImage::kGlossBottom + GLButtonImage::kBodyBottom - 1.0f) / 2.0f *
+                       static_cast<float>(pulsing->Height()) * (0.9f + 0.1f * p);
+    Label(LangMessage(pulsing == start ? 202 : 203), cx, cy + body, 24, kCentred, kWhite);
+  } else if (pulsing) {
+    DrawButton(pulsing);
   }
-  // 7. Seats with their melds and hands, then the centre during a round.
+}
+
+void TableView::DrawAnimations() {
+  Animations* a = m_anis;
+  if (!a) return;
+  if (a->winner_stars.active) a->winner_stars.Draw(a->winner_x, a->winner_y);
+  if (a->action_stars.active) a->action_stars.Draw(a->action_x, a->action_y);
+  a->sets.DrawAll();
+  a->singles.DrawByKey(-1);
+  for (GLAnimation* w : a->own_warning)
+    if (w && w->IsPlaying()) w->Draw();
+  for (auto& pair : a->first)
+    for (GLAnimationSet* s : pair)
+      if (s && s->IsPlaying()) s->DrawByKey(-1);
+  for (auto& pair : a->second)
+    for (GLAnimationSet* s : pair)
+      if (s && s->IsPlaying()) s->DrawByKey(-1);
+}
+
+void TableView::DrawAttachChoice() {
+  const TableAttachTarget* targets = nullptr;
+  const int count = m_source.AttachTargets(&targets);
+  if (count <= 0 || !targets) return;
+  if (GLTexture* t = Art(kPak)) t->Draw(0, 356, 216, 0);
+  GLTexture* cards = Art(kCard);
+  const int n_targets = count > 3 ? 3 : count;
+  for (int i = 0; i < n_targets; ++i) {
+    const GameVXPlayer* pl = m_model.Player(targets[i].seat);
+    const int m = targets[i].meld;
+    if (!pl || m < 0 || m >= pl->meld_count || m >= GameVXPlayer::kMaxMelds || !pl->melds[m] || !cards) continue;
+    const GameVXCardDeck* meld = pl->melds[m];
+    const float step = meld->count > 4 ? 60.0f / static_cast<float>(meld->count - 1) : 30.0f;
+    for (int j = 0; j < meld->count; ++j) {
+      const VXType_card* c = meld->At(j);
+      if (!c) continue;
+      g_cards.Add(CardFrame(c->code), 375 + 177.0f * i + step * j, 341, kTableCardW, kTableCardH, 1, 1, 1, 1);
+      ++m_drawn_cards;
+    }
+    g_cards.Flush();
+    DrawButton(m_controls.attach_target[i]);
+  }
+  DrawButton(m_controls.close_choice);
+}
+
+void TableView::DrawAlert(uint32_t now) {
+  if (!alert_text[0] || alert_time == 0 || InFuture(alert_time, now) || now - alert_time >= kAlertMs) return;
+  if (GLTexture* t = Art(kAlert)) DrawAlpha(t, 0, 166, 409, 0.706f);
+  char text[256];
+  const size_t n = strnlen(alert_text, sizeof(alert_text) - 1);
+  std::memcpy(text, alert_text, n);
+  text[n] = 0;
+  const float red[4] = {1, 0, 0, 0.784f};
+  Label(text, 642, 443, 22, kCentred, red);
+}
+
+void TableView::Draw() {
+  const uint32_t now = GetTickMs();
+  m_drawn_cards = 0;
+  g_cards.count = 0;
+  g_cards.sheet = Art(kCard);
+  const int state = m_model.room.TableState();
+  // Background, turn indicator, the widgets.
+  DrawBackground();
+  DrawTurnIndicator();
+  DrawWidgets(now);
+  // Seats with their melds and hands, then the centre during a round.
   DrawSeats(now);
   if (state == 2) DrawCentre(now);
-  // 8. The action panel.
+  // The action panel.
   if (panel_state[0] != 0) {
     GLWindowScreen* screen = GLWindowScreen::Instance();
     screen->BeginTransition(static_cast<float>(now - panel_time[0]) / kPanelMs, 0, 20, panel_state[0] == 2, 0.0f);
-    for (GLButtonImage* b : {&btn_down_first, &btn_down_more, &btn_attach, &btn_throw, &btn_throw_last,
-                             &btn_knock_dark, &btn_confirm, &btn_cancel, &btn_end})
-      DrawButton(*b);
+    for (GLButtonImage* b : m_controls.action) DrawButton(b);
     screen->EndTransition();
   }
-  // 9. The end move's animation.
-  if (m_draw.anis && m_draw.anis->end_move) m_draw.anis->end_move->Draw();
-  // 10. Header and waiting information.
+  // The end move's animation, the header and waiting information, the emoticons.
+  if (m_anis && m_anis->end_move) m_anis->end_move->Draw();
   DrawHeaderAndWaiting(now);
-  // 11. Emoticons.
-  if (m_draw.anis)
-    for (GLAnimation* e : m_draw.anis->emoticon)
+  if (m_anis)
+    for (GLAnimation* e : m_anis->emoticon)
       if (e && e->IsPlaying()) e->Draw();
-  // 12. Balloons, badges, result and ranking panels, the winner banner.
+  // Balloons, badges, result and ranking panels, the winner banner.
   DrawBalloonsAndBadges(now);
   DrawResultPanel(now);
   DrawRankingPanel(now);
   DrawWinnerBanner(now);
-  // 13. Particles and the animation managers.
-  if (TableAnimations* a = m_draw.anis) {
-    if (a->winner_stars.active) a->winner_stars.Draw(a->winner_x, a->winner_y);
-    if (a->action_stars.active) a->action_stars.Draw(a->action_x, a->action_y);
-    a->sets.DrawAll();
-    a->singles.DrawByKey(-1);
-    for (GLAnimation* w : a->own_warning)
-      if (w && w->IsPlaying()) w->Draw();
-    for (auto& pair : a->first)
-      for (GLAnimationSet* s : pair)
-        if (s && s->IsPlaying()) s->DrawByKey(-1);
-    for (auto& pair : a->second)
-      for (GLAnimationSet* s : pair)
-        if (s && s->IsPlaying()) s->DrawByKey(-1);
-  }
-  // 14. The scene layer, then the mini-game unless a settings or shop scene is up.
-  m_scenes.Draw();
-  if (GameLogic* logic = Logic()) {
-    ISceneHooks* scenes = logic->Hooks().scenes;
-    if (!scenes->IsSceneShown(3) && !scenes->IsSceneShown(4) && !scenes->IsSceneShown(5))
-      logic->Hooks().sub_play->Draw();
-  }
-  // 15. Knock mode.
-  if (model.staged.active)
+  // Particles and the animation managers.
+  DrawAnimations();
+  // The screen's layers (scenes, the mini-game), the knock-mode shade, the attach
+  // choice, the tournament clock and the alert line.
+  m_source.DrawOverlays();
+  if (m_source.StagedPile())
     if (GLTexture* t = Art(kShot)) t->Draw(0, 0, 0, 0);
-  // 16. The attach choice.
-  if (attach_target_count > 0) {
-    if (GLTexture* t = Art(kPak)) t->Draw(0, 356, 216, 0);
-    GLTexture* cards = Art(kCard);
-    const int n_targets = attach_target_count > 3 ? 3 : attach_target_count;
-    for (int i = 0; i < n_targets; ++i) {
-      const GameVXPlayer* pl = Player(attach_targets[i].seat);
-      const int m = attach_targets[i].meld;
-      if (!pl || m < 0 || m >= pl->meld_count || m >= GameVXPlayer::kMaxMelds || !pl->melds[m] || !cards) continue;
-      const GameVXCardDeck* meld = pl->melds[m];
-      const float step = meld->count > 4 ? 60.0f / static_cast<float>(meld->count - 1) : 30.0f;
-      for (int j = 0; j < meld->count; ++j) {
-        const VXType_card* c = meld->At(j);
-        if (!c) continue;
-        g_cards.Add(CardFrame(c->code), 375 + 177.0f * i + step * j, 341, kTableCardW, kTableCardH, 1, 1, 1, 1);
-        ++drawn_cards;
-      }
-      g_cards.Flush();
-      DrawButton(btn_attach_target[i]);
-    }
-    DrawButton(btn_close_choice);
-  }
-  // 17. Tournament clock.
+  DrawAttachChoice();
   DrawTournamentClock();
-  // 18. The alert line.
-  if (alert_text[0] && alert_time != 0 && !InFuture(alert_time, now) && now - alert_time < kAlertMs) {
-    if (GLTexture* t = Art(kAlert)) DrawAlpha(t, 0, 166, 409, 0.706f);
-    char text[256];
-    const size_t n = strnlen(alert_text, sizeof(alert_text) - 1);
-    std::memcpy(text, alert_text, n);
-    text[n] = 0;
-    const float red[4] = {1, 0, 0, 0.784f};
-    Label(text, 642, 443, 22, kCentred, red);
+  DrawAlert(now);
+}
+
+// ---------------------------------------------------------------- life and changes
+
+TableView::TableView(const TableModel& model, ITableViewSource& source) : m_model(model), m_source(source) {}
+
+TableView::~TableView() { FreeArt(); }
+
+int TableView::Update(uint32_t now) {
+  int closed = 0;
+  for (int i = 0; i < kPanels; ++i) {
+    if (panel_state[i] == 2 && now - panel_time[i] > kPanelCloseMs) {
+      panel_state[i] = 0;
+      panel_time[i] = now;
+      closed |= 1 << i;
+    }
   }
-  return 1;
+  (void)now;
+  Ani_Update();
+  return closed;
+}
+
+void TableView::ShowPanel(int i) {
+  if (i < 0 || i >= kPanels || panel_state[i] == 1) return;
+  panel_state[i] = 1;
+  panel_time[i] = GetTickMs();
+}
+
+void TableView::ClosePanel(int i) {
+  if (i < 0 || i >= kPanels || panel_state[i] != 1) return;
+  panel_state[i] = 2;
+  panel_time[i] = GetTickMs();
+}
+
+void TableView::ShowChat(int seat, const char* text) {
+  if (seat < 0 || seat >= kSeats || !text) return;
+  const size_t n = strnlen(text, sizeof(chat_text[seat]) - 1);
+  std::memcpy(chat_text[seat], text, n);
+  chat_text[seat][n] = 0;
+  chat_time[seat] = GetTickMs();
+}
+
+void TableView::ShowAlert(const char* text) {
+  const size_t n = text ? strnlen(text, sizeof(alert_text) - 1) : 0;
+  if (n) std::memcpy(alert_text, text, n);
+  alert_text[n] = 0;
+  alert_time = GetTickMs();
+}
+
+void TableView::ClearSeat(int seat) {
+  if (seat < 0 || seat >= kSeats) return;
+  chat_text[seat][0] = 0;
+  chat_time[seat] = 0;
+  seat_fx[seat] = SeatFx();
+  reaction[seat] = Reaction();
+}
+
+void TableView::Reset(int flags) {
+  if ((flags & 2) || (flags & 8))
+    for (int s = 0; s < kSeats; ++s) ClearSeat(s);
+  alert_text[0] = 0;
+  alert_time = 0;
+  dealing = 0;
+}
+
+void TableView::OnChanges(const TableChanges& changes) {
+  const uint32_t now = GetTickMs();
+  for (const TableChange& c : changes) {
+    switch (c.kind) {
+      case TableChangeKind::kSeatTaken:
+        // A seat taken anew starts its character's frames from now.
+        if (c.a == 0 && c.seat >= 0 && c.seat < kSeats) seat_fx[c.seat].frame_time = now;
+        break;
+      case TableChangeKind::kTableReplaced:
+        // Seats the table no longer has lose what was shown of them.
+        for (int s = 0; s < kSeats; ++s)
+          if (!m_model.Player(s)) ClearSeat(s);
+        if (m_model.room.TableState() == 2 && m_model.turn.Mission() < 1) Ani_Gold_Coins(true);
+        break;
+      case TableChangeKind::kChips:
+        // The item flies from the attacker to its target (every seat but the own for -1).
+        if (c.b < 0) Ani_Attack(c.seat, -1, c.a);
+        else if (m_model.Player(c.b)) Ani_Attack(c.seat, c.b, c.a);
+        break;
+      case TableChangeKind::kSeatReady: Ani_Wait(1); break;
+      case TableChangeKind::kTurnStarted:
+        if (m_model.Player(c.seat)) Ani_Turn_Indicator();
+        break;
+      case TableChangeKind::kCardDrawn: Ani_Card_Flight(c.card, c.seat); break;
+      case TableChangeKind::kMoveEnded: Ani_End(); break;
+      case TableChangeKind::kRoundStarted:
+        // The crown and the character frames of the last round's winner end with it.
+        Ani_Gold_Coins(false);
+        for (SeatFx& fx : seat_fx) fx.advance = 0;
+        Ani_Mission_Card();
+        Ani_Deal();
+        break;
+      case TableChangeKind::kResult: {
+        if (m_model.In_Tournament()) {
+          for (int s = 0; s < kSeats; ++s) {
+            const int32_t pos = m_model.result_rank[s];
+            if (pos < 0) continue;
+            if (pos == 0 || (m_model.tournament.Kind() >= 2 && pos < m_model.progress.AdvancePlaces()))
+              seat_fx[s].advance = 1;
+          }
+        }
+        const int32_t winner = c.seat;
+        if (winner >= 0 && winner < kSeats) {
+          seat_fx[winner].advance = 1;
+          if (m_model.Player(winner) && !m_model.turn.NoCrown()) {
+            Ani_Crown(winner);
+            Ani_Winner(winner);
+          }
+        }
+        break;
+      }
+      default: break;
+    }
+  }
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The table's pictures: one slot per file under the art folder, loaded by the play
-// mode's LoadTableArt (GameModePlayDraw.cpp) and used by its drawing and animations.
+// The table's pictures: one slot per file under the art folder, loaded by the table
+// view's LoadArt (TableView.cpp) and used by its drawing and animations.
 
 namespace play_art {
 

@@ -1,20 +1,20 @@
 #pragma once
-// The play mode's animation objects (built by LoadTableArt, driven by the Ani_* entry
-// points of GameModePlayAnimations.cpp, drawn by Draw). Main thread only, like the mode.
-#include "modes/play/GameModePlay.h"
+// The table view's animation objects (built by LoadArt, driven by the Ani_* entry points
+// of TableViewAnimations.cpp, drawn by Draw). Main thread only, like the view.
+#include "modes/play/TableView.h"
 #include "ui/GLAnimation.h"
 #include "ui/GLAnimationManager.h"
 #include "ui/GLAnimationSet.h"
 #include "ui/ParticleEmitter.h"
 
-struct GameModePlay::TableAnimations {
+struct TableView::Animations {
   static constexpr int kFirstEvents = 11;
   static constexpr int kSecondEvents = 7;
 
-  TableAnimations();
-  ~TableAnimations();
-  TableAnimations(const TableAnimations&) = delete;
-  TableAnimations& operator=(const TableAnimations&) = delete;
+  Animations();
+  ~Animations();
+  Animations(const Animations&) = delete;
+  Animations& operator=(const Animations&) = delete;
 
   // One-off animations and sets made by the events; ended ones are purged by Ani_Update.
   GLAnimationManager singles;
