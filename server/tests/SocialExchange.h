@@ -30,6 +30,23 @@ inline Packet NamedRequest(uint16_t id, const MasterAccount& who) {
   return p;
 }
 
+// A friend request from `me` to the account `other`.
+inline Packet FriendRequest(const MasterAccount& me, const std::string& other) {
+  Packet p = NamedRequest(VX_PROTOCOL_FRIEND_REQUEST, me);
+  p.WriteFixedText("nick", 50);
+  p.WriteFixedText(other.c_str(), 30);
+  return p;
+}
+
+// `me` accepts the friend request of the account `other`.
+inline Packet FriendAccept(const MasterAccount& me, const std::string& other) {
+  Packet p = NamedRequest(VX_PROTOCOL_FRIEND_ACCEPT, me);
+  p.WriteFixedText("nick", 50);
+  p.WriteFixedText(other.c_str(), 30);
+  p.WriteFixedText("", 50);
+  return p;
+}
+
 inline std::string FieldText(const uint8_t* rec, size_t off, size_t width) {
   return std::string(reinterpret_cast<const char*>(rec + off), strnlen(reinterpret_cast<const char*>(rec + off), width));
 }

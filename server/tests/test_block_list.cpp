@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "LiveServer.h"
+#include "SeatedPlayer.h"
 #include "SocialExchange.h"
 #include "Store.h"
 #include "net/messages/VXBlockMessages.h"
@@ -157,21 +158,6 @@ Packet MailSend(const MasterAccount& from, const std::string& to, const std::str
   char body[kMailTextSize] = {};
   std::memcpy(body, text.data(), std::min(text.size(), sizeof(body) - 1));
   p.WriteBytes(body, sizeof(body));
-  return p;
-}
-
-Packet FriendRequest(const MasterAccount& me, const std::string& other) {
-  Packet p = NamedRequest(VX_PROTOCOL_FRIEND_REQUEST, me);
-  p.WriteFixedText("nick", 50);
-  p.WriteFixedText(other.c_str(), 30);
-  return p;
-}
-
-Packet FriendAccept(const MasterAccount& me, const std::string& other) {
-  Packet p = NamedRequest(VX_PROTOCOL_FRIEND_ACCEPT, me);
-  p.WriteFixedText("nick", 50);
-  p.WriteFixedText(other.c_str(), 30);
-  p.WriteFixedText("", 50);
   return p;
 }
 
@@ -422,31 +408,7 @@ TEST(BlockList, ADatabaseFromBeforeBlockListsGetsItsTableAndKeepsItsAccounts) {
 
 namespace {
 
-struct Seated {
-  ProtocolClient game;
-  MasterAccount who;
-  int32_t table = -1;
-};
-
-// Enters through the master and asks for a table of the 100-chip room.
-bool Sit(LiveServer& live, const char* device, Seated& p) {
-  if (!EnterThroughMaster(live.master(), device, p.game, &p.who)) return false;
-  VXMsg_room_enter_request req;
-  req.room.SetTurnSeconds(40);
-  req.room.SetSeats(4);
-  req.room.SetStake(100);
-  Packet out;
-  Build_Packet(req, out);
-  p.game.Send(out);
-  auto r = p.game.RecvId(VX_PROTOCOL_ROOM_ENTER, 5000);
-  VXMsg_room_enter_reply rep;
-  if (!r || !rep.Read(*r) || !rep.result) return false;
-  p.table = rep.room.TableNumber();
-  Packet q;
-  Build_Packet(VXMsg_table_info_request{}, q);
-  p.game.Send(q);
-  return p.game.RecvId(VX_PROTOCOL_TABLE_INFO, 5000) != nullptr;
-}
+using Seated = SeatedPlayer;
 
 void Say(Seated& p, const std::string& text) {
   Packet m(VX_PROTOCOL_TABLE_CHAT);

@@ -73,21 +73,6 @@ struct SocialServer {
   MasterAccount a, b, c;
 };
 
-Packet FriendRequest(const MasterAccount& me, const std::string& other) {
-  Packet p = NamedRequest(VX_PROTOCOL_FRIEND_REQUEST, me);
-  p.WriteFixedText("nick", 50);
-  p.WriteFixedText(other.c_str(), 30);
-  return p;
-}
-
-Packet FriendAccept(const MasterAccount& me, const std::string& other) {
-  Packet p = NamedRequest(VX_PROTOCOL_FRIEND_ACCEPT, me);
-  p.WriteFixedText("nick", 50);
-  p.WriteFixedText(other.c_str(), 30);
-  p.WriteFixedText("", 50);
-  return p;
-}
-
 int32_t Ok(const std::unique_ptr<Packet>& r) {
   int32_t ok = -1;
   if (r) r->ReadInt32(&ok);

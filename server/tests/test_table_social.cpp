@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LiveServer.h"
+#include "SeatedPlayer.h"
 #include "SocialExchange.h"
 #include "Store.h"
 #include "net/messages/VXItemRules.h"
@@ -18,31 +19,7 @@
 
 namespace {
 
-struct Player {
-  ProtocolClient game;
-  MasterAccount who;
-  int32_t table = -1;  // the table number of the room record
-};
-
-// Enters through the master and asks for a table of the 100-chip room.
-bool Sit(LiveServer& live, const char* device, Player& p) {
-  if (!EnterThroughMaster(live.master(), device, p.game, &p.who)) return false;
-  VXMsg_room_enter_request req;
-  req.room.SetTurnSeconds(40);
-  req.room.SetSeats(4);
-  req.room.SetStake(100);
-  Packet out;
-  Build_Packet(req, out);
-  p.game.Send(out);
-  auto r = p.game.RecvId(VX_PROTOCOL_ROOM_ENTER, 5000);
-  VXMsg_room_enter_reply rep;
-  if (!r || !rep.Read(*r) || !rep.result) return false;
-  p.table = rep.room.TableNumber();
-  Packet q;
-  Build_Packet(VXMsg_table_info_request{}, q);
-  p.game.Send(q);
-  return p.game.RecvId(VX_PROTOCOL_TABLE_INFO, 5000) != nullptr;
-}
+using Player = SeatedPlayer;
 
 void SendInts(ProtocolClient& c, uint16_t id, std::initializer_list<int32_t> v) {
   Packet p(id);
