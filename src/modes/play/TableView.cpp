@@ -330,6 +330,19 @@ void DrawButton(GLButtonImage* b) {
   if (b && !b->m_hidden) b->Draw();
 }
 
+// The picture of the player on a seat, `side` pixels square, centred on (x, y).
+void DrawAvatarOf(const GameVXPlayer* pl, float x, float y, float side) {
+  GamePlayerImage* pictures = GamePlayerImage::InstanceIfAny();
+  if (!pictures || !pl) return;
+  char id[31];
+  const size_t n = strnlen(pl->AccountId(), 30);
+  std::memcpy(id, pl->AccountId(), n);
+  id[n] = 0;
+  PlayerPictureRecord rec;
+  rec.id = id;
+  pictures->DrawAvatar(&rec, x, y, side, side);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- geometry
@@ -894,15 +907,7 @@ void TableView::DrawSeats(uint32_t now) {
     }
     if (state >= 2) DrawItemIcons(v, pl, rel, ax, ay);
     DrawNamePlate(v, pl, rel, ax, ay);
-    if (GamePlayerImage* pictures = GamePlayerImage::InstanceIfAny()) {
-      char id[31];
-      const size_t n = strnlen(pl->AccountId(), 30);
-      std::memcpy(id, pl->AccountId(), n);
-      id[n] = 0;
-      PlayerPictureRecord rec;
-      rec.id = id;
-      pictures->DrawAvatar(&rec, ax + 55, ay + 55.5f, 100, 100);
-    }
+    DrawAvatarOf(pl, ax + 55, ay + 55.5f, 100);
     DrawSeatTimer(v, seat, pl, rel, ax, ay);
     DrawCharacter(v, seat, pl, ax, ay, ax + 72, ay + 61, 1.0f);
     if (seat == m_model.turn.HostSeat()) {
@@ -1299,15 +1304,7 @@ void TableView::DrawRankingPanel(uint32_t now) {
     Label(rank, panel.rank.x, panel.rank.y + dy, 30, kCentred, kWhite);
     if (seat == m_model.my_seat)
       if (GLTexture* t = Art(kResultMy)) t->Draw(0, panel.own_row.x, panel.own_row.y + dy, 0);
-    if (GamePlayerImage* pictures = GamePlayerImage::InstanceIfAny()) {
-      char id[31];
-      const size_t n = strnlen(pl->AccountId(), 30);
-      std::memcpy(id, pl->AccountId(), n);
-      id[n] = 0;
-      PlayerPictureRecord rec;
-      rec.id = id;
-      pictures->DrawAvatar(&rec, panel.avatar.x, panel.avatar.y + dy, 80, 80);
-    }
+    DrawAvatarOf(pl, panel.avatar.x, panel.avatar.y + dy, 80);
     SeatView v{*this, m_model, Placement(), m_ring, m_anis, m_drawn_cards, now, m_layout, m_model.room.TableState(), 1.0f};
     DrawCharacter(v, seat, pl, 0, 0, panel.character.x, panel.character.y + dy, 0.8f);
     if (pl->status > 0) DrawWinsBadge(pl->status, panel.badge.x, panel.badge.y + dy, 0.6f);
