@@ -34,7 +34,7 @@ E2E = os.path.join(os.path.dirname(HERE), "e2e")
 sys.path.insert(0, E2E)
 os.environ.setdefault("TOLVAN_BUILD_DIR", os.path.abspath("build"))
 os.environ.setdefault("TOLVAN_BINARY", os.path.join(os.environ["TOLVAN_BUILD_DIR"], "tolvan"))
-from measure_login import buttons_drawn, seen, write_settings  # noqa: E402
+from measure_login import seen, title_live, write_settings  # noqa: E402
 from test_login import QUICK_CENTRE, LocalServer, register  # noqa: E402
 from test_lobby import NORMAL_GAME  # noqa: E402
 from test_table import FIRST_ROOM  # noqa: E402
@@ -92,7 +92,7 @@ def measure_run():
             app = TolvanRun(x, test_mode=None, extra_env=env)
             try:
                 app.start(ready=r"VX_PROTOCOL_HELLO::version", timeout=30)
-                buttons_drawn(app)
+                title_live(app)
                 click(app, QUICK_CENTRE)
                 register(app, "Measure")
                 seen(app, r"GameModeLobby::OnInit_Process \.\.\.")
@@ -103,7 +103,7 @@ def measure_run():
             try:
                 app.start(ready=None, timeout=60)
                 seen(app, r"VX_PROTOCOL_HELLO::version", timeout=60)
-                buttons_drawn(app, timeout=60)
+                title_live(app, timeout=60)
                 time.sleep(1.0)
                 pid = app.proc.pid
                 rows.append(("title", report(app, pid)))
