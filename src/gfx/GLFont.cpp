@@ -3,6 +3,12 @@
 #include <FTGL/ftgl.h>
 #include <GL/gl.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +24,42 @@
 #include "gfx/ThaiShaper.h"
 
 namespace {
+
+// The face file at `path`, mapped once for every font that draws with it while one holds
+// it: a face made from the path would map the file anew, and the pages each of a dozen
+// maps touches count apart. A file changed since (size or time) is mapped again. Null
+// when it cannot be mapped. Main thread (fonts are made there).
+std::shared_ptr<const GLFont::FaceFile> MapFaceFile(const std::string& path) {
+  struct Known {
+    std::string path;
+    int64_t stamp;
+    std::weak_ptr<const GLFont::FaceFile> file;
+  };
+  static std::vector<Known> known;
+  known.erase(std::remove_if(known.begin(), known.end(), [](const Known& k) { return k.file.expired(); }),
+              known.end());
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_size <= 0) {
+    close(fd);
+    return nullptr;
+  }
+  const int64_t stamp = static_cast<int64_t>(st.st_size) * 1000003 + st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  for (const Known& k : known) {
+    if (k.path != path || k.stamp != stamp) continue;
+    if (auto held = k.file.lock()) {
+      close(fd);
+      return held;
+    }
+  }
+  void* data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (data == MAP_FAILED) return nullptr;
+  auto file = std::make_shared<GLFont::FaceFile>(static_cast<const unsigned char*>(data), static_cast<size_t>(st.st_size));
+  known.push_back({path, stamp, file});
+  return file;
+}
 
 const GLScreen* Screen() { return GLWindowScreen::Instance(); }
 
@@ -63,10 +105,16 @@ GLFont::~GLFont() {
   m_package_buffer = nullptr;
 }
 
+GLFont::FaceFile::~FaceFile() { munmap(const_cast<unsigned char*>(data), size); }
+
 FTFont* GLFont::MakeFont(int type) const {
-  if (m_package_buffer) {
-    const auto* b = m_package_buffer;
-    const size_t n = static_cast<size_t>(m_package_size);
+  const unsigned char* b = m_package_buffer;
+  size_t n = static_cast<size_t>(m_package_size);
+  if (!b && m_face_file) {
+    b = m_face_file->data;
+    n = m_face_file->size;
+  }
+  if (b) {
     switch (type) {
       case kOutline: return new FTOutlineFont(b, n);
       case kPolygon: return new FTPolygonFont(b, n);
@@ -111,6 +159,8 @@ void GLFont::Initialize(int type, void* from_package) {
     m_package_size = 0;
     char resolved[PATH_MAX];
     m_file_path = realpath(m_name, resolved) ? resolved : m_name;
+    // Unreadable: the faces open the path, which reports why.
+    m_face_file = MapFaceFile(m_file_path);
   } else {
     // The package handle is the game logic's ResourcePackage; a missing entry leaves
     // the font uninitialised.
@@ -118,6 +168,7 @@ void GLFont::Initialize(int type, void* from_package) {
     uint8_t* data = static_cast<ResourcePackage*>(from_package)->GetDataFromName(m_name, &size);
     if (!data) return;
     DeleteFaces();  // the faces made from the old bytes go with them
+    m_face_file.reset();
     delete[] m_package_buffer;
     m_package_buffer = data;
     m_package_size = size;

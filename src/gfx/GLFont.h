@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,16 @@ struct GLTextBox {
 // keeps them legible on all of it. Dark text needs light art and gets no halo.
 class GLFont : public ZBObject {
  public:
+  // A face file mapped read-only; unmapped with its last holder.
+  struct FaceFile {
+    FaceFile(const unsigned char* d, size_t n) : data(d), size(n) {}
+    ~FaceFile();
+    FaceFile(const FaceFile&) = delete;
+    FaceFile& operator=(const FaceFile&) = delete;
+    const unsigned char* data;
+    size_t size;
+  };
+
   // Alignment flags.
   enum : int {
     kAlignCentre = 1,   // centre horizontally
@@ -102,6 +113,9 @@ class GLFont : public ZBObject {
   // reloads, FTGL reads the face from them).
   uint8_t* m_package_buffer = nullptr;
   int m_package_size = 0;
+  // The face file when loaded from a file: mapped once and shared by every font (slot
+  // and size) that draws with that file, so the faces do not map it each anew.
+  std::shared_ptr<const FaceFile> m_face_file;
   int m_resolution = 72;
   float m_scale_x = 1.0f;
   float m_scale_y = 1.0f;

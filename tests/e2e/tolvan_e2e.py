@@ -280,7 +280,13 @@ class TolvanRun:
 
     @staticmethod
     def pixel(path, x, y):
-        out = subprocess.run([CONVERT, path, "-format", "%%[fx:int(255*p{%d,%d}.r)] "
-                              "%%[fx:int(255*p{%d,%d}.g)] %%[fx:int(255*p{%d,%d}.b)]" % (x, y, x, y, x, y),
-                              "info:"], check=True, capture_output=True, text=True, timeout=20).stdout
-        return tuple(int(v) for v in out.split())
+        # ImageMagick itself is seen to abort now and then on a loaded machine while it
+        # reads a good file: a reader killed by a signal is asked again.
+        for attempt in range(3):
+            done = subprocess.run([CONVERT, path, "-format", "%%[fx:int(255*p{%d,%d}.r)] "
+                                   "%%[fx:int(255*p{%d,%d}.g)] %%[fx:int(255*p{%d,%d}.b)]" % (x, y, x, y, x, y),
+                                   "info:"], capture_output=True, text=True, timeout=20)
+            if done.returncode >= 0 or attempt == 2:
+                break
+        done.check_returncode()
+        return tuple(int(v) for v in done.stdout.split())

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -149,3 +150,24 @@ TEST_F(LanguageGlyphRender, AFaceWithoutHangulIsCaught) {
 }
 
 }  // namespace
+
+// Every font slot and every size draws from one mapping of the face file: a face opened
+// from the path would map the file again, and each map's touched pages count apart.
+TEST_F(LanguageGlyphRender, EveryFontSlotAndSizeShareOneMappingOfTheFaceFile) {
+  for (int slot = 0; slot < GLSurface::kFontSlots; ++slot) {
+    GLFont* f = GLSurface::Instance()->Font(slot);
+    if (!f || !f->IsInitialised()) continue;
+    for (int size : {12, 20, 28, 36}) {
+      f->SetFaceSize(size);
+      f->DrawText("Tolvan", GLFont::kAlignVCentre, GLTextBox{10, 10, 300, 60}, kWhite);
+    }
+  }
+  std::ifstream maps("/proc/self/maps");
+  int mappings = 0;
+  for (std::string line; std::getline(maps, line);)
+    if (line.size() >= font_->m_file_path.size() &&
+        line.compare(line.size() - font_->m_file_path.size(), std::string::npos, font_->m_file_path) == 0)
+      ++mappings;
+  // The fonts' one mapping, and the one of the face this test opened for its questions.
+  EXPECT_EQ(2, mappings) << font_->m_file_path;
+}
