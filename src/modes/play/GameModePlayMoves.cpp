@@ -54,13 +54,6 @@ constexpr uint32_t kRoomChangeGuardMs = 1000;
 constexpr uint32_t kRoomWaitMs = 15000;
 constexpr uint32_t kRoomSplashMs = 30000;
 
-// The stock's rectangle per layout: left, top, right, bottom.
-constexpr int kStockRect[2][4] = {{270, 325, 351, 427}, {235, 225, 316, 327}};
-// The tap area of an avatar: 114 x 114 from its anchor (the drawing's group 0).
-constexpr int kAvatarSize = 114;
-// A release this close to an attach-target button still picks it.
-constexpr int kTargetWiden = 28;
-constexpr int kTargetBelow = 80;
 
 // The splash belongs to the main thread: a worker ends it under the frame lock.
 void End_Splash(GameLogic* logic, ISplashHooks* splash) {
@@ -512,7 +505,8 @@ int GameModePlay::Avatar_At(int x, int y) const {
     if (!model.players[s] || r < 0) continue;
     const TablePoint a = TableView::Anchor(view.Layout(), 0, r);
     const int ax = static_cast<int>(a.x), ay = static_cast<int>(a.y);
-    if (Inside(x, y, ax, ay, ax + kAvatarSize, ay + kAvatarSize)) return s;
+    const int side = static_cast<int>(kAvatar.tap_side);
+    if (Inside(x, y, ax, ay, ax + side, ay + side)) return s;
   }
   return -1;
 }
@@ -634,8 +628,10 @@ int GameModePlay::OnTouchUp(int button, int x, int y) {
     drag_card = nullptr;
     return 1;
   }
-  const int* stock = kStockRect[view.Layout()];
-  if (Inside(x, y, stock[0], stock[1], stock[2], stock[3]) && Can_Draw()) {
+  const TableRect stock = TableView::StockTapArea(view.Layout());
+  if (Inside(x, y, static_cast<int>(stock.l), static_cast<int>(stock.t), static_cast<int>(stock.r),
+             static_cast<int>(stock.b)) &&
+      Can_Draw()) {
     Draw_From_Stock();
     return 1;
   }
@@ -643,7 +639,8 @@ int GameModePlay::OnTouchUp(int button, int x, int y) {
     if (Dispatch_Buttons(&EventCtrlGroup::DispatchTouchUp, button, x, y)) return 1;
     for (int i = 0; i < attach_target_count; ++i) {
       const GLButtonImage& b = btn_attach_target[i];
-      if (!Inside(x, y, b.m_left - kTargetWiden, b.m_top, b.m_right + kTargetWiden, b.m_bottom + kTargetBelow)) continue;
+      const int widen = static_cast<int>(kAttachChoice.tap_widen), below = static_cast<int>(kAttachChoice.tap_below);
+      if (!Inside(x, y, b.m_left - widen, b.m_top, b.m_right + widen, b.m_bottom + below)) continue;
       if (!Player(attach_targets[i].seat) && !model.staged.Player(attach_targets[i].seat)) continue;
       Play_Effect(kSndClickGame);
       Attach(i);

@@ -114,6 +114,7 @@ constexpr ArtDef kArt[kAttack0] = {
     {"./raw/game_btn_pak02.png", 3, 1, 360, 50, 0},
 };
 static_assert(kCount <= TableView::kArtSlots, "the art slots hold every table picture");
+static_assert(sizeof(kAvatar.reaction) / sizeof(kAvatar.reaction[0]) == kItems, "a reaction place for every item");
 
 // File names of the item and character sheets (item 4's sheet is smaller).
 constexpr const char* kAttackFiles[kItems] = {
@@ -360,6 +361,12 @@ TablePoint TableView::StockOrigin(int table_layout) { return kTablePlacement[tab
 
 TablePoint TableView::PileOrigin(int table_layout) { return kTablePlacement[table_layout == 1 ? 1 : 0].pile; }
 
+TableRect TableView::StockTapArea(int table_layout) {
+  const TablePoint o = StockOrigin(table_layout);
+  const TableRect& m = kTableScreen.stock_tap;
+  return {o.x + m.l, o.y + m.t, o.x + m.r, o.y + m.b};
+}
+
 int TableView::Relative(int seat) const {
   if (seat < 0 || seat >= kSeats) return -1;
   if (m_model.my_seat < 0 || m_model.my_seat >= kSeats) return seat;
@@ -502,8 +509,6 @@ constexpr struct {
 } kActionPictures[9] = {{kBtnGgut, 144, 474},  {kBtnLong, 144, 474},    {kBtnPak, 361, 474},
                         {kBtnTing, 542, 474},  {kBtnPit, 542, 474},     {kBtnNokmut, 742, 474},
                         {kBtnConfirm, 722, 474}, {kBtnCancel, 850, 474}, {kBtnEnd, 742, 474}};
-constexpr int kAttackTargetX[3] = {408, 581, 758};
-constexpr int kAttackTargetY = 223;
 
 }  // namespace
 
@@ -549,7 +554,8 @@ int TableView::LoadArt() {
       m_controls.action[i]->SetImage(image, kActionPictures[i].x, kActionPictures[i].y);
   for (int i = 0; i < 3; ++i)
     if (GLTexture* image = Art(kBtnPak02); image && m_controls.attach_target[i])
-      m_controls.attach_target[i]->SetImage(image, kAttackTargetX[i], kAttackTargetY);
+      m_controls.attach_target[i]->SetImage(image, static_cast<int>(kAttachChoice.button_x[i]),
+                                            static_cast<int>(kAttachChoice.button_y));
   // Their light captions sit on the plates' body under the gloss band.
   if (m_controls.start) m_controls.start->PutLabelOnBody();
   if (m_controls.ready) m_controls.ready->PutLabelOnBody();
@@ -672,14 +678,15 @@ void DrawSeatTimer(SeatView& v, int seat, const GameVXPlayer* pl, int rel, float
   const float f = v.p.SeatTimerFraction(pl, v.now);
   const bool last_quarter = f < 0.25f;
   if (GLTexture* bg = v.p.Art(kTimerBg)) {
-    if (last_quarter) bg->Draw(-1, ax + 56, ay + 42, 1);
-    else if (rel == 0) bg->Draw(0, ax + 56, ay + 42, 1);
+    const float bx = ax + kAvatar.timer_back.x, by = ay + kAvatar.timer_back.y;
+    if (last_quarter) bg->Draw(-1, bx, by, 1);
+    else if (rel == 0) bg->Draw(0, bx, by, 1);
   }
   if (GLProgressTimer* ring = v.ring) {
     ring->m_texture = v.p.Art(last_quarter ? kTimer2 : kTimer1);
     if (ring->m_texture) {
       ring->SetPercentage(f * 100.0f);
-      ring->Draw(ax + 55, ay + 55, 140, 140);
+      ring->Draw(ax + kAvatar.timer_ring.x, ay + kAvatar.timer_ring.y, kAvatar.timer_ring_side, kAvatar.timer_ring_side);
     }
   }
   if (rel == 0 || last_quarter) {
@@ -691,9 +698,10 @@ void DrawSeatTimer(SeatView& v, int seat, const GameVXPlayer* pl, int rel, float
     std::snprintf(text, sizeof(text), "%d", seconds);
     if (GLFont* font = Font()) {
       font->SetFaceSize(36);
+      const TableRect& box = kAvatar.seconds;
       font->DrawTicking(text, kCentred,
-                       GLTextBox{static_cast<int>(ax - 3), static_cast<int>(ay - 4), static_cast<int>(ax + 114),
-                                 static_cast<int>(ay + 115)},
+                       GLTextBox{static_cast<int>(ax + box.l), static_cast<int>(ay + box.t), static_cast<int>(ax + box.r),
+                                 static_cast<int>(ay + box.b)},
                        kYellow);
     }
   }
@@ -720,10 +728,7 @@ void DrawReaction(SeatView& v, int seat, float ax, float ay) {
   if (r.item < 0 || r.item >= kItems || r.time == 0 || InFuture(r.time, v.now)) return;
   GLTexture* t = v.p.Art(kAttack0 + r.item);
   if (!t) return;
-  float x = ax - 20, y = ay - 20;
-  if (r.item == 1) x = ax - 10, y = ay;
-  if (r.item == 4) x = ax - 10, y = ay - 10;
-  if (r.item == 5) x = ax - 21, y = ay - 13;
+  const float x = ax + kAvatar.reaction[r.item].x, y = ay + kAvatar.reaction[r.item].y;
   const float a = Clamp01(static_cast<float>(v.now - r.time) / 500.0f);
   DrawAlpha(t, t->FrameCount() - 1, x, y, a);
 }
@@ -900,28 +905,31 @@ void TableView::DrawSeats(uint32_t now) {
     if (!pl) {
       if (GLTexture* frame = SharedImageByName("user_frame.png")) {
         frame->SetColor(1, 1, 1, 0.392f);
-        DrawSized(frame, 0, ax + 55, ay + 56.5f, 115, 115, 1);
+        const int side = static_cast<int>(kAvatar.empty_frame_side);
+        DrawSized(frame, 0, ax + kAvatar.empty_frame.x, ay + kAvatar.empty_frame.y, side, side, 1);
         frame->SetColor(1, 1, 1, 1);
       }
       continue;
     }
     if (state >= 2) DrawItemIcons(v, pl, rel, ax, ay);
     DrawNamePlate(v, pl, rel, ax, ay);
-    DrawAvatarOf(pl, ax + 55, ay + 55.5f, 100);
+    DrawAvatarOf(pl, ax + kAvatar.picture.x, ay + kAvatar.picture.y, kAvatar.picture_side);
     DrawSeatTimer(v, seat, pl, rel, ax, ay);
-    DrawCharacter(v, seat, pl, ax, ay, ax + 72, ay + 61, 1.0f);
+    DrawCharacter(v, seat, pl, ax, ay, ax + kAvatar.character.x, ay + kAvatar.character.y, 1.0f);
     if (seat == m_model.turn.HostSeat()) {
-      if (GLTexture* crown = Art(kCrown)) crown->Draw(static_cast<int>((now / 400) & 1), ax + 55, ay - 8, 1);
+      if (GLTexture* crown = Art(kCrown))
+        crown->Draw(static_cast<int>((now / 400) & 1), ax + kAvatar.crown.x, ay + kAvatar.crown.y, 1);
     }
     // A flat deep-blue plate: the white level reads on all of it (the glossed badge
     // picture would put the digit's upper half on a light band).
+    const TableRect& level = kAvatar.level;
+    const int ll = static_cast<int>(ax + level.l), lt = static_cast<int>(ay + level.t);
+    const int lr = static_cast<int>(ax + level.r), lb = static_cast<int>(ay + level.b);
     if (GLSurface* s = GLSurface::InstanceIfAny())
-      s->DrawRoundRect(static_cast<int>(ax + 30), static_cast<int>(ay + 76), static_cast<int>(ax + 83),
-                       static_cast<int>(ay + 101), 10, 12, 1.0f, 0.02f, 0.33f, 0.6f, 1.0f, 0.64f, 0.93f, 0.93f, 1.0f);
+      s->DrawRoundRect(ll, lt, lr, lb, 10, 12, 1.0f, 0.02f, 0.33f, 0.6f, 1.0f, 0.64f, 0.93f, 0.93f, 1.0f);
     char text[24];
     std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(Profile32(pl, kProfileLevel)) + 1);
-    LabelBox(text, static_cast<int>(ax + 30), static_cast<int>(ay + 76), static_cast<int>(ax + 83),
-             static_cast<int>(ay + 101), 18, kCentred, kWhite);
+    LabelBox(text, ll, lt, lr, lb, 18, kCentred, kWhite);
     DrawReaction(v, seat, ax, ay);
     if (state == 2) {
       // In knock mode the staged copy of each seat is what the player sees.
@@ -1052,31 +1060,34 @@ void TableView::DrawHeaderAndWaiting(uint32_t now) {
   std::memcpy(&fifty, m_model.room.raw + 48, 8);
   char text[96];
   if (!tournament_table) {
-    if (GLTexture* t = Art(kLocBg)) t->Draw(0, 90.5f, 22.5f, 1);
+    const TableScreenPlacement& sp = kTableScreen;
+    if (GLTexture* t = Art(kLocBg)) t->Draw(0, sp.stake_plate.x, sp.stake_plate.y, 1);
     std::snprintf(text, sizeof(text), "50P=%s", FormatAmountShort(fifty).c_str());
-    Label(text, 90, 22, 18, kCentred, kWhite);
+    Label(text, sp.stake_text.x, sp.stake_text.y, 18, kCentred, kWhite);
     if (m_model.room.TableState() == 1) {
-      if (GLTexture* t = Art(kPopupRoom)) t->Draw(0, 306, 241, 0);
+      if (GLTexture* t = Art(kPopupRoom)) t->Draw(0, sp.rules_panel.x, sp.rules_panel.y, 0);
       const int host = m_model.turn.HostSeat();
       const GameVXPlayer* host_player = m_model.Player(host);
       if (host_player) {
-        const float xs[4] = {400, 560, 720, 880};
+        const float* xs = sp.rules_x;
+        const float values_y = sp.rules_values_y;
         const char* heads[4] = {"50P", "Time", "Rule", "Direction"};
-        for (int i = 0; i < 4; ++i) Label(heads[i], xs[i], 300, 20, kCentred, kNavy);
+        for (int i = 0; i < 4; ++i) Label(heads[i], xs[i], sp.rules_heads_y, 20, kCentred, kNavy);
         // The panel is cream: its values are dark like its heads.
-        Label(FormatAmountShort(fifty).c_str(), xs[0], 368, 20, kCentred, kRulesValue);
+        Label(FormatAmountShort(fifty).c_str(), xs[0], values_y, 20, kCentred, kRulesValue);
         const Text secs = Fmt(LangMessage(207), m_model.room.TurnSeconds());
-        Label(secs.s, xs[1], 368, 20, kCentred, kRulesValue);
+        Label(secs.s, xs[1], values_y, 20, kCentred, kRulesValue);
         if (m_model.room.GameType() == 0) {
-          Label(LangMessage(208), xs[2], 368, 20, kCentred, kRulesValue);
+          Label(LangMessage(208), xs[2], values_y, 20, kCentred, kRulesValue);
         } else {
           const Text rule = Fmt(LangMessage(209), FormatNumber(m_model.room.PointTarget()).c_str());
-          Label(rule.s, xs[2], 368, 20, kCentred, kRulesValue);
+          Label(rule.s, xs[2], values_y, 20, kCentred, kRulesValue);
         }
-        DrawScaled(Art(kDirection), m_model.turn.Direction() == 0 ? 1 : 0, 880.18f, 368.7f, 0.4f, 1);
+        DrawScaled(Art(kDirection), m_model.turn.Direction() == 0 ? 1 : 0, sp.rules_direction.x, sp.rules_direction.y,
+                   0.4f, 1);
       }
-      Label(LangMessage(184), 640, 267, 20, kCentred, kRulesValue);
-      if (GLTexture* t = Art(k3dBg)) t->Draw(0, 943.28f, 424.5f, 0);
+      Label(LangMessage(184), sp.rules_title.x, sp.rules_title.y, 20, kCentred, kRulesValue);
+      if (GLTexture* t = Art(k3dBg)) t->Draw(0, sp.rules_badge.x, sp.rules_badge.y, 0);
       // The countdown picture once the table is about to start by itself.
       bool soon = false;
       if (host_player) {
@@ -1091,17 +1102,18 @@ void TableView::DrawHeaderAndWaiting(uint32_t now) {
         const uint32_t elapsed = InFuture(start, now) ? 0 : now - start;
         soon = all_ready && others >= 3 && elapsed < 15000 && 15000 - elapsed < 10000;
       }
-      if (GLTexture* t = Art(soon ? kWait2 : kWait1)) t->Draw(-1, 857.61f, 192.27f, 0);
+      if (GLTexture* t = Art(soon ? kWait2 : kWait1)) t->Draw(-1, sp.waiting_sign.x, sp.waiting_sign.y, 0);
     }
   } else if (m_model.tournament.Status() < 6 && m_model.tournament.Kind() < 2) {
-    if (GLTexture* t = Art(kAlert)) t->Draw(0, 166, 269, 0);
+    const TablePoint plate = kTableScreen.tournament_wait_plate, at = kTableScreen.tournament_wait_text;
+    if (GLTexture* t = Art(kAlert)) t->Draw(0, plate.x, plate.y, 0);
     int32_t start_seconds = m_model.tournament.Get(112);
     const int64_t left = static_cast<int64_t>(start_seconds) - static_cast<int64_t>(std::time(nullptr));
     const int64_t minutes = left > 0 ? (left % 3600) / 60 : 0;
-    if (minutes < 1) Label(LangMessage(178), 642, 303, 28, kCentred, kWhite);
+    if (minutes < 1) Label(LangMessage(178), at.x, at.y, 28, kCentred, kWhite);
     else {
       const Text s = Fmt(LangMessage(179), static_cast<int>(minutes));
-      Label(s.s, 642, 303, 28, kCentred, kWhite);
+      Label(s.s, at.x, at.y, 28, kCentred, kWhite);
     }
   }
 }
@@ -1110,6 +1122,7 @@ void TableView::DrawTournamentClock() {
   if (m_model.tournament.TournamentId() < 1) return;
   if (GLTexture* plate = SharedImageByName("view_tm_notify.png")) plate->Draw(1, 0, 0, 0);
   char text[32] = {};
+  const TablePoint at = kTableScreen.clock_text;
   if (m_model.tournament.Status() < 6) {
     const int64_t left = static_cast<int64_t>(m_model.tournament.Get(112)) - static_cast<int64_t>(std::time(nullptr));
     const int64_t s = left > 0 ? left : 0;
@@ -1117,13 +1130,14 @@ void TableView::DrawTournamentClock() {
                   static_cast<int>(s % 60));
     if (GLFont* font = Font()) {
       font->SetFaceSize(20);
-      font->DrawTicking(text, kCentred, GLTextBox{120, 31, 120, 31}, kWhite);
+      const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+      font->DrawTicking(text, kCentred, GLTextBox{x, y, x, y}, kWhite);
     }
     return;
   } else if (m_model.progress.Get(40) >= 2) {
     std::snprintf(text, sizeof(text), "%dRound", m_model.progress.Shown());
   }
-  Label(text, 120, 31, 20, kCentred, kWhite);
+  Label(text, at.x, at.y, 20, kCentred, kWhite);
 }
 
 // ---------------------------------------------------------------- balloons, badges, panels
@@ -1147,15 +1161,15 @@ void TableView::DrawBalloonsAndBadges(uint32_t now) {
       font->SetFaceSize(18);
       const GLTextBox m = font->MeasureText(text);
       const float w = static_cast<float>(m.right - m.left), h = static_cast<float>(m.bottom - m.top);
-      const float cx = a.x + 60, cy = a.y + 10;
-      const int l = static_cast<int>(cx - w / 2 - 8), t = static_cast<int>(cy - h / 2 - 8);
-      const int r = static_cast<int>(cx + w / 2 + 8), b = static_cast<int>(cy + h / 2 + 8);
+      const float cx = a.x + kAvatar.bubble.x, cy = a.y + kAvatar.bubble.y, pad = kAvatar.bubble_pad;
+      const int l = static_cast<int>(cx - w / 2 - pad), t = static_cast<int>(cy - h / 2 - pad);
+      const int r = static_cast<int>(cx + w / 2 + pad), b = static_cast<int>(cy + h / 2 + pad);
       if (GLSurface* s = GLSurface::InstanceIfAny())
         s->DrawRoundRect(l, t, r, b, 8, 24, 1.0f, 1, 1, 0, alpha, 1, 1, 1, alpha);
       const float grey[4] = {0.196f, 0.196f, 0.196f, alpha};
       font->DrawTextAt(cx, cy, text, kCentred, grey);
     }
-    if (pl->status > 0) DrawWinsBadge(pl->status, a.x + 70, a.y + 70, 1.0f);
+    if (pl->status > 0) DrawWinsBadge(pl->status, a.x + kAvatar.wins_badge.x, a.y + kAvatar.wins_badge.y, 1.0f);
   }
 }
 
@@ -1164,12 +1178,13 @@ void TableView::DrawWinsBadge(int32_t status, float x, float y, float scale) {
   GLTexture* digits = SharedImageByName("number_s.png");
   if (!digits) return;
   const int value = status > 99 ? 99 : status;  // two digits fit the badge
-  const float dx = (x - 70) , dy = (y - 70);
+  const WinsBadgeDigits& d = kWinsDigits;
+  const float dx = x + d.origin.x, dy = y + d.origin.y;
   if (value < 10) {
-    DrawScaled(digits, value, dx + 99 * scale, dy + 90 * scale, 0.9f * scale, 0);
+    DrawScaled(digits, value, dx + d.one.x * scale, dy + d.one.y * scale, d.scale * scale, 0);
   } else {
-    DrawScaled(digits, value / 10, dx + 89 * scale, dy + 90 * scale, 0.9f * scale, 0);
-    DrawScaled(digits, value % 10, dx + 109 * scale, dy + 90 * scale, 0.9f * scale, 0);
+    DrawScaled(digits, value / 10, dx + d.tens.x * scale, dy + d.tens.y * scale, d.scale * scale, 0);
+    DrawScaled(digits, value % 10, dx + d.units.x * scale, dy + d.units.y * scale, d.scale * scale, 0);
   }
 }
 
@@ -1246,28 +1261,31 @@ void TableView::DrawResultPanel(uint32_t now) {
       const bool one_round = m_model.progress.Rounds() <= 1;
       const bool advances = pos == 0 || (m_model.tournament.Kind() >= 2 && pos >= 0 && pos < m_model.progress.AdvancePlaces());
       GLTexture* plate = Art(kReady);
-      const float px = a.x - 4, py = a.y + 71;
+      const TableRect& tp = kAvatar.tournament_plate;
+      const float px = a.x + tp.l, py = a.y + tp.t;
+      const int pw = static_cast<int>(tp.r - tp.l), ph = static_cast<int>(tp.b - tp.t);
       if (one_round) {
-        DrawSized(plate, pos == 0 ? 0 : 1, px, py, 125, 46);
+        DrawSized(plate, pos == 0 ? 0 : 1, px, py, pw, ph);
         if (pos > 0 && pos < kSeats) {
           const Text t = Fmt(LangMessage(189), pos + 1);
-          LabelBox(t.s, static_cast<int>(px), static_cast<int>(py), static_cast<int>(px + 125),
-                   static_cast<int>(py + 46), 20, kCentred, kWhite);
+          LabelBox(t.s, static_cast<int>(px), static_cast<int>(py), static_cast<int>(px + pw),
+                   static_cast<int>(py + ph), 20, kCentred, kWhite);
         }
       } else {
-        DrawSized(plate, advances ? 0 : 1, px, py, 125, 46);
+        DrawSized(plate, advances ? 0 : 1, px, py, pw, ph);
         if (advances) {
           const Text t = Fmt(LangMessage(190), NextRound(m_model.progress.Shown()));
-          LabelBox(t.s, static_cast<int>(px), static_cast<int>(py), static_cast<int>(px + 125),
-                   static_cast<int>(py + 46), 20, kCentred, kWhite);
+          LabelBox(t.s, static_cast<int>(px), static_cast<int>(py), static_cast<int>(px + pw),
+                   static_cast<int>(py + ph), 20, kCentred, kWhite);
         }
       }
       if (seat == m_model.my_seat && advances && static_cast<int64_t>(m_model.progress.Rounds()) - m_model.progress.Shown() > 1) {
-        if (GLTexture* pop = SharedImageByName("popup_s.png")) pop->Draw(0, 880, 402, 0);
-        if (GLTexture* guide = SharedImageByName("guide_characters.png")) guide->Draw(3, 1053, 388, 0);
+        const AdvanceNotePlacement& note = kAdvanceNote;
+        if (GLTexture* pop = SharedImageByName("popup_s.png")) pop->Draw(0, note.plate.x, note.plate.y, 0);
+        if (GLTexture* guide = SharedImageByName("guide_characters.png")) guide->Draw(3, note.guide.x, note.guide.y, 0);
         const Text t = pos == 0 ? Fmt("%s", LangMessage(188)) : Fmt(LangMessage(190), NextRound(m_model.progress.Shown()));
-        Label(t.s, 1035, 470, 25, kCentred, kNavy);
-        Label(LangMessage(192), 1035, 520, 25, kCentred, kNavy);
+        Label(t.s, note.lines[0].x, note.lines[0].y, 25, kCentred, kNavy);
+        Label(LangMessage(192), note.lines[1].x, note.lines[1].y, 25, kCentred, kNavy);
       }
     }
   }
@@ -1283,16 +1301,20 @@ void TableView::DrawRankingPanel(uint32_t now) {
   const RankingPanelPlacement& panel = kRankingPanel;
   if (GLTexture* t = SharedImageByName("popup_big.png")) t->Draw(0, panel.popup.x, panel.popup.y, 0);
   if (GLTexture* t = Art(kResult2)) t->Draw(0, panel.plate.x, panel.plate.y, 0);
-  if (surface) surface->DrawRoundRect(644, 140, 1047, 196, 12, 24, 1.0f, 0, 0.18f, 0.3f, 1, 1, 1, 1, 1);
+  const TableRect& box = panel.own_chips_box;
+  if (surface)
+    surface->DrawRoundRect(static_cast<int>(box.l), static_cast<int>(box.t), static_cast<int>(box.r),
+                           static_cast<int>(box.b), 12, 24, 1.0f, 0, 0.18f, 0.3f, 1, 1, 1, 1, 1);
   const GameVXPlayer* own = m_model.MyPlayer();
   int64_t chips = own ? own->Chips() : GameSharedData::Instance()->Chips();
-  Label(FormatNumber(chips).c_str(), 1035, 168, 26, GLFont::kAlignRight | GLFont::kAlignVCentre, kWhite);
+  Label(FormatNumber(chips).c_str(), panel.own_chips.x, panel.own_chips.y, 26, GLFont::kAlignRight | GLFont::kAlignVCentre,
+        kWhite);
   // The ranking plate is dark navy: its texts are light.
-  Label(LangMessage(193), 640, 90, 30, kCentred, kWhite);
+  Label(LangMessage(193), panel.title.x, panel.title.y, 30, kCentred, kWhite);
   int64_t fifty = 0;
   std::memcpy(&fifty, m_model.room.raw + 48, 8);
   const Text value = Fmt("50p = %s chip", FormatNumber(fifty).c_str());
-  Label(value.s, 420, 168, 22, kCentred, kPaleBlue);
+  Label(value.s, panel.stake.x, panel.stake.y, 22, kCentred, kPaleBlue);
   for (int i = 0; i < 4; ++i) Label(LangMessage(196 + i), panel.heads_x[i], panel.heads_y, 18, kCentred, kWhite);
   for (int r = 0; r < kSeats; ++r) {
     const int seat = m_model.result_order[r];
@@ -1321,8 +1343,7 @@ void TableView::DrawRankingPanel(uint32_t now) {
   }
   screen->EndTransition();
   if (m_model.tournament.TournamentId() < 1 && m_anis) {
-    m_anis->ranking_fx[0].Draw(300, 120);
-    m_anis->ranking_fx[1].Draw(980, 120);
+    for (int i = 0; i < 2; ++i) m_anis->ranking_fx[i].Draw(panel.stars[i].x, panel.stars[i].y);
   }
 }
 
@@ -1338,7 +1359,7 @@ void TableView::DrawWinnerBanner(uint32_t now) {
   const TablePoint a = SeatAnchor(0, winner_seat);
   const int frame = age < 3200 ? static_cast<int>(age / 100) : 31;
   const float alpha = age < 3200 ? 1.0f : 1.0f - (age - 3200) / 500.0f;
-  DrawAlpha(t, frame, a.x + 57 - 120, a.y + 50, alpha);
+  DrawAlpha(t, frame, a.x + kAvatar.winner_banner.x, a.y + kAvatar.winner_banner.y, alpha);
 }
 
 // ---------------------------------------------------------------- the frame
@@ -1348,12 +1369,12 @@ void TableView::DrawBackground() {
   if (m_layout == 0) {
     if (data->m_table_color_index != 0) {
       if (GLTexture* t = Art(kBg12)) t->Draw(0, 0, 0, 0);
-      if (GLTexture* t = Art(kBgAni2)) t->Draw(-1, 992, 470, 0);
+      if (GLTexture* t = Art(kBgAni2)) t->Draw(-1, kTableScreen.desk_animation[1].x, kTableScreen.desk_animation[1].y, 0);
     } else {
       if (GLTexture* t = Art(kBg11)) t->Draw(0, 0, 0, 0);
-      if (GLTexture* t = Art(kBgAni1)) t->Draw(-1, 1145, 365, 0);
+      if (GLTexture* t = Art(kBgAni1)) t->Draw(-1, kTableScreen.desk_animation[0].x, kTableScreen.desk_animation[0].y, 0);
     }
-    if (GLTexture* t = Art(kDesk)) t->Draw(0, 0, 553, 0);
+    if (GLTexture* t = Art(kDesk)) t->Draw(0, kTableScreen.desk.x, kTableScreen.desk.y, 0);
   } else if (GLTexture* t = Art(data->m_table_color_index != 0 ? kBg22 : kBg21)) {
     t->Draw(0, 0, 0, 0);
   }
@@ -1364,12 +1385,14 @@ void TableView::DrawTurnIndicator() {
   if (m_model.room.TableState() != 2 || !m_model.Player(turn_seat) || (m_layout == 0 && turn_seat == m_model.my_seat))
     return;
   const TablePoint d = SeatAnchor(3, turn_seat);
-  if (m_layout == 0) {
+  const TurnIndicatorPlacement& ti = Placement().turn_indicator;
+  const float gx = d.x + ti.glow.x, gy = d.y + ti.glow.y;
+  if (ti.back_w <= 0) {
     if (GLTexture* t = Art(kTurnBg)) t->Draw(0, d.x, d.y, 0);
-    if (GLTexture* t = Art(kTurnAni)) t->Draw(-1, d.x - 13, d.y - 13, 0);
+    if (GLTexture* t = Art(kTurnAni)) t->Draw(-1, gx, gy, 0);
   } else {
-    DrawSized(Art(kTurnBg), 0, d.x, d.y, 418, 202);
-    DrawSized(Art(kTurnAni), -1, d.x - 13, d.y - 10, 442, 221);
+    DrawSized(Art(kTurnBg), 0, d.x, d.y, static_cast<int>(ti.back_w), static_cast<int>(ti.back_h));
+    DrawSized(Art(kTurnAni), -1, gx, gy, static_cast<int>(ti.glow_w), static_cast<int>(ti.glow_h));
   }
 }
 
@@ -1384,11 +1407,11 @@ void TableView::DrawWidgets(uint32_t now) {
   }
   // The card-change button's caption.
   if (m_controls.change && !m_controls.change->m_hidden) {
-    Label(LangMessage(71), 1115, 498, 22, kCentred, kWhite);
+    Label(LangMessage(71), kTableScreen.change_caption.x, kTableScreen.change_caption.y, 22, kCentred, kWhite);
     const GameVXPlayer* own = m_model.MyPlayer();
     const int changes = own ? Profile32(own, kProfileCardChanges) : 0;
     const Text t = Fmt(LangMessage(78), changes);
-    Label(t.s, 1115, 527, 22, kCentred, kYellow);
+    Label(t.s, kTableScreen.change_count.x, kTableScreen.change_count.y, 22, kCentred, kYellow);
   }
   // The waiting widgets; the start or ready button pulses.
   if (m_model.room.TableState() >= 2) return;
@@ -1447,7 +1470,8 @@ void TableView::DrawAttachChoice() {
   const TableAttachTarget* targets = nullptr;
   const int count = m_source.AttachTargets(&targets);
   if (count <= 0 || !targets) return;
-  if (GLTexture* t = Art(kPak)) t->Draw(0, 356, 216, 0);
+  const AttachChoicePlacement& choice = kAttachChoice;
+  if (GLTexture* t = Art(kPak)) t->Draw(0, choice.plate.x, choice.plate.y, 0);
   GLTexture* cards = Art(kCard);
   const int n_targets = count > 3 ? 3 : count;
   for (int i = 0; i < n_targets; ++i) {
@@ -1455,11 +1479,12 @@ void TableView::DrawAttachChoice() {
     const int m = targets[i].meld;
     if (!pl || m < 0 || m >= pl->meld_count || m >= GameVXPlayer::kMaxMelds || !pl->melds[m] || !cards) continue;
     const GameVXCardDeck* meld = pl->melds[m];
-    const float step = meld->count > 4 ? 60.0f / static_cast<float>(meld->count - 1) : 30.0f;
+    const float step = meld->count > 4 ? choice.cards_span / static_cast<float>(meld->count - 1) : choice.card_step;
     for (int j = 0; j < meld->count; ++j) {
       const VXType_card* c = meld->At(j);
       if (!c) continue;
-      g_cards.Add(CardFrame(c->code), 375 + 177.0f * i + step * j, 341, kTableCardW, kTableCardH, 1, 1, 1, 1);
+      g_cards.Add(CardFrame(c->code), choice.first_card.x + choice.meld_step * i + step * j, choice.first_card.y,
+                  kTableCardW, kTableCardH, 1, 1, 1, 1);
       ++m_drawn_cards;
     }
     g_cards.Flush();
@@ -1470,13 +1495,13 @@ void TableView::DrawAttachChoice() {
 
 void TableView::DrawAlert(uint32_t now) {
   if (!alert_text[0] || alert_time == 0 || InFuture(alert_time, now) || now - alert_time >= kAlertMs) return;
-  if (GLTexture* t = Art(kAlert)) DrawAlpha(t, 0, 166, 409, 0.706f);
+  if (GLTexture* t = Art(kAlert)) DrawAlpha(t, 0, kTableScreen.alert_plate.x, kTableScreen.alert_plate.y, 0.706f);
   char text[256];
   const size_t n = strnlen(alert_text, sizeof(alert_text) - 1);
   std::memcpy(text, alert_text, n);
   text[n] = 0;
   const float red[4] = {1, 0, 0, 0.784f};
-  Label(text, 642, 443, 22, kCentred, red);
+  Label(text, kTableScreen.alert_text.x, kTableScreen.alert_text.y, 22, kCentred, red);
 }
 
 void TableView::Draw() {

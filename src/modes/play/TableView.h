@@ -118,6 +118,8 @@ class TableView {
   TablePoint SeatAnchor(int group, int seat) const;
   static TablePoint StockOrigin(int table_layout);
   static TablePoint PileOrigin(int table_layout);
+  // Where a release picks the stock of a layout (the input side's hit area).
+  static TableRect StockTapArea(int table_layout);
   // Where the card `code` lies on the table (the pile, then every seat's melds; the
   // staged copies in knock mode); false when it is not there.
   bool CardPosition(int code, float* x, float* y) const;

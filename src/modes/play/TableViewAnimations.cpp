@@ -177,8 +177,9 @@ void TableView::BuildAnimations() {
   }
 
   a->end_move = Prepare(new GLAnimation(), this, Art(kAction6), kTableSpeed);
-  for (int f = 0; f < 12; ++f) a->end_move->AddKey(Key(5 * f, 857.61f, 192.27f, 1.0f, 1.0f, f));
-  a->end_move->AddKey(Key(60, 857.61f, 192.27f, 1.0f, 1.0f, 11));
+  const TablePoint sign = kTableScreen.waiting_sign;
+  for (int f = 0; f < 12; ++f) a->end_move->AddKey(Key(5 * f, sign.x, sign.y, 1.0f, 1.0f, f));
+  a->end_move->AddKey(Key(60, sign.x, sign.y, 1.0f, 1.0f, 11));
   a->end_move->SetLoopCount(3);
 
   a->turn_warning = Prepare(new GLAnimation(), this, Art(kTurnWarn), 1.0);

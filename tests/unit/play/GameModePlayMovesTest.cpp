@@ -197,6 +197,60 @@ TEST_F(MovesTest, AStockReleaseDrawsOnlyWhenDrawingIsPossible) {
   EXPECT_EQ(Moves().size(), 1u);
 }
 
+// The stock is picked where it is drawn: every corner of its top card (as the view lays it
+// out in either layout) draws, a release past the tap area's edge does not.
+TEST_F(MovesTest, TheStocksTapAreaHoldsTheDrawnStockInBothLayouts) {
+  Seat(0, {C(0, 1)});
+  // Whether a release at (x, y) asks for a card; a refusal then frees the way again.
+  auto draws = [&](int x, int y) {
+    game->sent.clear();
+    Tap(*play, x, y);
+    const bool sent = Moves().size() == 1 && Moves()[0].action == VX_ACTION_DRAW;
+    VXMsg_player_action_event no;
+    no.action = VX_ACTION_DRAW;
+    no.ok = 0;
+    if (sent) Result(no);
+    return sent;
+  };
+  for (int layout : {0, 1}) {
+    SCOPED_TRACE(layout);
+    play->view.SetLayout(layout);
+    const TablePoint o = TableView::StockOrigin(layout);
+    const int l = static_cast<int>(o.x), t = static_cast<int>(o.y);
+    const int corners[4][2] = {{l, t}, {l + 70, t}, {l, t + 91}, {l + 70, t + 91}};
+    for (const auto& c : corners) EXPECT_TRUE(draws(c[0], c[1])) << c[0] << "," << c[1];
+    const TableRect area = TableView::StockTapArea(layout);
+    const int outside[2][2] = {{static_cast<int>(area.l) - 1, t}, {l, static_cast<int>(area.b) + 1}};
+    for (const auto& c : outside) EXPECT_FALSE(draws(c[0], c[1])) << c[0] << "," << c[1];
+  }
+}
+
+// A tap on the picture the view draws for a seat opens that seat, in both layouts and
+// whichever seat is the own one (the table turns round it).
+TEST_F(MovesTest, ATapOnASeatsPictureFindsThatSeat) {
+  for (int s = 0; s < 4; ++s) Seat(s, {});
+  for (int layout : {0, 1}) {
+    play->view.SetLayout(layout);
+    for (int own = 0; own < 4; ++own) {
+      play->model.my_seat = own;
+      for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(testing::Message() << "layout " << layout << " own seat " << own << " seat " << s);
+        const TablePoint a = play->view.SeatAnchor(0, s);
+        const float half = kAvatar.picture_side / 2;
+        const int cx = static_cast<int>(a.x + kAvatar.picture.x), cy = static_cast<int>(a.y + kAvatar.picture.y);
+        for (const int d : {0, static_cast<int>(half) - 2}) {
+          EXPECT_EQ(play->Avatar_At(cx - d, cy - d), s);
+          EXPECT_EQ(play->Avatar_At(cx + d, cy + d), s);
+        }
+        delete play->model.players[s];
+        play->model.players[s] = nullptr;
+        EXPECT_EQ(play->Avatar_At(cx, cy), -1) << "an empty seat opens nothing";
+        Seat(s, {});
+      }
+    }
+  }
+}
+
 // ---- sending rules ------------------------------------------------------------------------
 
 TEST_F(MovesTest, MovesLeaveOnlyInTheOwnTurnOfARoundWithNoRequestWaiting) {
