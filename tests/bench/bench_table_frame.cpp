@@ -1,18 +1,24 @@
-// The client's cost of one full table frame: four seats, a 16-card own hand with
-// picked-up cards, 12 melds, a 20-card pile, the turn timer, chat balloons, the action
-// animations and an item in flight, particles and an open result panel: the table's
-// per-frame Update work (the animations) plus Draw, on the offscreen GL context.
-// BM_TableFramePopup measures the same frame with the table's shop open over it (the
-// scene's Update and Draw after the table's, as the table's scene layer runs them).
+// The cost of one full table frame: four seats, a 16-card own hand with picked-up cards,
+// 12 melds, a 20-card pile, the turn timer, chat balloons, the action animations and an
+// item in flight, particles and an open result panel: the table's per-frame Update work
+// (the animations) plus Draw, on the offscreen GL context. BM_TableFramePopup measures
+// the same frame with the table's shop open over it (the scene's Update and Draw after
+// the table's, as the table's scene layer runs them). BM_LobbyFrame measures the lobby
+// with its usual content (the player's header, the ranking carousel, the decoration,
+// the counts on its buttons), its Update and Draw, the same way.
 //
-// Measured without waiting for the software rasteriser: frames are begun but never
-// presented, and nothing calls glFinish or reads pixels, so the time is what the client
-// spends issuing the frame (Mesa queues the rasterisation). Reported per frame: mean and
-// p99 of Update + Draw (wall time, and the calling thread's own CPU time), GL draw calls and texture binds (counted by wrapping the GL entry
-// points the client calls), cards drawn and heap allocations.
+// Two costs per frame. The client's own: Update + Draw as the calling thread issues them
+// (mean and p99 of its wall time and of that thread's CPU time); Mesa queues the
+// rasterisation, so this leaves the rasteriser's threads out. The whole process's: the
+// CPU time of every thread of the process from the start of Update to the end of a
+// glFinish after Draw, so the frame is drained inside the span and the software
+// rasteriser's threads are counted (frames are never presented, so nothing waits for a
+// display). Also per frame: GL draw calls and texture binds (counted by wrapping the GL
+// entry points the client calls), cards drawn and heap allocations.
 //
 //   build/bench/bench_table_frame            (needs the asset kit in the build folder)
 //   build/bench/bench_table_frame --benchmark_filter=Popup
+//   tests/bench/frame_costs.sh               (every case and the idle figures as one table)
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <time.h>
@@ -22,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -32,6 +39,7 @@
 #include "framework/StringUtil.h"
 #include "gfx/GLFont.h"
 #include "gfx/GLSurface.h"
+#include "modes/lobby/GameModeLobby.h"
 #include "modes/play/GameModePlay.h"
 #include "modes/play/TableViewAnimations.h"
 #include "render/SharedImageKit.h"
@@ -74,6 +82,90 @@ double ThreadCpuUs() {
   timespec ts;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+// CPU time of the whole process: every thread, the rasteriser's included.
+double ProcessCpuUs() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+// Mean and p99 of a series of per-frame figures.
+struct Spread {
+  double mean = 0, p99 = 0;
+};
+Spread SpreadOf(std::vector<double> v) {
+  Spread s;
+  if (v.empty()) return s;
+  for (double x : v) s.mean += x;
+  s.mean /= static_cast<double>(v.size());
+  std::sort(v.begin(), v.end());
+  s.p99 = v[std::min(v.size() - 1, v.size() * 99 / 100)];
+  return s;
+}
+
+// Runs the measured frames of one case and sets its counters: `prepare` runs before each
+// frame outside the measured spans (it keeps the animations going), `frame` is the frame
+// itself (Update and Draw), `cards` tells the cards the frame drew.
+template <typename Prepare, typename FrameFn, typename Cards>
+void MeasureFrames(benchmark::State& state, Prepare prepare, FrameFn frame, Cards cards_drawn) {
+  std::vector<double> frame_us, cpu_us, process_us;
+  frame_us.reserve(1 << 16);
+  cpu_us.reserve(1 << 16);
+  process_us.reserve(1 << 16);
+  uint64_t frames = 0, draws = 0, binds = 0, allocations = 0, cards = 0;
+  // Face-size changes that reached FTGL (each throws a face's glyph and string caches away).
+  GLFont* font = GLSurface::Instance()->Font(0);
+  const int resizes0 = font ? font->FtglResizeCount() : 0;
+  for (auto _ : state) {
+    prepare();
+    texrender::BeginFrame();
+    const uint64_t d0 = g_draw_calls, b0 = g_binds, a0 = g_allocations.load();
+    const double p0 = ProcessCpuUs();
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ThreadCpuUs();
+    frame();
+    const double c1 = ThreadCpuUs();
+    const auto t1 = std::chrono::steady_clock::now();
+    // The frame drained: the rasteriser's work for it is done before the span ends.
+    glFinish();
+    const double p1 = ProcessCpuUs();
+    if (cpu_us.size() < cpu_us.capacity()) cpu_us.push_back(c1 - c0);
+    if (process_us.size() < process_us.capacity()) process_us.push_back(p1 - p0);
+    allocations += g_allocations.load() - a0;
+    draws += g_draw_calls - d0;
+    binds += g_binds - b0;
+    cards += static_cast<uint64_t>(cards_drawn());
+    ++frames;
+    if (frame_us.size() < frame_us.capacity())
+      frame_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+  }
+  const double n = frames ? static_cast<double>(frames) : 1.0;
+  const Spread wall = SpreadOf(frame_us), cpu = SpreadOf(cpu_us), process = SpreadOf(process_us);
+  state.counters["client_cpu_mean_us"] = cpu.mean;
+  state.counters["client_cpu_p99_us"] = cpu.p99;
+  state.counters["update_draw_mean_us"] = wall.mean;
+  state.counters["update_draw_p99_us"] = wall.p99;
+  state.counters["process_cpu_mean_us"] = process.mean;
+  state.counters["process_cpu_p99_us"] = process.p99;
+  state.counters["draw_calls_per_frame"] = static_cast<double>(draws) / n;
+  state.counters["texture_binds_per_frame"] = static_cast<double>(binds) / n;
+  state.counters["cards_per_frame"] = static_cast<double>(cards) / n;
+  state.counters["allocations_per_frame"] = static_cast<double>(allocations) / n;
+  state.counters["font_resizes_per_frame"] = font ? static_cast<double>(font->FtglResizeCount() - resizes0) / n : 0;
+}
+
+// The asset kit and the Thai texts, loaded once for every case; with no GL context or no
+// kit it stays unloaded and the case is skipped.
+texrender::SharedImageKit& Kit(benchmark::State& state) {
+  static texrender::SharedImageKit kit;
+  if (!kit.loaded) {
+    kit.Load();
+    InitLanguageMessages(kLanguageEditionThai);
+  }
+  if (!kit.loaded) state.SkipWithError("no GL context or no generated art in this build folder");
+  return kit;
 }
 
 VXType_card* NewCard(int code) {
@@ -164,15 +256,8 @@ GameScene* OpenPopup(const std::string& folder) {
 }
 
 void TableFrame(benchmark::State& state, bool with_popup) {
-  static texrender::SharedImageKit kit;
-  if (!kit.loaded) {
-    kit.Load();
-    InitLanguageMessages(kLanguageEditionThai);
-  }
-  if (!kit.loaded) {
-    state.SkipWithError("no GL context or no generated art in this build folder");
-    return;
-  }
+  texrender::SharedImageKit& kit = Kit(state);
+  if (!kit.loaded) return;
   GameSharedData::Instance()->ResetDefaults();
   auto* play = new GameModePlay();
   texrender::InFolder(kit.folder, [&] { play->view.LoadArt(); });
@@ -208,60 +293,8 @@ void TableFrame(benchmark::State& state, bool with_popup) {
   }
   glFinish();
 
-  std::vector<double> frame_us, cpu_us;
-  frame_us.reserve(1 << 16);
-  cpu_us.reserve(1 << 16);
-  uint64_t frames = 0, draws = 0, binds = 0, allocations = 0, cards = 0;
-  // Face-size changes that reached FTGL (each throws a face's glyph and string caches away).
-  GLFont* font = GLSurface::Instance()->Font(0);
-  const int resizes0 = font ? font->FtglResizeCount() : 0;
-  for (auto _ : state) {
-    Animate(*play, GetTickMs());
-    texrender::BeginFrame();
-    const uint64_t d0 = g_draw_calls, b0 = g_binds, a0 = g_allocations.load();
-    const auto t0 = std::chrono::steady_clock::now();
-    const double c0 = ThreadCpuUs();
-    frame();
-    const double c1 = ThreadCpuUs();
-    const auto t1 = std::chrono::steady_clock::now();
-    if (cpu_us.size() < cpu_us.capacity()) cpu_us.push_back(c1 - c0);
-    allocations += g_allocations.load() - a0;
-    draws += g_draw_calls - d0;
-    binds += g_binds - b0;
-    cards += static_cast<uint64_t>(play->view.DrawnCards());
-    ++frames;
-    if (frame_us.size() < frame_us.capacity())
-      frame_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    // Let the rasteriser drain now and then so its queue does not grow without bound
-    // (outside the measured span).
-    if ((frames & 63) == 0) {
-      state.PauseTiming();
-      glFinish();
-      state.ResumeTiming();
-    }
-  }
-  std::vector<double> sorted = frame_us;
-  std::sort(sorted.begin(), sorted.end());
-  double mean = 0;
-  for (double v : frame_us) mean += v;
-  mean = frame_us.empty() ? 0 : mean / static_cast<double>(frame_us.size());
-  const double p99 = sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
-  const double n = frames ? static_cast<double>(frames) : 1.0;
-  std::vector<double> cpu_sorted = cpu_us;
-  std::sort(cpu_sorted.begin(), cpu_sorted.end());
-  double cpu_mean = 0;
-  for (double v : cpu_us) cpu_mean += v;
-  cpu_mean = cpu_us.empty() ? 0 : cpu_mean / static_cast<double>(cpu_us.size());
-  state.counters["client_cpu_mean_us"] = cpu_mean;
-  state.counters["client_cpu_p99_us"] =
-      cpu_sorted.empty() ? 0 : cpu_sorted[std::min(cpu_sorted.size() - 1, cpu_sorted.size() * 99 / 100)];
-  state.counters["update_draw_mean_us"] = mean;
-  state.counters["update_draw_p99_us"] = p99;
-  state.counters["draw_calls_per_frame"] = static_cast<double>(draws) / n;
-  state.counters["texture_binds_per_frame"] = static_cast<double>(binds) / n;
-  state.counters["cards_per_frame"] = static_cast<double>(cards) / n;
-  state.counters["allocations_per_frame"] = static_cast<double>(allocations) / n;
-  state.counters["font_resizes_per_frame"] = font ? static_cast<double>(font->FtglResizeCount() - resizes0) / n : 0;
+  MeasureFrames(
+      state, [&] { Animate(*play, GetTickMs()); }, frame, [&] { return play->view.DrawnCards(); });
 
   play->view.Ani_Stop_All();
   play->model.players[0]->pickup.Clear(false);
@@ -271,8 +304,68 @@ void TableFrame(benchmark::State& state, bool with_popup) {
 }
 void BM_TableFrame(benchmark::State& state) { TableFrame(state, false); }
 void BM_TableFramePopup(benchmark::State& state) { TableFrame(state, true); }
-BENCHMARK(BM_TableFrame)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
-BENCHMARK(BM_TableFramePopup)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+// Frames per case: as many as three seconds of the calling thread's CPU take, or exactly
+// TOLVAN_BENCH_FRAMES (a bounded run: on a loaded machine each drained frame waits long
+// for the rasteriser's threads).
+void Frames(benchmark::internal::Benchmark* b) {
+  const char* n = std::getenv("TOLVAN_BENCH_FRAMES");
+  const int frames = n ? std::atoi(n) : 0;
+  if (frames > 0) b->Iterations(frames);
+  else b->MinTime(3.0);
+}
+BENCHMARK(BM_TableFrame)->Unit(benchmark::kMicrosecond)->Apply(Frames);
+BENCHMARK(BM_TableFramePopup)->Unit(benchmark::kMicrosecond)->Apply(Frames);
+
+// The lobby a player sees after logging in: the header with a name, chips and a level,
+// unread mail and friend requests on their buttons, the ranking carousel turning.
+void BM_LobbyFrame(benchmark::State& state) {
+  texrender::SharedImageKit& kit = Kit(state);
+  if (!kit.loaded) return;
+  GameSharedData* d = GameSharedData::Instance();
+  d->ResetDefaults();
+  d->m_sound_on = 0;
+  CopyFixedText(reinterpret_cast<char*>(d->m_user_info + kUserNickname), 50, "สมชาย Somchai");
+  d->SetUser64(kUserChips, 1234567);
+  d->SetUser32(kUserLevel, 7);
+  d->SetUser32(kUserExperience, 9000);
+  d->m_unread_mail = 3;
+  d->m_friend_requests = 12;
+  auto& rows = d->m_list_a.Back();
+  rows.assign(5, {});
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::snprintf(reinterpret_cast<char*>(rows[i].data() + 4), 13, "NV%010d", static_cast<int>(i + 1));
+    const int64_t chips = 150000 * static_cast<int64_t>(i + 1);
+    std::memcpy(rows[i].data() + 164, &chips, 8);
+  }
+  d->m_list_a.Flip();
+  d->m_list_a.refresh_time = GetTickMs();
+
+  auto* lobby = new GameModeLobby();
+  bool loaded = false;
+  texrender::InFolder(kit.folder, [&] { loaded = lobby->LoadResources() == 1; });
+  if (!loaded) {
+    state.SkipWithError("the lobby's art could not be loaded");
+    delete lobby;
+    return;
+  }
+  auto frame = [&] {
+    lobby->Update();
+    lobby->Draw();
+  };
+  // Warm up: the glyph caches and the decoration's first frames.
+  for (int i = 0; i < 30; ++i) {
+    texrender::BeginFrame();
+    frame();
+  }
+  glFinish();
+  MeasureFrames(state, [] {}, frame, [] { return 0; });
+  lobby->ReleaseResources();
+  delete lobby;
+  d->m_list_a.Back().clear();
+  d->m_list_a.Flip();
+  d->ResetDefaults();
+}
+BENCHMARK(BM_LobbyFrame)->Unit(benchmark::kMicrosecond)->Apply(Frames);
 
 }  // namespace
 

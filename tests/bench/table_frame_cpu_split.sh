@@ -15,7 +15,8 @@ bench="$build/bench/bench_table_frame"
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-TOLVAN_BUILD_DIR="$build" "$bench" >"$out/bench.txt" 2>&1 &
+# The busy table alone: one case, so one line of figures to read back.
+TOLVAN_BUILD_DIR="$build" "$bench" --benchmark_filter='^BM_TableFrame/' >"$out/bench.txt" 2>&1 &
 runner=$!
 # Past the art loading and the warm-up frames.
 for _ in $(seq 1 100); do
@@ -26,7 +27,7 @@ sleep 3
 perf record -q -o "$out/perf.data" -F 5000 -t "$runner" -- sleep 6 >/dev/null 2>&1
 wait "$runner"
 
-cpu_us=$(grep -o 'client_cpu_mean_us=[0-9.]*[km]*' "$out/bench.txt" | cut -d= -f2)
+cpu_us=$(grep -o 'client_cpu_mean_us=[0-9.]*[km]*' "$out/bench.txt" | head -n 1 | cut -d= -f2)
 perf report -i "$out/perf.data" --sort dso --stdio 2>/dev/null | awk -v cpu="$cpu_us" '
   function us(v) { if (v ~ /k$/) return v * 1000; if (v ~ /m$/) return v / 1000; return v + 0 }
   /^ *[0-9.]+%/ {
