@@ -22,6 +22,10 @@ constexpr size_t kNicknameSize = 50;
 // The item table has 23 entries: an index of 23 or more names no item.
 constexpr int32_t kGiftItemEntries = 23;
 
+// A gift, a message or a friend request the server could not deliver says so with the
+// "command failed" text (the player would otherwise believe it went).
+constexpr int kCommandFailed = 142;
+
 // ---------------------------------------------------------------- the social notice
 
 void MailNotice(const GlobalContext& ctx, Packet& p, bool outside_play) {
@@ -95,7 +99,7 @@ GlobalOutcome OnSocialNotice(const GlobalContext& ctx, Packet& p) {
 GlobalOutcome OnGiftSent(const GlobalContext& ctx, Packet& p) {
   if (Int32(p, 0) == 0) {
     // A refused gift says so with the table's "command failed" text.
-    ctx.Banner(0, LangMessage(142));
+    ctx.Banner(0, LangMessage(kCommandFailed));
     return Consumed();
   }
   Skip(p, 4 + VXType_gift::kSize);
@@ -124,6 +128,8 @@ GlobalOutcome OnMailSent(const GlobalContext& ctx, Packet& p) {
   if (Int32(p, 0) != 0) {
     ctx.data->m_mail_list_time = 0;
     ctx.ReloadFriendPage(kFriendPageMail);
+  } else {
+    ctx.Banner(0, LangMessage(kCommandFailed));
   }
   return Consumed();
 }
@@ -148,7 +154,10 @@ GlobalOutcome OnFriendList(const GlobalContext& ctx, Packet& p) {
 
 GlobalOutcome OnFriendRequest(const GlobalContext& ctx, Packet& p) {
   GameSharedData* d = ctx.data;
-  if (Int32(p, 0) == 0) return Consumed();
+  if (Int32(p, 0) == 0) {
+    ctx.Banner(0, LangMessage(kCommandFailed));
+    return Consumed();
+  }
   const int32_t accepted = Int32(p, 0);
   const std::string name = Text(p, kAccountIdSize);
   if (accepted >= 1) {

@@ -190,6 +190,20 @@ TEST_F(GlobalMessagesTest, StoresAndCounters) {
          EXPECT_EQ(t.data->m_mail_list_time, 0u);
          EXPECT_TRUE(t.scenes.Has("Invalidate(11,1)"));
        }},
+      // Undelivered (nobody by that id, or the addressee blocks the sender): the sender is
+      // told, and nothing is stored.
+      {"185 mail refused", [] { return std::move(Msg(185).I32(0)); },
+       [](GlobalMessagesTest& t) {
+         ASSERT_EQ(t.notices.banners.size(), 1u);
+         EXPECT_EQ(t.notices.banners[0].text, LangMessage(142));
+         EXPECT_FALSE(t.scenes.Has("Invalidate(11,1)"));
+       }},
+      {"189 request refused", [] { return std::move(Msg(189).I32(0)); },
+       [](GlobalMessagesTest& t) {
+         ASSERT_EQ(t.notices.banners.size(), 1u);
+         EXPECT_EQ(t.notices.banners[0].text, LangMessage(142));
+         EXPECT_TRUE(t.data->FriendList(2).empty());
+       }},
       {"189 request accepted", [] { return std::move(Msg(189).I32(1).I32(1).Text("buddy", 30)); },
        [](GlobalMessagesTest& t) {
          ASSERT_NE(t.data->FindFriend(0, "buddy"), nullptr);
