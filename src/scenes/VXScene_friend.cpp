@@ -502,7 +502,8 @@ void VXScene_friend::Unblock(VXSItem_blocked* row) {
 }
 
 void VXScene_friend::OnUnblocked(Packet& reply) {
-  // The global handler has taken the player off the list and the page was filled again.
+  // The global handler has taken the player off the list.
+  FillBlocked();
   const std::string box = block_change::Tell(reply, std::string());
   if (!box.empty()) NoticeText(box);
 }
