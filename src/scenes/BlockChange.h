@@ -30,7 +30,7 @@ constexpr EditionText kUnblocked = {"เลิกบล็อก %s แล้ว
 constexpr EditionText kListFull = {"รายชื่อที่บล็อกเต็มแล้ว (500 คน)\nเลิกบล็อกผู้เล่นคนอื่นก่อน",
                                    "차단 목록이 가득 찼습니다 (500명).\n다른 플레이어의 차단을 먼저 해제하세요."};
 // The friend scene's page: its tab and the line shown when nobody is blocked.
-constexpr EditionText kPageTitle = {"บล็อก", "차단 목록"};
+constexpr EditionText kPageTitle = {"ผู้เล่นที่บล็อก", "차단 목록"};
 constexpr EditionText kNobodyBlocked = {"คุณยังไม่ได้บล็อกผู้เล่นคนใด", "차단한 플레이어가 없습니다"};
 
 // The request to block (`block`) or unblock the account `account_id`.

@@ -57,6 +57,8 @@ constexpr size_t kStatOffsets[5] = {kUserExperience, kUserGamesPlayed, kUserWins
                                     kUserDarkColourKnocks};
 constexpr int kNotEnoughChips = 86, kNotEnoughItems = 88, kAskReport = 87, kAskKick = 89, kTooFewPlayers = 210;
 constexpr int kSendToAll = 85;
+constexpr int kCommandFailed = 142;
+constexpr int kBannerMs = 3000;
 
 std::string Field(const uint8_t* raw, size_t off, size_t width) {
   const char* f = reinterpret_cast<const char*>(raw + off);
@@ -273,7 +275,7 @@ void VXScene_profile_player::OnClick(int id) {
       request.WriteFixedText(ShownId().c_str(), 30);
       RequestOptions options;
       options.needs_login = false;
-      if (Send(Route::kService, request, SceneReplyHandler(), SceneTimeoutHandler(), options)) {
+      if (Send(Route::kService, request, &S::OnFriendAsked, options)) {
         d->AddFriend(2, ShownId().c_str(), ShownName().c_str(), 0);
         SetButtons();
       }
@@ -301,6 +303,21 @@ void VXScene_profile_player::OnClick(int id) {
         AskBlock();
       break;
   }
+}
+
+void VXScene_profile_player::OnFriendAsked(Packet& reply) {
+  // The global handler has recorded a request that went; one the server could not
+  // deliver (nobody by that id, or the addressee does not take requests from the player)
+  // is said so, and the button offers it again.
+  int32_t ok = 0;
+  reply.ReadInt32(&ok);
+  if (ok) return;
+  const std::string id = ShownId();
+  GameSharedData::Instance()->RemoveFriend(2, id.c_str());
+  Log(LOG_TRACE, "VXScene_profile_player::OnFriendAsked| %s refused", id.c_str());
+  if (GameLogic* logic = GameLogic::InstanceIfAny())
+    logic->Hooks().notices->PushBanner(0, LangMessage(kCommandFailed), "", kBannerMs);
+  SetButtons();
 }
 
 void VXScene_profile_player::Like() {

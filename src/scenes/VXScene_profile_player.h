@@ -87,6 +87,7 @@ class VXScene_profile_player : public GameScene {
   void OnBlockNoAnswer();
   void OnProfile(Packet& reply);
   void OnLiked(Packet& reply);
+  void OnFriendAsked(Packet& reply);
   std::string ShownId() const;
   std::string ShownName() const;
   int32_t Stat(size_t off) const;

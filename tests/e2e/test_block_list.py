@@ -73,10 +73,16 @@ class BlockListTest(TwoPlayersTest):
     def close_popup(self, app, scene):
         hidden = r"%s::FinishFadeOut\| hidden" % scene
         seen = len(re.findall(hidden, app.log_text()))
-        click_on(app, POPUP_CLOSE)
-        end = time.time() + 10
+        end = time.time() + 15
+        click_at = 0
         while len(re.findall(hidden, app.log_text())) <= seen:
-            self.assertLess(time.time(), end, "%s did not close" % scene)
+            # A banner over the top of the surface takes a tap there: tapped again.
+            if time.time() > click_at:
+                click_on(app, POPUP_CLOSE)
+                click_at = time.time() + 2
+            if time.time() > end:
+                app.screenshot("block_failed")
+                self.fail("%s did not close; the log ends:\n%s" % (scene, "\n".join(app.log_text().splitlines()[-40:])))
             time.sleep(0.1)
 
     def write_message(self, app, text):
@@ -86,21 +92,30 @@ class BlockListTest(TwoPlayersTest):
         app.xdo("type", "--delay", "60", text)
         app.xdo("key", "Return")
 
+    def count(self, app, pattern):
+        return len(re.findall(pattern, app.log_text()))
+
+    def wait_count(self, app, pattern, count, what, timeout=20):
+        end = time.time() + timeout
+        while self.count(app, pattern) < count:
+            self.assertLess(time.time(), end, what)
+            time.sleep(0.1)
+
     def to_lobby(self, app):
-        before = app.log_text().count("GameModeLobby::OnInit_Process ...")
+        """Leaves the table; the room list comes back over the lobby and is closed."""
+        lobby, rooms = r"GameModeLobby::OnInit_Process \.\.\.", r"VXScene_game::OnInit_Process"
+        hidden = r"VXScene_game::FinishFadeOut\| hidden"
+        lobbies, lists, closed = self.count(app, lobby), self.count(app, rooms), self.count(app, hidden)
         click_on(app, EXIT)
-        end = time.time() + 20
-        while app.log_text().count("GameModeLobby::OnInit_Process ...") <= before:
-            self.assertLess(time.time(), end, "the program did not return to the lobby")
-            time.sleep(0.2)
-        # The room list comes back over the lobby: its back button closes it.
-        app.wait_for_log(r"(?s)GameModeLobby::OnInit_Process \.\.\..*VXScene_game::OnInit_Process", timeout=15)
-        hidden = len(re.findall(r"VXScene_game::FinishFadeOut\| hidden", app.log_text()))
+        self.wait_count(app, lobby, lobbies + 1, "the program did not return to the lobby")
+        self.wait_count(app, rooms, lists + 1, "the room list did not come back")
         end = time.time() + 15
-        while len(re.findall(r"VXScene_game::FinishFadeOut\| hidden", app.log_text())) <= hidden:
+        while self.count(app, hidden) <= closed:
             self.assertLess(time.time(), end, "the room list did not close")
             click_on(app, ROOMS_BACK)
-            time.sleep(0.5)
+            step = time.time() + 3
+            while self.count(app, hidden) <= closed and time.time() < step:
+                time.sleep(0.1)
 
     def test_a_blocked_player_reaches_the_blocker_with_nothing_until_unblocked(self):
         with Xvfb() as x, LocalServer(self.root, *SERVER_OPTIONS, "--start-chips", str(START_CHIPS)) as server:
@@ -127,6 +142,9 @@ class BlockListTest(TwoPlayersTest):
                     a.wait_for_log(r"block_change::Tell\| 230 block %s: result 1" % b_id)
                     self.wait_db("SELECT blocker, blocked FROM blocks", (), [(ida, idb)])
                     a.wait_for_log(r"GameLogic::ProcessPacket\| 230 result 1: 1 blocked")
+                    a.wait_for_log(r"GameNotify::Update banner open kind 0: บล็อก Second")
+                    self.shot(a, "block_profile_banner")
+                    a.wait_for_log(r"GameNotify::Update banner closed kind 0")
                     self.shot(a, "block_profile_blocked")
                     self.close_popup(a, "VXScene_profile_player")
 
@@ -162,7 +180,8 @@ class BlockListTest(TwoPlayersTest):
                     # B is told both times, as for an addressee that does not exist.
                     end = time.time() + 15
                     while len(re.findall(told, b.log_text())) < told_before + 2:
-                        self.assertLess(time.time(), end, "B was not told of both refusals")
+                        self.assertLess(time.time(), end, "B was not told of both refusals:\n" + "\n".join(
+                            line for line in b.log_text().splitlines() if "banner" in line or "Friend" in line))
                         time.sleep(0.2)
                     self.assertEqual(self.db("SELECT COUNT(*) FROM friends"), [(0,)])
                     self.assertEqual(self.db("SELECT COUNT(*) FROM mail"), [(0,)])
