@@ -29,6 +29,7 @@ from tolvan_e2e import Xvfb, query_server_db  # noqa: E402
 BLOCK = (1082 + 70, 262 + 37)      # other profile: block / unblock (140 x 75 from (1082, 262))
 MESSAGE = (887 + 70, 175 + 37)     # other profile: message (from (887, 175))
 BLOCKED_TAB = TAB(5)               # friend scene: the blocked players' tab
+QUESTION_POINT = (820, 420)        # inside the question box, over the profile popup
 CHAT = "Hello A"
 LATER = "Hello again"
 COMMAND_FAILED = "คำสั่งล้มเหลว"  # language message 142, the undeliverable answer
@@ -69,6 +70,20 @@ class BlockListTest(TwoPlayersTest):
     def shot(self, app, name):
         app.xdo("windowraise", app.window)
         return app.screenshot(name)
+
+    def settled_shot(self, app, name, point, before, timeout=10):
+        """A screenshot once the pixel at `point` has changed from `before` and stopped
+        changing (a box that has risen into place)."""
+        end = time.time() + timeout
+        last = before
+        while True:
+            shot = self.shot(app, name)
+            now = app.pixel(shot, *point)
+            if now != before and now == last:
+                return shot
+            last = now
+            self.assertLess(time.time(), end, "%s: nothing settled at %s" % (name, point))
+            time.sleep(0.1)
 
     def close_popup(self, app, scene):
         hidden = r"%s::FinishFadeOut\| hidden" % scene
@@ -136,8 +151,9 @@ class BlockListTest(TwoPlayersTest):
                     # A blocks B from B's profile, after the question.
                     self.open_with(a, SEAT_PICTURE[(seat_b - seat_a) % 4], r"VXScene_profile_player::OnInit_Process")
                     self.shot(a, "block_profile_before")
+                    before = a.pixel(self.shot(a, "block_profile_shown"), *QUESTION_POINT)
                     self.after(a, BLOCK, r"GameNotify::Update box open")
-                    self.shot(a, "block_question")
+                    self.settled_shot(a, "block_question", QUESTION_POINT, before)
                     self.after(a, OK_BUTTON, r"VXScene_profile_player::SendBlockChange\| 230 block " + b_id)
                     a.wait_for_log(r"block_change::Tell\| 230 block %s: result 1" % b_id)
                     self.wait_db("SELECT blocker, blocked FROM blocks", (), [(ida, idb)])
