@@ -226,13 +226,16 @@ void VXScene_friend::RequestPage() {
       // when no fetch ever ended (a lost page, a session closed under it).
       if (d->m_blocks.Complete()) return;
       VXMsg_block_list_request ask;
-      ask.first = d->m_blocks.BeginFetch();
+      ask.first = 0;
       Packet request;
       Build_Packet(ask, request);
       RequestOptions options;
       options.offline_message = kNetworkInactive;
-      if (Send(Route::kAsync, request, &VXScene_friend::OnBlockList, options))
-        Log(LOG_TRACE, "VXScene_friend::RequestPage| 232");
+      // The fetch starts over only once its first request is out (offline, the page
+      // keeps saying what the list holds).
+      if (!Send(Route::kAsync, request, &VXScene_friend::OnBlockList, options)) return;
+      d->m_blocks.BeginFetch();
+      Log(LOG_TRACE, "VXScene_friend::RequestPage| 232");
       return;
     }
     default:
