@@ -14,7 +14,8 @@
 // The answers to the player's own block and unblock (230, 231) change the list at once
 // (and the pages being gathered, so a fetch under way does not bring a change back).
 //
-// Main thread only (the shared data owns it).
+// Main thread only, like the shared data that owns it (a worker that dispatches a reply
+// holds the frame lock, as for every other part of the shared data).
 #include <cstdint>
 #include <string>
 #include <vector>

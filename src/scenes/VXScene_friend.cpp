@@ -37,9 +37,13 @@ constexpr int kTabSlotY[S::kPages + 1] = {105, 190, 275, 360, 445, 530, 615};
 constexpr int kSocialSlot = 5;
 constexpr int TabY(int page) { return kTabSlotY[page == S::kBlockedPage ? 6 : page]; }
 // The pages' captions (language messages; the blocked page's is its own text).
-constexpr int kTabCaptions[S::kPages + 1] = {112, 115, 47, 116, 114, -1, 113};
+constexpr int kTabCaptions[S::kPages] = {112, 115, 47, 116, 114, -1};
 constexpr int kSocialCaption = 113;
 constexpr int kTabCaptionSize = 26;
+constexpr SceneWidget Tab(int id, int y, int caption) {
+  return Button(id, "btn_submenu.png", kTabX, y, caption, kTabCaptionSize, LabelStyle::kLight);
+}
+constexpr SceneWidget PageTab(int page) { return Tab(S::kTab0 + page, TabY(page), kTabCaptions[page]); }
 const char* PageCaption(int page) {
   return page == S::kBlockedPage ? EditionOf(block_change::kPageTitle) : LangMessage(kTabCaptions[page]);
 }
@@ -65,14 +69,9 @@ constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0)},
                                   CustomList<VXScroll_phone_friend>(S::kList0 + S::kInvitePage, kListL, kListT, kListR,
                                                                     kInviteListB),
                                   List(S::kList0 + S::kBlockedPage, kListL, kListT, kListR, kListB),
-                                  Button(S::kTab0 + 0, "btn_submenu.png", kTabX, TabY(0), kTabCaptions[0], kTabCaptionSize, LabelStyle::kLight),
-                                  Button(S::kTab0 + 1, "btn_submenu.png", kTabX, TabY(1), kTabCaptions[1], kTabCaptionSize, LabelStyle::kLight),
-                                  Button(S::kTab0 + 2, "btn_submenu.png", kTabX, TabY(2), kTabCaptions[2], kTabCaptionSize, LabelStyle::kLight),
-                                  Button(S::kTab0 + 3, "btn_submenu.png", kTabX, TabY(3), kTabCaptions[3], kTabCaptionSize, LabelStyle::kLight),
-                                  Button(S::kTab0 + 4, "btn_submenu.png", kTabX, TabY(4), kTabCaptions[4], kTabCaptionSize, LabelStyle::kLight),
-                                  // Labelled with its own text when shown (OnShown).
-                                  Button(S::kTab0 + S::kBlockedPage, "btn_submenu.png", kTabX, TabY(S::kBlockedPage), -1, kTabCaptionSize, LabelStyle::kLight),
-                                  Button(S::kTabSocial, "btn_submenu.png", kTabX, kTabSlotY[kSocialSlot], kSocialCaption, kTabCaptionSize, LabelStyle::kLight),
+                                  PageTab(0), PageTab(1), PageTab(2), PageTab(3), PageTab(4),
+                                  PageTab(S::kBlockedPage),  // labelled with its own text (OnShown)
+                                  Tab(S::kTabSocial, kTabSlotY[kSocialSlot], kSocialCaption),
                                   Button(S::kChooseContacts, "btn_b_y.png", kChooserX, kChooserY),
                                   Close("btn_back.png", 1152, 20),
                               });

@@ -446,6 +446,31 @@ TEST_F(ProfileSceneTest, ABlockIsAskedFirstAndTheAnswerRelabelsTheButton) {
   EXPECT_EQ(label(), EditionOf(block_change::kBlock));
 }
 
+// A friend request the server could not deliver (nobody by that id, or an addressee who
+// blocks the player) is told, and the button offers it again.
+TEST_F(ProfileSceneTest, AnUndeliveredFriendRequestIsToldAndOfferedAgain) {
+  VXScene_profile_player scene;
+  ASSERT_EQ(scene.Create(kSceneProfilePlayer, 0), 1);
+  scene.TakeSubject(std::any(VXProfileTarget::Of("NV2")), true, 0);
+  Advance(250);
+  scene.Update();
+  exchanges.posted.clear();
+  exchanges.handlers.clear();  // the profile's own request (178) is not answered here
+  GLButtonImage* add = scene.ButtonOf(VXScene_profile_player::kAddFriend);
+  Press(scene, add);
+  ASSERT_EQ(exchanges.posted, std::vector<int>{VX_PROTOCOL_FRIEND_REQUEST});
+  EXPECT_NE(data->FindFriend(2, "NV2"), nullptr);
+  EXPECT_EQ(add->State(), GLButton::kDisabled) << "asked: not offered twice";
+  Packet refused(VX_PROTOCOL_FRIEND_REQUEST);
+  refused.WriteInt32(0);
+  refused.read_pos = 0;
+  exchanges.Complete(&refused);
+  EXPECT_EQ(data->FindFriend(2, "NV2"), nullptr);
+  EXPECT_NE(add->State(), GLButton::kDisabled);
+  ASSERT_EQ(notices.banners.size(), 1u) << "told once, by the profile";
+  EXPECT_EQ(notices.banners[0].text, LangMessage(142));
+}
+
 TEST_F(ProfileSceneTest, AnItemCostsItsPriceForEachTargetAndNeedsTheChips) {
   RecordingMode play{GameMode::kModePlay, "play"};
   logic->SetModes(&login, &lobby, &play);
