@@ -73,11 +73,14 @@ std::string Snapshot(const std::string& path) {
 // Players logged in on the master; their sessions stay open for the notices and carry the
 // block requests.
 struct BlockServer {
+  static constexpr int32_t kStartRubies = 50;
+  static constexpr int32_t kGiftItem = 1;
   explicit BlockServer(const char* name) : cfg(QuickConfig(name)) {
     cfg.start_chips = 3000000;
     {
       tsrv::Store st;
       EXPECT_TRUE(st.Open(cfg.db_path, cfg.start_chips, nullptr));
+      st.SetStartRubies(kStartRubies);
       auto x = st.LoginDevice("block-a", "Anong");
       auto y = st.LoginDevice("block-b", "Boon");
       st.LoginDevice("block-c", "Chai");
@@ -85,6 +88,8 @@ struct BlockServer {
       if (x && y) {
         st.RequestFriend(x->id, y->id);
         st.AcceptFriend(y->id, x->id);
+        // B holds items to give too.
+        EXPECT_TRUE(st.EnsureItems(y->id, kGiftItem, 3));
       }
     }
     live = std::make_unique<LiveServer>(cfg);
@@ -161,11 +166,15 @@ Packet MailSend(const MasterAccount& from, const std::string& to, const std::str
   return p;
 }
 
-// A gift of `chips` on the sender's own session; the reply.
-std::unique_ptr<Packet> Gift(ProtocolClient& session, const std::string& to, int64_t chips) {
+// A gift of `chips` (with `rubies`, and `amount` of item `item`) on the sender's own
+// session; the reply.
+std::unique_ptr<Packet> Gift(ProtocolClient& session, const std::string& to, int64_t chips, int32_t rubies = 0,
+                             int32_t item = -1, int32_t amount = 0) {
   VXType_gift g;
   g.SetChips(chips);
-  g.SetItemIndex(-1);
+  g.SetRubies(rubies);
+  g.SetItemIndex(item);
+  g.SetItemAmount(amount);
   PutRecordText(g.raw, VXType_gift::kRecipientId, VXType_gift::kIdSize, to);
   Packet p(VX_PROTOCOL_GIFT_SEND);
   p.WriteBytes(g.raw, g.kSize);
@@ -318,6 +327,8 @@ TEST(BlockList, ABlockedAccountReachesTheBlockerWithNothing) {
        s.Ask(*std::make_unique<Packet>(MailSend(s.b, kNobody, "hello")))},
       {"a gift of a million chips between friends", Gift(s.sb, s.a.account_id, 1000000),
        Gift(s.sb, kNobody, 1000000)},
+      {"a gift of rubies and an item between friends",
+       Gift(s.sb, s.a.account_id, 0, 10, BlockServer::kGiftItem, 2), Gift(s.sb, kNobody, 0, 10, BlockServer::kGiftItem, 2)},
       {"a friend request", s.Ask(*std::make_unique<Packet>(FriendRequest(s.c, s.a.account_id))),
        s.Ask(*std::make_unique<Packet>(FriendRequest(s.c, kNobody)))},
       {"accepting the blocker's earlier request",
@@ -349,6 +360,8 @@ TEST(BlockList, ABlockedAccountReachesTheBlockerWithNothing) {
   EXPECT_EQ(n.kind, VX_SOCIAL_MAIL);
   EXPECT_EQ(n.mail_sender, "Boon");
   EXPECT_EQ(Ok(Gift(s.sb, s.a.account_id, 1000000)), 1);
+  // The refused gift of rubies and an item was refused for the block alone: it goes now.
+  EXPECT_EQ(Ok(Gift(s.sb, s.a.account_id, 0, 10, BlockServer::kGiftItem, 2)), 1);
 
   s.live->StopNow();
   auto st = OpenDb(s.cfg);
@@ -449,6 +462,15 @@ TEST(BlockList, TableChatOfABlockedPlayerDoesNotReachTheBlocker) {
   EXPECT_EQ(Heard(b), "from b");
   Say(c, "from c");
   EXPECT_EQ(Heard(a), "from c");
+  // B's emoticons still reach A (A's table hides them).
+  Packet emoticon(VX_PROTOCOL_TABLE_EMOTICON);
+  emoticon.WriteInt32(0);
+  emoticon.WriteInt32(2);
+  b.game.Send(emoticon);
+  auto shown = a.game.RecvId(VX_PROTOCOL_TABLE_EMOTICON, 5000);
+  VXMsg_table_emoticon e;
+  ASSERT_TRUE(shown && e.Read(*shown));
+  EXPECT_EQ(e.variant, 2);
   EXPECT_EQ(Heard(c), "from c");
   EXPECT_EQ(Heard(b), "from c");
 

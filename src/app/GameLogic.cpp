@@ -622,6 +622,8 @@ void GameLogic::Logout() {
   SleepMs(100);
   CloseAllSessions();
   GameSharedData::Instance()->ResetDefaults();
+  // The next account's block list is its own.
+  GameSharedData::Instance()->m_blocks.Clear();
   if (m_sessions[0]) m_sessions[0]->SetHelloOk(false);
   SetNextMode(m_login_mode, 0);
 }

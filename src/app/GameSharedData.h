@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BlockList.h"
 #include "framework/CriticalSection.h"
 #include "framework/ZBObject.h"
 #include "framework/ZBSingleton.h"
@@ -267,6 +268,8 @@ class GameSharedData : public ZBObject, public ZBSingleton<GameSharedData> {
   std::vector<PhoneRecord> m_phone_book;
   BufferedList<172> m_list_a;
   BufferedList<128> m_list_b;
+  // The accounts the player blocks (fetched after the master's login; see BlockList.h).
+  BlockList m_blocks;
 
   // Request times (milliseconds; 0 forces the next request) and badge counters.
   uint32_t m_mail_list_time = 0;

@@ -141,6 +141,8 @@ bool MasterLogin(const GlobalContext& ctx, Packet& p, IGameSession* session) {
     d->m_unread_mail = unread;
     d->m_account_loaded = 1;
     d->CheckEmotionIndex();
+    // The accounts the player blocks: the table hides their chat, the profiles show it.
+    FetchBlockList(ctx);
     AppChanges::Post({AppChangeKind::kLoggedIn});  // the mini-game starts over
     if (returning) {
       if (local_registrations)

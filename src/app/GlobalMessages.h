@@ -77,6 +77,10 @@ std::span<const GlobalMessageRow> AccountMessageRows();  // connection, login, a
 std::span<const GlobalMessageRow> NoticeMessageRows();   // server notices, tournaments, bonuses
 std::span<const GlobalMessageRow> SocialMessageRows();   // mail, gifts and friends
 
+// Starts fetching the player's block list (232, in pages) on the current session; the
+// pages' global handler stores them in the shared data (GameSharedData::m_blocks).
+void FetchBlockList(const GlobalContext& ctx);
+
 // The handler of a global message id, null for an id the current mode handles.
 GlobalHandler FindGlobalHandler(uint16_t id);
 

@@ -1,5 +1,5 @@
-// Global messages of the social side: mail, gifts and friends (notices, replies that
-// change the shared lists, the counters of what is unread).
+// Global messages of the social side: mail, gifts, friends and the block list (notices,
+// replies that change the shared lists, the counters of what is unread).
 #include <vector>
 
 #include "app/GameLogic.h"
@@ -7,7 +7,10 @@
 #include "app/GlobalMessages.h"
 #include "app/LanguageMessages.h"
 #include "framework/Clock.h"
+#include "framework/Log.h"
 #include "framework/StringUtil.h"
+#include "net/IGameSession.h"
+#include "net/messages/VXBlockMessages.h"
 #include "net/messages/VXGlobalMessages.h"
 
 using namespace global_read;
@@ -18,6 +21,10 @@ constexpr size_t kAccountIdSize = 30;
 constexpr size_t kNicknameSize = 50;
 // The item table has 23 entries: an index of 23 or more names no item.
 constexpr int32_t kGiftItemEntries = 23;
+
+// A gift, a message or a friend request the server could not deliver says so with the
+// "command failed" text (the player would otherwise believe it went).
+constexpr int kCommandFailed = 142;
 
 // ---------------------------------------------------------------- the social notice
 
@@ -92,7 +99,7 @@ GlobalOutcome OnSocialNotice(const GlobalContext& ctx, Packet& p) {
 GlobalOutcome OnGiftSent(const GlobalContext& ctx, Packet& p) {
   if (Int32(p, 0) == 0) {
     // A refused gift says so with the table's "command failed" text.
-    ctx.Banner(0, LangMessage(142));
+    ctx.Banner(0, LangMessage(kCommandFailed));
     return Consumed();
   }
   Skip(p, 4 + VXType_gift::kSize);
@@ -121,6 +128,8 @@ GlobalOutcome OnMailSent(const GlobalContext& ctx, Packet& p) {
   if (Int32(p, 0) != 0) {
     ctx.data->m_mail_list_time = 0;
     ctx.ReloadFriendPage(kFriendPageMail);
+  } else {
+    ctx.Banner(0, LangMessage(kCommandFailed));
   }
   return Consumed();
 }
@@ -145,7 +154,10 @@ GlobalOutcome OnFriendList(const GlobalContext& ctx, Packet& p) {
 
 GlobalOutcome OnFriendRequest(const GlobalContext& ctx, Packet& p) {
   GameSharedData* d = ctx.data;
-  if (Int32(p, 0) == 0) return Consumed();
+  if (Int32(p, 0) == 0) {
+    ctx.Banner(0, LangMessage(kCommandFailed));
+    return Consumed();
+  }
   const int32_t accepted = Int32(p, 0);
   const std::string name = Text(p, kAccountIdSize);
   if (accepted >= 1) {
@@ -176,6 +188,56 @@ GlobalOutcome OnSocialFriends(const GlobalContext& ctx, Packet&) {
   return Consumed();
 }
 
+// ---------------------------------------------------------------- the block list
+
+// Asks for the block list's page from entry `first` on the current session (the list
+// travels on the player's own session, master or game server alike). A fetch whose
+// request cannot leave stays unfinished: the list in use is kept, and the next login or
+// the blocked players' page asks again.
+void AskBlockPage(const GlobalContext& ctx, int32_t first) {
+  IGameSession* session = ctx.logic ? ctx.logic->CurrentSession() : nullptr;
+  VXMsg_block_list_request request;
+  request.first = first;
+  Packet p;
+  Build_Packet(request, p);
+  if (!session || !session->IsConnected() || !session->SendNoWait(p))
+    Log(LOG_WARNING, "[WARNING]: GameLogic::ProcessPacket| 232 block list page from %d not sent", first);
+}
+
+// The shown scenes that read the list read it again.
+void BlockListChanged(const GlobalContext& ctx) {
+  ctx.Scenes().Invalidate(kSceneFriend, kChangeModel);
+  ctx.Scenes().Invalidate(kSceneProfilePlayer, kChangeModel);
+}
+
+GlobalOutcome OnBlockListPage(const GlobalContext& ctx, Packet& p) {
+  VXMsg_block_list page;
+  if (!page.Read(p)) {
+    Log(LOG_WARNING, "[WARNING]: GameLogic::ProcessPacket| 232 block list page refused (%zu bytes)", p.PayloadLength());
+    return Consumed();
+  }
+  BlockList& blocks = ctx.data->m_blocks;
+  const bool fetching = blocks.Fetching();
+  const int32_t next = blocks.TakePage(page);
+  if (next >= 0) {
+    AskBlockPage(ctx, next);
+  } else if (fetching && !blocks.Fetching()) {
+    Log(LOG_TRACE, "GameLogic::ProcessPacket| 232 block list: %zu accounts", blocks.Entries().size());
+    BlockListChanged(ctx);
+  }
+  return Consumed();
+}
+
+template <class Reply, bool (BlockList::*apply)(const Reply&)>
+GlobalOutcome OnBlockChange(const GlobalContext& ctx, Packet& p) {
+  Reply reply;
+  if (!reply.Read(p)) return Consumed();
+  if ((ctx.data->m_blocks.*apply)(reply)) BlockListChanged(ctx);
+  Log(LOG_TRACE, "GameLogic::ProcessPacket| %d result %d: %zu blocked", static_cast<int>(Reply::kId), reply.result,
+      ctx.data->m_blocks.Entries().size());
+  return Consumed();
+}
+
 constexpr GlobalMessageRow kRows[] = {
     {VX_PROTOCOL_GIFT_SEND, OnGiftSent},
     {VX_PROTOCOL_GIFT_DELETE, OnDeleted},
@@ -188,8 +250,13 @@ constexpr GlobalMessageRow kRows[] = {
     {VX_PROTOCOL_FRIEND_ACCEPT, OnFriendAccept},
     {VX_PROTOCOL_FRIEND_DELETE, OnDeleted},
     {VX_PROTOCOL_SOCIAL_FRIENDS, OnSocialFriends},
+    {VX_PROTOCOL_BLOCK, OnBlockChange<VXMsg_block_reply, &BlockList::ApplyBlock>},
+    {VX_PROTOCOL_UNBLOCK, OnBlockChange<VXMsg_unblock_reply, &BlockList::ApplyUnblock>},
+    {VX_PROTOCOL_BLOCK_LIST, OnBlockListPage},
 };
 
 }  // namespace
 
 std::span<const GlobalMessageRow> SocialMessageRows() { return kRows; }
+
+void FetchBlockList(const GlobalContext& ctx) { AskBlockPage(ctx, ctx.data->m_blocks.BeginFetch()); }

@@ -42,7 +42,8 @@ void Picture(const std::string& account_id, int32_t mark, float left, float top)
   GamePlayerImage::Instance()->DrawAvatar(&picture, left + half, top + half, G::kPicture, G::kPicture);
 }
 
-void RowButton(const char* image, int message, float x, float y, bool grey) {
+namespace {
+void RowPlate(const char* image, const char* text, float x, float y, bool grey) {
   if (GLTexture* plate = SharedImageByName(image)) {
     const float fw = plate->m_display_width, fh = plate->m_display_height;
     plate->SetFrameSize(G::kButtonWidth, G::kButtonHeight);
@@ -51,10 +52,17 @@ void RowButton(const char* image, int message, float x, float y, bool grey) {
     if (grey) plate->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     plate->SetSize(fw, fh);
   }
-  if (message >= 0)
-    DrawSceneText(LangMessage(message), x + G::kButtonWidth / 2.0f, y + G::kButtonHeight / 2.0f, 18,
-         GLFont::kAlignCentre | GLFont::kAlignVCentre, grey ? kGrey : kDark);
+  if (text)
+    DrawSceneText(text, x + G::kButtonWidth / 2.0f, y + G::kButtonHeight / 2.0f, 18,
+                  GLFont::kAlignCentre | GLFont::kAlignVCentre, grey ? kGrey : kDark);
 }
+}  // namespace
+
+void RowButton(const char* image, int message, float x, float y, bool grey) {
+  RowPlate(image, message >= 0 ? LangMessage(message) : nullptr, x, y, grey);
+}
+
+void RowButtonText(const char* image, const char* text, float x, float y) { RowPlate(image, text, x, y, false); }
 
 bool Inside(int x, int y, int left, int top, int width, int height) {
   return x >= left && x < left + width && y >= top && y < top + height;

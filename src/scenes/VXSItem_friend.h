@@ -70,5 +70,7 @@ void Plate(float left, float top);
 void Picture(const std::string& account_id, int32_t mark, float left, float top);
 // A button plate of the rows with its label (language message, -1 none); `grey` dims it.
 void RowButton(const char* image, int message, float x, float y, bool grey);
+// The same with a text of the screen's own (dark on the light plates).
+void RowButtonText(const char* image, const char* text, float x, float y);
 bool Inside(int x, int y, int left, int top, int width, int height);
 }  // namespace social_row

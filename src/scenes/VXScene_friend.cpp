@@ -14,6 +14,9 @@
 #include "net/messages/VXProtocolTable.h"
 #include "net/messages/VXSocialRecords.h"
 #include "platform/GameContacts.h"
+#include "net/messages/VXBlockMessages.h"
+#include "scenes/BlockChange.h"
+#include "scenes/VXSItem_blocked.h"
 #include "scenes/VXSItem_friend.h"
 #include "scenes/VXSItem_gift.h"
 #include "scenes/VXSItem_phone_friend.h"
@@ -28,8 +31,22 @@ namespace {
 using S = VXScene_friend;
 constexpr int kListL = 463, kListT = 120, kListR = 1236, kListB = 700;
 constexpr int kTabX = 52;
-constexpr int kTabY[S::kPages + 1] = {110, 205, 300, 395, 490, 585};
-constexpr int kTabCaptions[S::kPages + 1] = {112, 115, 47, 116, 114, 113};
+// Seven tabs of 80 down the left: the pages 0 to 4, the social-network invitation, and
+// the blocked players (page 5) last.
+constexpr int kTabSlotY[S::kPages + 1] = {105, 190, 275, 360, 445, 530, 615};
+constexpr int kSocialSlot = 5;
+constexpr int TabY(int page) { return kTabSlotY[page == S::kBlockedPage ? 6 : page]; }
+// The pages' captions (language messages; the blocked page's is its own text).
+constexpr int kTabCaptions[S::kPages] = {112, 115, 47, 116, 114, -1};
+constexpr int kSocialCaption = 113;
+constexpr int kTabCaptionSize = 26;
+constexpr SceneWidget Tab(int id, int y, int caption) {
+  return Button(id, "btn_submenu.png", kTabX, y, caption, kTabCaptionSize, LabelStyle::kLight);
+}
+constexpr SceneWidget PageTab(int page) { return Tab(S::kTab0 + page, TabY(page), kTabCaptions[page]); }
+const char* PageCaption(int page) {
+  return page == S::kBlockedPage ? EditionOf(block_change::kPageTitle) : LangMessage(kTabCaptions[page]);
+}
 constexpr int kChargesText = 236;
 constexpr int kGiftSound = 8;
 constexpr int kBannerMs = 3000;
@@ -51,12 +68,10 @@ constexpr auto kLayout = Join(std::array{Picture("sub_bg.png", 0, 0)},
                               std::array{
                                   CustomList<VXScroll_phone_friend>(S::kList0 + S::kInvitePage, kListL, kListT, kListR,
                                                                     kInviteListB),
-                                  Button(S::kTab0 + 0, "btn_submenu.png", kTabX, kTabY[0], kTabCaptions[0], 26, LabelStyle::kLight),
-                                  Button(S::kTab0 + 1, "btn_submenu.png", kTabX, kTabY[1], kTabCaptions[1], 26, LabelStyle::kLight),
-                                  Button(S::kTab0 + 2, "btn_submenu.png", kTabX, kTabY[2], kTabCaptions[2], 26, LabelStyle::kLight),
-                                  Button(S::kTab0 + 3, "btn_submenu.png", kTabX, kTabY[3], kTabCaptions[3], 26, LabelStyle::kLight),
-                                  Button(S::kTab0 + 4, "btn_submenu.png", kTabX, kTabY[4], kTabCaptions[4], 26, LabelStyle::kLight),
-                                  Button(S::kTabSocial, "btn_submenu.png", kTabX, kTabY[5], kTabCaptions[5], 26, LabelStyle::kLight),
+                                  List(S::kList0 + S::kBlockedPage, kListL, kListT, kListR, kListB),
+                                  PageTab(0), PageTab(1), PageTab(2), PageTab(3), PageTab(4),
+                                  PageTab(S::kBlockedPage),  // labelled with its own text (OnShown)
+                                  Tab(S::kTabSocial, kTabSlotY[kSocialSlot], kSocialCaption),
                                   Button(S::kChooseContacts, "btn_b_y.png", kChooserX, kChooserY),
                                   Close("btn_back.png", 1152, 20),
                               });
@@ -117,6 +132,9 @@ int VXScene_friend::BuildWidgets() {
 void VXScene_friend::OnShown() {
   if (GLButtonImage* b = ButtonOf(kChooseContacts))
     b->SetLabel(EditionOf(kChooseCaption), kChooserCaptionSize, GLFont::kAlignCentre | GLFont::kAlignVCentre);
+  if (GLButtonImage* b = ButtonOf(kTab0 + kBlockedPage)) {
+    b->SetLabel(EditionOf(block_change::kPageTitle), kTabCaptionSize, GLFont::kAlignCentre | GLFont::kAlignVCentre);
+  }
   ShowPage(show_param);
   FillFriends();
 }
@@ -201,6 +219,24 @@ void VXScene_friend::RequestPage() {
         Log(LOG_TRACE, "VXScene_friend::RequestPage| 157");
       return;
     }
+    case kBlockedPage: {
+      FillBlocked();
+      // The list came whole after the login, and the answers keep it: asked again only
+      // when no fetch ever ended (a lost page, a session closed under it).
+      if (d->m_blocks.Complete()) return;
+      VXMsg_block_list_request ask;
+      ask.first = 0;
+      Packet request;
+      Build_Packet(ask, request);
+      RequestOptions options;
+      options.offline_message = kNetworkInactive;
+      // The fetch starts over only once its first request is out (offline, the page
+      // keeps saying what the list holds).
+      if (!Send(Route::kAsync, request, &VXScene_friend::OnBlockList, options)) return;
+      d->m_blocks.BeginFetch();
+      Log(LOG_TRACE, "VXScene_friend::RequestPage| 232");
+      return;
+    }
     default:
       return;
   }
@@ -209,6 +245,7 @@ void VXScene_friend::RequestPage() {
 void VXScene_friend::OnInvalidate(int reason) {
   if (reason == kChangeModel) {
     FillFriends();
+    FillBlocked();
   } else if (reason == kChangeContacts) {
     if (m_page == kInvitePage) FillContacts();
   } else if (reason == kChangeMailList || reason == kChangeGiftList) {
@@ -229,6 +266,22 @@ void VXScene_friend::FillFriends() {
     list->AddSpacer(20);
   }
   Log(LOG_TRACE, "VXScene_friend::FillFriends| %zu friends, %zu requests", friends.size(), requests.size());
+}
+
+void VXScene_friend::FillBlocked() {
+  const std::vector<BlockList::Entry>& blocked = Data()->m_blocks.Entries();
+  if (SceneList* list = ListOf(kList0 + kBlockedPage)) {
+    list->Fill<VXSItem_blocked>(std::span<const BlockList::Entry>(blocked));
+    list->AddSpacer(20);
+  }
+  Log(LOG_TRACE, "VXScene_friend::FillBlocked| %zu blocked", blocked.size());
+}
+
+void VXScene_friend::OnBlockList(Packet& reply) {
+  // The global handler took the page and asks for the next ones; the page shows what
+  // the list holds (filled again once the last page is in).
+  (void)reply;
+  FillBlocked();
 }
 
 void VXScene_friend::OnFriendList(Packet& reply) {
@@ -322,6 +375,13 @@ void VXScene_friend::OnRowClick(int list_id, int index) {
       const VXSItem_gift::Action a = r->ButtonAt(x, y);
       if (a == VXSItem_gift::kReceive) ReceiveGift(r);
       if (a == VXSItem_gift::kDelete) DeleteGift(r);
+      return;
+    }
+    case kBlockedPage: {
+      auto* r = static_cast<VXSItem_blocked*>(row);
+      const VXSItem_blocked::Action a = r->ButtonAt(x, y);
+      if (a == VXSItem_blocked::kUnblock) Unblock(r);
+      if (a == VXSItem_blocked::kProfile) VXScene_profile_player::Open(r->AccountId());
       return;
     }
     case kInvitePage: {
@@ -434,6 +494,27 @@ void VXScene_friend::DeleteGift(VXSItem_gift* row) {
   Log(LOG_TRACE, "VXScene_friend::DeleteGift| 160 gift %d", row->GiftId());
 }
 
+void VXScene_friend::Unblock(VXSItem_blocked* row) {
+  Packet request = block_change::Request(false, row->AccountId());
+  RequestOptions options;
+  options.kind = block_change::kUnblockKind;
+  options.offline_message = kNetworkInactive;
+  if (Send(Route::kAsync, request, &VXScene_friend::OnUnblocked, &VXScene_friend::OnUnblockNoAnswer, options))
+    Log(LOG_TRACE, "VXScene_friend::Unblock| 231 %s", row->AccountId().c_str());
+}
+
+void VXScene_friend::OnUnblocked(Packet& reply) {
+  // The global handler has taken the player off the list.
+  FillBlocked();
+  const std::string box = block_change::Tell(reply, std::string());
+  if (!box.empty()) NoticeText(box);
+}
+
+void VXScene_friend::OnUnblockNoAnswer() {
+  Log(LOG_WARNING, "[WARNING]: VXScene_friend::OnUnblockNoAnswer| no answer");
+  Notice(kNetworkInactive);
+}
+
 // ---------------------------------------------------------------- the invitation page
 
 VXScroll_phone_friend* VXScene_friend::InviteList() const {
@@ -487,7 +568,12 @@ void VXScene_friend::Invite(VXSItem_phone_friend* row) {
 }
 
 void VXScene_friend::DrawScene() {
-  DrawText(LangMessage(kTabCaptions[m_page]), 640.0f, 60.0f, 40, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
+  DrawText(PageCaption(m_page), 640.0f, 60.0f, 40, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
+  if (m_page == kBlockedPage && Data()->m_blocks.Entries().empty() && !Data()->m_blocks.Fetching()) {
+    DrawText(EditionOf(block_change::kNobodyBlocked), (kListL + kListR) / 2.0f, kNoteTop, kNoteSize,
+             GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite);
+    return;
+  }
   if (m_page != kInvitePage) return;
   DrawText(LangMessage(kChargesText), static_cast<float>(kListL + 12), static_cast<float>(kChooserY + 40), 26,
            GLFont::kAlignVCentre, kGold);

@@ -1,7 +1,8 @@
 #pragma once
-// The friend scene (scene 11, full screen, lobby): five pages chosen by the tabs or by
+// The friend scene (scene 11, full screen, lobby): six pages chosen by the tabs or by
 // the page it is shown with (0 friends, 1 friend requests, 2 messages, 3 gifts, 4 the SMS
-// invitation), a further tab for the social-network invitation (platform command 15).
+// invitation, 5 the blocked players), a further tab for the social-network invitation
+// (platform command 15).
 //
 // Lists and the 60-second rule: each page's list request is sent with its handler, which
 // fills the page from the reply. The friend lists (188, kinds 0 and 1) also live in
@@ -16,6 +17,12 @@
 // and the counters: delete a friend (191), accept or refuse a request (190, 191), open or
 // delete a message (scene 12, 187), receive or delete a gift (159 with this scene's
 // handler, 160).
+//
+// The blocked players' page lists the shared block list (GameSharedData::m_blocks, the
+// newest first), each row with Unblock (231, answered as block_change::Tell says; the
+// global handler takes the row off the list and the page is filled again). The list is
+// fetched after the login; a page selected while the list was never fetched whole asks
+// for it again (232). With nobody blocked the page says so in a line.
 //
 // The invitation page lists the player's contacts (GameContacts: a vCard file the player
 // chose, kept in the data folder), read again each time the page is selected. Inviting
@@ -33,6 +40,7 @@
 
 #include "scenes/GameScene.h"
 
+class VXSItem_blocked;
 class VXSItem_friend;
 class VXSItem_friend_wait;
 class VXSItem_gift;
@@ -42,11 +50,12 @@ class VXScroll_phone_friend;
 
 class VXScene_friend : public GameScene {
  public:
-  static constexpr int kPages = 5;
+  static constexpr int kPages = 6;
   static constexpr int kInvitePage = 4;
+  static constexpr int kBlockedPage = 5;
   static constexpr uint32_t kListInterval = 60000;
   enum Control {
-    kTab0 = 1,  // kTab0 + page, pages 0 to 4
+    kTab0 = 1,  // kTab0 + page, pages 0 to 5
     kTabSocial = kTab0 + kPages,
     kChooseContacts,  // the invitation page: opens the file chooser
     kList0 = 20,  // kList0 + page
@@ -71,6 +80,7 @@ class VXScene_friend : public GameScene {
   void ReceiveGift(VXSItem_gift* row);
   void DeleteGift(VXSItem_gift* row);
   void Invite(VXSItem_phone_friend* row);
+  void Unblock(VXSItem_blocked* row);
 
   VXScroll_phone_friend* InviteList() const;
   InviteView InviteState() const { return m_invite_view; }
@@ -91,6 +101,10 @@ class VXScene_friend : public GameScene {
   void ShowPage(int page);
   void RequestPage();
   void FillFriends();
+  void FillBlocked();
+  void OnBlockList(Packet& reply);
+  void OnUnblocked(Packet& reply);
+  void OnUnblockNoAnswer();
   void OnFriendList(Packet& reply);
   void OnMailList(Packet& reply);
   void OnGiftList(Packet& reply);

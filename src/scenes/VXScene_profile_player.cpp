@@ -15,6 +15,7 @@
 #include "modes/ModeImages.h"
 #include "net/messages/VXItemRules.h"
 #include "net/messages/VXProtocolTable.h"
+#include "scenes/BlockChange.h"
 #include "scenes/SceneGrid.h"
 #include "ui/GLButtonImage.h"
 #include "scenes/SceneColours.h"
@@ -38,6 +39,8 @@ constexpr auto kLayout = Join(std::array{
     Button(S::kMessage, "btn_s_y.png", 887, 175, 82, kCaptionSize),
     Button(S::kAddFriend, "btn_s_y.png", 1082, 175, 83, kCaptionSize),
     Button(S::kGift, "btn_s_y.png", 1082, 175, 84, kCaptionSize),
+    // Under them, right of the statistics: block or unblock (labelled by the list).
+    Button(S::kBlock, "btn_s_y.png", 1082, 262),
     Button(S::kLike, "btn_like.png", 1110, 95),
     Button(S::kToAll, "btn_switch_bg.png", kToAllX[0], kToAllY),
     Button(S::kKick, "btn_kickout_1.png", 1080, 634),
@@ -54,6 +57,8 @@ constexpr size_t kStatOffsets[5] = {kUserExperience, kUserGamesPlayed, kUserWins
                                     kUserDarkColourKnocks};
 constexpr int kNotEnoughChips = 86, kNotEnoughItems = 88, kAskReport = 87, kAskKick = 89, kTooFewPlayers = 210;
 constexpr int kSendToAll = 85;
+constexpr int kCommandFailed = 142;
+constexpr int kBannerMs = 3000;
 
 std::string Field(const uint8_t* raw, size_t off, size_t width) {
   const char* f = reinterpret_cast<const char*>(raw + off);
@@ -121,6 +126,7 @@ int32_t VXScene_profile_player::Stat(size_t off) const {
 void VXScene_profile_player::OnShown() {
   const VXProfileTarget& t = Target();
   m_asking = m_reported = m_kicked = false;
+  m_block_labelled = false;  // labelled again in the language in use
   m_to_all = false;
   m_at_table = t.from_table != 0 && InTablePlay();
   if (SceneGrid* items = GridOf(kItemGrid)) items->m_hidden = m_at_table ? 0 : 1;
@@ -195,6 +201,56 @@ void VXScene_profile_player::SetButtons() {
                                   (t.table_state == 0 || t.table_state == 1));
   SetShown(ButtonOf(kToAll), m_at_table);
   if (GLButtonImage* b = ButtonOf(kToAll)) b->MoveTo(kToAllX[m_to_all ? 1 : 0], kToAllY);
+  const bool blocked = ShownBlocked();
+  if (GLButtonImage* b = ButtonOf(kBlock); b && (!m_block_labelled || blocked != m_block_label_blocked)) {
+    b->SetLabel(EditionOf(blocked ? block_change::kUnblock : block_change::kBlock), kCaptionSize,
+                GLFont::kAlignCentre | GLFont::kAlignVCentre);
+    m_block_labelled = true;
+    m_block_label_blocked = blocked;
+  }
+}
+
+bool VXScene_profile_player::ShownBlocked() const {
+  return GameSharedData::Instance()->m_blocks.Contains(ShownId());
+}
+
+void VXScene_profile_player::OnInvalidate(int reason) {
+  if (reason == kChangeModel) SetButtons();
+}
+
+void VXScene_profile_player::AskBlock() {
+  if (m_asking) return;
+  m_asking = true;
+  const std::string name = ShownName().empty() ? ShownId() : ShownName();
+  Confirm(FormatString(EditionOf(block_change::kAskBlock), name.c_str()), &S::ConfirmBlock);
+}
+
+void VXScene_profile_player::ConfirmBlock(bool yes) {
+  m_asking = false;
+  if (yes) SendBlockChange(true);
+}
+
+void VXScene_profile_player::SendBlockChange(bool block) {
+  Packet request = block_change::Request(block, ShownId());
+  RequestOptions options;
+  options.kind = block ? block_change::kBlockKind : block_change::kUnblockKind;
+  options.offline_message = kNetworkInactive;
+  // The list changes whatever screen is up when the answer comes.
+  options.survives_hide = true;
+  if (Send(Route::kAsync, request, &S::OnBlockChanged, &S::OnBlockNoAnswer, options))
+    Log(LOG_TRACE, "VXScene_profile_player::SendBlockChange| %s %s", block ? "230 block" : "231 unblock",
+        ShownId().c_str());
+}
+
+void VXScene_profile_player::OnBlockChanged(Packet& reply) {
+  const std::string box = block_change::Tell(reply, ShownName());
+  if (!box.empty()) NoticeText(box);
+  SetButtons();
+}
+
+void VXScene_profile_player::OnBlockNoAnswer() {
+  Log(LOG_WARNING, "[WARNING]: VXScene_profile_player::OnBlockNoAnswer| no answer");
+  Notice(kNetworkInactive);
 }
 
 void VXScene_profile_player::OnClick(int id) {
@@ -219,7 +275,7 @@ void VXScene_profile_player::OnClick(int id) {
       request.WriteFixedText(ShownId().c_str(), 30);
       RequestOptions options;
       options.needs_login = false;
-      if (Send(Route::kService, request, SceneReplyHandler(), SceneTimeoutHandler(), options)) {
+      if (Send(Route::kService, request, &S::OnFriendAsked, options)) {
         d->AddFriend(2, ShownId().c_str(), ShownName().c_str(), 0);
         SetButtons();
       }
@@ -240,7 +296,28 @@ void VXScene_profile_player::OnClick(int id) {
     case kKick:
       AskKick();
       break;
+    case kBlock:
+      if (ShownBlocked())
+        SendBlockChange(false);
+      else
+        AskBlock();
+      break;
   }
+}
+
+void VXScene_profile_player::OnFriendAsked(Packet& reply) {
+  // The global handler has recorded a request that went; one the server could not
+  // deliver (nobody by that id, or the addressee does not take requests from the player)
+  // is said so, and the button offers it again.
+  int32_t ok = 0;
+  reply.ReadInt32(&ok);
+  if (ok) return;
+  const std::string id = ShownId();
+  GameSharedData::Instance()->RemoveFriend(2, id.c_str());
+  Log(LOG_TRACE, "VXScene_profile_player::OnFriendAsked| %s refused", id.c_str());
+  if (GameLogic* logic = GameLogic::InstanceIfAny())
+    logic->Hooks().notices->PushBanner(0, LangMessage(kCommandFailed), "", kBannerMs);
+  SetButtons();
 }
 
 void VXScene_profile_player::Like() {

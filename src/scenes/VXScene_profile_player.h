@@ -2,7 +2,8 @@
 // Another player's profile (scene 5, right-side popup, lobby and table play): the
 // player's picture, level and statistics (from 178, or from the seat's account block at
 // a table), and what can be done with the player: like, information, message, add as a
-// friend or send a gift; at a table also report, kick and the paid table items.
+// friend or send a gift, block or unblock; at a table also report, kick and the paid
+// table items.
 //
 // Who is shown is the scene's subject (VXProfileTarget): Open (account id) hands one
 // over from the lobby's lists; the table hands the seat's block, the seat, the host flag
@@ -12,6 +13,11 @@
 // report and a kick are asked for with a confirmation, then sent once (no-wait), and the
 // popup closes. An item goes to the shown player or to every other occupied seat when
 // the player has the chips for all of them.
+//
+// The Block / Unblock button is labelled by the shared block list (GameSharedData::
+// m_blocks): a block is asked for with a confirmation and sent (230), an unblock is sent
+// at once (231); the answer is told as block_change::Tell says, and the list's change
+// (made by the global handler) relabels the button.
 //
 // Main thread only.
 #include <cstdint>
@@ -27,6 +33,7 @@ class VXScene_profile_player : public GameScene {
     kInfo = 1, kMessage, kAddFriend, kGift, kLike, kToAll, kKick, kReport, kItemGrid,
     kNameText, kLevelText, kLikeText,
     kStatText0 = 20,  // kStatText0 + line, five lines
+    kBlock = 30,
   };
   static constexpr int kTableItems = 12;
   static constexpr int64_t kReportPrice = 3000;
@@ -52,6 +59,10 @@ class VXScene_profile_player : public GameScene {
   // The confirmation boxes' answers (public for the tests: the box calls them).
   void ConfirmReport(bool yes);
   void ConfirmKick(bool yes);
+  void ConfirmBlock(bool yes);
+  // The shown player is on the own block list.
+  bool ShownBlocked() const;
+  void OnInvalidate(int reason) override;
 
  protected:
   bool OnSubject(bool showing) override;
@@ -70,8 +81,13 @@ class VXScene_profile_player : public GameScene {
   void AskReport();
   void AskKick();
   void ShowInformation();
+  void AskBlock();
+  void SendBlockChange(bool block);
+  void OnBlockChanged(Packet& reply);
+  void OnBlockNoAnswer();
   void OnProfile(Packet& reply);
   void OnLiked(Packet& reply);
+  void OnFriendAsked(Packet& reply);
   std::string ShownId() const;
   std::string ShownName() const;
   int32_t Stat(size_t off) const;
@@ -85,5 +101,7 @@ class VXScene_profile_player : public GameScene {
   bool m_asking = false;
   bool m_reported = false;
   bool m_kicked = false;
+  bool m_block_label_blocked = false;  // what the block button's label says (set once labelled)
+  bool m_block_labelled = false;
   std::string m_texts[8];  // the shown texts, made when the block arrives
 };

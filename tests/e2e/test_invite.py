@@ -25,8 +25,8 @@ from test_table import click_on  # noqa: E402
 from tolvan_e2e import Xvfb  # noqa: E402
 
 FRIENDS_BUTTON = (413, 667)         # lobby: friends (153 x 106 from (337, 614))
-INVITE_TAB = (189, 530)             # friend scene: the SMS tab (275 x 80 from (52, 490))
-OTHER_TAB = (189, 150)              # friend scene: the friends tab
+INVITE_TAB = (189, 485)             # friend scene: the SMS tab (275 x 80 from (52, 445))
+OTHER_TAB = (189, 145)              # friend scene: the friends tab
 CHOOSER_ALONE = (849, 440)          # the chooser button under the explanation (235 x 81 from (732, 375) or (732, 415))
 FIRST_INVITE = (1165, 178)          # the first row's invite button (135 x 70 from (1098, 143))
 THIRD_INVITE = (1165, 408)          # the third row's (rows are 115 high)

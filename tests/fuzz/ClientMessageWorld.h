@@ -69,6 +69,9 @@ inline constexpr RequestReply kRequestReplies[] = {
     {VX_PROTOCOL_TOURNAMENT_CANCEL, "VXScene_tournament_info, VXScene_play_tournament"},
     {VX_PROTOCOL_ROOM_ENTER, "VXScene_game, VXScene_tournament_info, GameModePlay's change of room"},
     {VX_PROTOCOL_ROOM_LEAVE, "GameModePlay's change of room"},
+    {VX_PROTOCOL_BLOCK, "VXScene_profile_player"},
+    {VX_PROTOCOL_UNBLOCK, "VXScene_profile_player, VXScene_friend (the blocked players)"},
+    {VX_PROTOCOL_BLOCK_LIST, "VXScene_friend (the blocked players), the login's fetch"},
 };
 
 // The ids a mode takes itself when it is the current mode (after the global handler and

@@ -31,6 +31,7 @@
 #include "scenes/GameScene.h"
 #include "scenes/GameSceneTable.h"
 #include "scenes/GameScene_manager.h"
+#include "net/messages/VXBlockMessages.h"
 #include "scenes/VXScene_friend.h"
 #include "scenes/VXScene_game.h"
 #include "unit/app/TempFolders.h"
@@ -269,6 +270,45 @@ TEST_F(LegibleScreens, LobbyAndEveryScene) {
 // The friend scene's invitation page, which shows the player's contacts: without any
 // (its explanation and the chooser button), with rows (names in Thai and Latin, a name
 // too long for its space), and with everybody invited.
+// The friend scene's page of blocked players: nobody blocked (its line), and rows (names
+// in Thai and Latin, one too long for its space, and one with no nickname).
+TEST_F(LegibleScreens, TheBlockedPlayersPage) {
+  GameSharedData* d = GameSharedData::Instance();
+  d->SetUser32(kUserLanguage, 1);  // the Thai edition of the page's own texts
+  GameScene_manager* manager = GameScene_manager::Get_Instance();
+  texrender::InFolder(kit.folder, [&] { ASSERT_EQ(manager->Create_Scenes(), 1); });
+  auto* friends = static_cast<VXScene_friend*>(manager->Scene(kSceneFriend));
+  ASSERT_NE(friends, nullptr);
+  auto show = [&](const std::string& screen) {
+    friends->Show(1, VXScene_friend::kBlockedPage);
+    g_now += GameScene::kFadeMs + 1;
+    friends->Update();
+    g_now += 10;
+    friends->Update();
+    Check(screen, [&] { friends->Draw(); });
+    friends->Show(0, 0);
+    g_now += GameScene::kFadeMs + 1;
+    friends->Update();
+  };
+  d->m_blocks.Clear();
+  show("VXScene_friend_blocked_none");
+  const char* names[][2] = {{"Q0000000000000001", "สมชาย ใจดี"},
+                            {"Q0000000000000002", "Anong Wattana"},
+                            {"Q0000000000000003", "นางสาวมาลีวรรณ ศรีสุขสวัสดิ์ Maleewan Srisuksawat"},
+                            {"Q0000000000000004", ""}};
+  for (const auto& n : names) {
+    VXMsg_block_reply r;
+    r.result = VX_BLOCK_DONE;
+    r.player.SetAccountId(n[0]);
+    r.player.SetNickname(n[1]);
+    d->m_blocks.ApplyBlock(r);
+  }
+  show("VXScene_friend_blocked_rows");
+  d->m_blocks.Clear();
+  GameScene_manager::DestroyInstance();
+  EXPECT_TRUE(failing.empty()) << failing.size() << " texts too faint:" << Report(failing);
+}
+
 TEST_F(LegibleScreens, TheInvitationPage) {
   testing_support::TempFolders folders;
   GameSharedData* d = GameSharedData::Instance();

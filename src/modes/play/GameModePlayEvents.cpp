@@ -2,6 +2,7 @@
 // wire is checked before it indexes anything; an event that names an empty seat
 // changes nothing of that seat.
 #include <cstring>
+#include <string>
 
 #include "app/GameLogic.h"
 #include "app/GameSharedData.h"
@@ -19,6 +20,14 @@
 namespace {
 
 constexpr int kMsgTitle = 0;
+
+// The player at `seat` is on the own block list: the table shows none of their chat and
+// emoticons (the server relays no chat of theirs to us; emoticons it relays to all).
+bool SeatBlocked(const GameVXPlayer* player) {
+  if (!player) return false;
+  const std::string id(player->AccountId(), strnlen(player->AccountId(), 30));
+  return GameSharedData::Instance()->m_blocks.Contains(id);
+}
 constexpr int kMsgReported = 174;
 constexpr int kMsgKicked = 218;
 constexpr int kEmoticons = kEmotionSets;  // the sets; each holds nine emotions
@@ -167,6 +176,10 @@ void GameModePlay::On_Table_Chat(Packet& packet) {
     Log(LOG_WARNING, "[WARNING]: GameModePlay::OnPacket| 208 seat %d dropped", msg.seat);
     return;
   }
+  if (SeatBlocked(Player(msg.seat))) {
+    Log(LOG_TRACE, "GameModePlay::OnPacket| 208 chat of seat %d hidden: blocked", msg.seat);
+    return;
+  }
   view.ShowChat(msg.seat, msg.text);
   Log(LOG_TRACE, "GameModePlay::OnPacket| 208 chat of seat %d, %zu bytes", msg.seat, strlen(view.ChatText(msg.seat)));
 }
@@ -178,6 +191,10 @@ void GameModePlay::On_Table_Emoticon(Packet& packet) {
       msg.variant >= kEmotionsPerSet) {
     Log(LOG_WARNING, "[WARNING]: GameModePlay::OnPacket| 209 seat %d emoticon %d variant %d dropped", msg.seat,
         msg.emoticon, msg.variant);
+    return;
+  }
+  if (SeatBlocked(Player(msg.seat))) {
+    Log(LOG_TRACE, "GameModePlay::OnPacket| 209 emoticon of seat %d hidden: blocked", msg.seat);
     return;
   }
   view.Ani_Emoticon(msg.seat, msg.emoticon, msg.variant);

@@ -177,7 +177,7 @@ TEST_F(GameLogicTest, PacketDispatch) {
     bool reaches_mode;
   } cases[] = {
       {160, 1, false}, {187, 1, false}, {191, 1, false},  // consumed without effect
-      {230, 7, true},  {999, 7, true},                     // unknown ids go to the mode
+      {240, 7, true},  {999, 7, true},                     // unknown ids go to the mode
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -189,7 +189,7 @@ TEST_F(GameLogicTest, PacketDispatch) {
 }
 
 TEST_F(GameLogicTest, PacketWithoutCurrentModeIsAnsweredWithOne) {
-  Packet p(230);
+  Packet p(240);
   EXPECT_EQ(logic->ProcessPacket(&p), 1);
 }
 

@@ -18,6 +18,7 @@
 #include "app/GlobalMessages.h"
 #include "app/LanguageMessages.h"
 #include "framework/StringUtil.h"
+#include "net/messages/VXBlockMessages.h"
 
 using namespace testing_support;
 
@@ -115,7 +116,7 @@ class GlobalMessagesTest : public ::testing::Test {
 // current mode sees: a lost or misplaced row shows here.
 TEST_F(GlobalMessagesTest, EveryIdReachesItsHandlerOrTheMode) {
   const std::set<int> kept = {139, 143, 145, 149, 153, 158, 160, 166, 168, 172, 174, 175, 176,
-                              177, 180, 181, 185, 187, 188, 189, 190, 191, 193, 202};
+                              177, 180, 181, 185, 187, 188, 189, 190, 191, 193, 202, 230, 231, 232};
   const std::set<int> passed_on = {152, 194, 203};
   for (int id = 101; id < 1100; ++id) {
     SCOPED_TRACE(id);
@@ -188,6 +189,20 @@ TEST_F(GlobalMessagesTest, StoresAndCounters) {
        [](GlobalMessagesTest& t) {
          EXPECT_EQ(t.data->m_mail_list_time, 0u);
          EXPECT_TRUE(t.scenes.Has("Invalidate(11,1)"));
+       }},
+      // Undelivered (nobody by that id, or the addressee blocks the sender): the sender is
+      // told, and nothing is stored.
+      {"185 mail refused", [] { return std::move(Msg(185).I32(0)); },
+       [](GlobalMessagesTest& t) {
+         ASSERT_EQ(t.notices.banners.size(), 1u);
+         EXPECT_EQ(t.notices.banners[0].text, LangMessage(142));
+         EXPECT_FALSE(t.scenes.Has("Invalidate(11,1)"));
+       }},
+      {"189 request refused", [] { return std::move(Msg(189).I32(0)); },
+       [](GlobalMessagesTest& t) {
+         ASSERT_EQ(t.notices.banners.size(), 1u);
+         EXPECT_EQ(t.notices.banners[0].text, LangMessage(142));
+         EXPECT_TRUE(t.data->FriendList(2).empty());
        }},
       {"189 request accepted", [] { return std::move(Msg(189).I32(1).I32(1).Text("buddy", 30)); },
        [](GlobalMessagesTest& t) {
@@ -865,6 +880,92 @@ TEST_F(GlobalMessagesTest, AnAccountStartsWithNoneOfTheLastAccountsLists) {
     EXPECT_FALSE(data->ReportCounts("somebody"));
     if (!returning) EXPECT_TRUE(data->m_registrations.empty());
   }
+}
+
+// The block list is fetched in pages on the session the master's login came on; the
+// answers to a block and an unblock change it whoever asked, and the scenes that show it
+// are told.
+TEST_F(GlobalMessagesTest, TheBlockListIsFetchedAfterTheMastersLoginAndFollowsTheAnswers) {
+  auto asked = [&] {
+    std::vector<int32_t> firsts;
+    for (Packet& p : sessions[0]->sent) {
+      VXMsg_block_list_request r;
+      p.read_pos = 0;
+      if (p.id == VX_PROTOCOL_BLOCK_LIST && r.Read(p)) firsts.push_back(r.first);
+    }
+    return firsts;
+  };
+  auto page = [](int32_t total, int32_t first, int32_t n) {
+    VXMsg_block_list l;
+    l.total = total;
+    l.first = first;
+    for (int32_t i = 0; i < n; ++i) {
+      VXType_blocked_player e;
+      e.SetAccountId("acc_" + std::to_string(first + i));
+      l.entries.push_back(e);
+    }
+    Msg m(VX_PROTOCOL_BLOCK_LIST);
+    l.Write(m.p);
+    return m;
+  };
+  sessions[0]->connected = true;
+  data->m_blocks.ApplyBlock([] {
+    VXMsg_block_reply r;
+    r.result = VX_BLOCK_DONE;
+    r.player.SetAccountId("kept_until_fetched");
+    return r;
+  }());
+  EnterMode(&login);
+  LoginReply r(0);
+  r.Account().MasterPart(1, 1);
+  Dispatch(r.m);
+  EXPECT_EQ(asked(), std::vector<int32_t>{0});
+
+  Msg first = page(201, 0, 200);
+  Dispatch(first);
+  EXPECT_EQ(asked(), (std::vector<int32_t>{0, 200}));
+  EXPECT_TRUE(data->m_blocks.Contains("kept_until_fetched")) << "the list in use stays until the fetch ends";
+  scenes.calls.clear();
+  Msg last = page(201, 200, 1);
+  Dispatch(last);
+  EXPECT_EQ(asked().size(), 2u);
+  EXPECT_EQ(data->m_blocks.Entries().size(), 201u);
+  EXPECT_FALSE(data->m_blocks.Contains("kept_until_fetched"));
+  EXPECT_TRUE(scenes.Has("Invalidate(11,0)"));
+  EXPECT_TRUE(scenes.Has("Invalidate(5,0)"));
+
+  // A page nobody waits for changes nothing and asks for nothing.
+  Msg stray = page(5, 0, 5);
+  Dispatch(stray);
+  EXPECT_EQ(asked().size(), 2u);
+  EXPECT_EQ(data->m_blocks.Entries().size(), 201u);
+
+  struct Change {
+    uint16_t id;
+    int32_t result;
+    const char* account;
+    size_t size_after;
+  } changes[] = {
+      {VX_PROTOCOL_BLOCK, VX_BLOCK_DONE, "boon", 202},
+      {VX_PROTOCOL_BLOCK, VX_BLOCK_REFUSED, "chai", 202},
+      {VX_PROTOCOL_BLOCK, VX_BLOCK_LIST_FULL, "dao", 202},
+      {VX_PROTOCOL_UNBLOCK, VX_BLOCK_REFUSED, "boon", 202},
+      {VX_PROTOCOL_UNBLOCK, VX_BLOCK_DONE, "acc_7", 201},
+      {VX_PROTOCOL_UNBLOCK, VX_BLOCK_DONE, "boon", 200},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(std::to_string(c.id) + " " + c.account);
+    Msg m(c.id);
+    m.I32(c.result).Text(c.account, 30).Text("Name", 50);
+    Dispatch(m);
+    EXPECT_EQ(data->m_blocks.Entries().size(), c.size_after);
+  }
+  EXPECT_FALSE(data->m_blocks.Contains("acc_7"));
+  EXPECT_FALSE(data->m_blocks.Contains("chai"));
+
+  // A logout forgets the list.
+  logic->Logout();
+  EXPECT_TRUE(data->m_blocks.Entries().empty());
 }
 
 TEST_F(GlobalMessagesTest, LoginFailures) {

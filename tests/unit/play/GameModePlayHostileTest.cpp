@@ -2,6 +2,8 @@
 // dropped or applied only where it fits, and nothing outside the table's arrays is
 // touched (the sanitizer build runs these). Also the model's pointers across the
 // events that replace cards, and leaving or restarting in the middle of a round.
+#include <algorithm>
+
 #include "unit/play/PlayFlowFixture.h"
 
 using namespace play_testing;
@@ -147,6 +149,42 @@ TEST_F(PlayFlowTest, MalformedChatLinesShowNothing) {
   EXPECT_EQ(std::string(play.view.chat_text[2]), longest);
   Feed(Chat(3, "สวัสดี"));
   EXPECT_STREQ(play.view.chat_text[3], "สวัสดี");
+}
+
+// The table shows nothing a blocked player says or shows; the others as ever, and the
+// blocked player again once unblocked.
+TEST_F(PlayFlowTest, ABlockedPlayersChatAndEmoticonsAreNotShown) {
+  LogCapture log;
+  StartRound({5});
+  std::memcpy(play.model.players[1]->profile, "blocked_one", 12);
+  std::memcpy(play.model.players[2]->profile, "friendly_two", 13);
+  VXMsg_block_reply block;
+  block.result = VX_BLOCK_DONE;
+  block.player.SetAccountId("blocked_one");
+  ASSERT_TRUE(data->m_blocks.ApplyBlock(block));
+  auto shown_emoticons = [&](int seat) {
+    const std::string line = "209 emoticon of seat " + std::to_string(seat) + ": set";
+    return std::count_if(log.lines.begin(), log.lines.end(),
+                         [&](const std::string& l) { return l.find(line) != std::string::npos; });
+  };
+
+  Feed(Chat(1, "from a blocked player"));
+  Feed(Chat(2, "hello"));
+  EXPECT_STREQ(play.view.chat_text[1], "");
+  EXPECT_STREQ(play.view.chat_text[2], "hello");
+  Feed(Emoticon(1, 0, 0));
+  Feed(Emoticon(2, 0, 0));
+  EXPECT_EQ(shown_emoticons(1), 0);
+  EXPECT_EQ(shown_emoticons(2), 1);
+
+  VXMsg_unblock_reply unblock;
+  unblock.result = VX_BLOCK_DONE;
+  unblock.player.SetAccountId("blocked_one");
+  ASSERT_TRUE(data->m_blocks.ApplyUnblock(unblock));
+  Feed(Chat(1, "again"));
+  Feed(Emoticon(1, 1, 0));
+  EXPECT_STREQ(play.view.chat_text[1], "again");
+  EXPECT_EQ(shown_emoticons(1), 1);
 }
 
 TEST_F(PlayFlowTest, ResultRowsNamingBadOrRepeatedSeatsAreSkipped) {

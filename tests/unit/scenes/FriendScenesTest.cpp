@@ -22,6 +22,8 @@
 #include "scenes/VXSItem_phone_friend.h"
 #include "scenes/VXSItem_sms.h"
 #include "scenes/VXScroll_phone_friend.h"
+#include "net/messages/VXBlockMessages.h"
+#include "scenes/VXSItem_blocked.h"
 #include "scenes/VXScene_friend.h"
 #include "scenes/VXScene_send_gift.h"
 #include "scenes/VXScene_sms_view.h"
@@ -230,6 +232,49 @@ TEST_F(FriendSceneTest, AListReplyCountingMoreThanItCarriesFillsOnlyWhatArrived)
   Packet empty = ListReply(VX_PROTOCOL_GIFT_LIST, std::vector<VXType_gift>{});
   exchanges.Complete(&empty);
   EXPECT_EQ(scene.ListOf(VXScene_friend::kList0 + 3)->RowCount(), 0);
+}
+
+// The blocked players' page shows the shared block list; a list never fetched whole is
+// asked for once, and Unblock takes a row off with the answer.
+TEST_F(FriendSceneTest, TheBlockedPageListsTheBlockListAndUnblocksARow) {
+  VXScene_friend scene;
+  Open(scene, kSceneFriend, VXScene_friend::kBlockedPage);
+  SceneList* list = scene.ListOf(VXScene_friend::kList0 + VXScene_friend::kBlockedPage);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->m_hidden, 0);
+  ASSERT_EQ(Sent(VX_PROTOCOL_BLOCK_LIST).size(), 1u);
+  VXMsg_block_list page;
+  page.total = 2;
+  for (const char* id : {"NV2", "NV3"}) {
+    VXType_blocked_player e;
+    e.SetAccountId(id);
+    e.SetNickname(std::string("name of ") + id);
+    page.entries.push_back(e);
+  }
+  Packet reply;
+  Build_Packet(page, reply);
+  sessions[0]->Answer(reply);
+  ASSERT_EQ(list->RowCount(), 2);
+  auto* row = static_cast<VXSItem_blocked*>(list->Row(0));
+  EXPECT_EQ(row->AccountId(), "NV2") << "the newest first";
+
+  // The list is whole: the page selected again asks for nothing.
+  scene.SelectPage(0);
+  scene.SelectPage(VXScene_friend::kBlockedPage);
+  EXPECT_EQ(Sent(VX_PROTOCOL_BLOCK_LIST).size(), 1u);
+  EXPECT_EQ(list->RowCount(), 2);
+
+  row = static_cast<VXSItem_blocked*>(list->Row(0));
+  scene.Unblock(row);
+  ASSERT_EQ(Sent(VX_PROTOCOL_UNBLOCK).size(), 1u);
+  Packet done(VX_PROTOCOL_UNBLOCK);
+  done.WriteInt32(VX_BLOCK_DONE);
+  done.WriteFixedText("NV2", 30);
+  done.WriteFixedText("name of NV2", 50);
+  sessions[0]->Answer(done);
+  EXPECT_FALSE(data->m_blocks.Contains("NV2"));
+  ASSERT_EQ(list->RowCount(), 1);
+  EXPECT_EQ(static_cast<VXSItem_blocked*>(list->Row(0))->AccountId(), "NV3");
 }
 
 // ---------------------------------------------------------------- rows

@@ -10,8 +10,11 @@
 #include "app/AppChanges.h"
 #include "app/CRegistry.h"
 #include "app/VXProfileTarget.h"
+#include "framework/StringUtil.h"
+#include "net/messages/VXBlockMessages.h"
 #include "net/messages/VXItemRules.h"
 #include "net/messages/VXProtocolTable.h"
+#include "scenes/BlockChange.h"
 #include "scenes/VXRankingBoard.h"
 #include "scenes/VXScene_item_me.h"
 #include "scenes/VXScene_profile_player.h"
@@ -369,6 +372,103 @@ TEST_F(ProfileSceneTest, AReportOrAKickIsAskedAndSentOnce) {
   scene.ConfirmKick(true);
   scene.ConfirmKick(true);
   EXPECT_EQ(Sent(VX_PROTOCOL_TABLE_ITEMS).size(), 1u);
+}
+
+// Block asks first and then sends once; Unblock sends at once. The answer changes the
+// shared list (its global handler), relabels the button and is told: a banner when done,
+// the message box when the list is full or the server refused.
+TEST_F(ProfileSceneTest, ABlockIsAskedFirstAndTheAnswerRelabelsTheButton) {
+  VXScene_profile_player scene;
+  ASSERT_EQ(scene.Create(kSceneProfilePlayer, 0), 1);
+  scene.TakeSubject(std::any(VXProfileTarget::Of("NV2")), true, 0);
+  Advance(250);
+  scene.Update();
+  GLButtonImage* button = scene.ButtonOf(VXScene_profile_player::kBlock);
+  ASSERT_NE(button, nullptr);
+  auto label = [&] { return WideToUtf8(std::wstring(button->m_label)); };
+  EXPECT_EQ(label(), EditionOf(block_change::kBlock));
+  auto answer = [&](uint16_t id, int32_t result) {
+    Packet reply(id);
+    reply.WriteInt32(result);
+    reply.WriteFixedText("NV2", 30);
+    reply.WriteFixedText("Boon", 50);
+    sessions[0]->Answer(reply);
+  };
+  auto sent_to = [&](uint16_t id) {
+    std::vector<std::string> ids;
+    for (Packet& p : Sent(id)) {
+      VXMsg_block_request r;
+      p.read_pos = 0;
+      if (r.Read(p)) ids.push_back(r.account_id);
+    }
+    return ids;
+  };
+
+  // Asked first: declined, nothing goes; confirmed, one 230 for the shown player.
+  Press(scene, button);
+  ASSERT_EQ(notices.confirms.size(), 1u);
+  ASSERT_TRUE(notices.AnswerLast(false));
+  EXPECT_TRUE(Sent(VX_PROTOCOL_BLOCK).empty());
+  Advance(600);
+  Press(scene, button);
+  ASSERT_TRUE(notices.AnswerLast(true));
+  EXPECT_EQ(sent_to(VX_PROTOCOL_BLOCK), std::vector<std::string>{"NV2"});
+
+  // A full list: told in the box, nothing changes.
+  answer(VX_PROTOCOL_BLOCK, VX_BLOCK_LIST_FULL);
+  ASSERT_EQ(notices.boxes.size(), 1u);
+  EXPECT_EQ(notices.boxes[0].text, EditionOf(block_change::kListFull));
+  EXPECT_FALSE(data->m_blocks.Contains("NV2"));
+  EXPECT_EQ(label(), EditionOf(block_change::kBlock));
+
+  Advance(600);
+  Press(scene, button);
+  ASSERT_TRUE(notices.AnswerLast(true));
+  answer(VX_PROTOCOL_BLOCK, VX_BLOCK_DONE);
+  EXPECT_TRUE(data->m_blocks.Contains("NV2"));
+  EXPECT_EQ(label(), EditionOf(block_change::kUnblock));
+  ASSERT_FALSE(notices.banners.empty());
+  EXPECT_EQ(notices.banners.back().text, FormatString(EditionOf(block_change::kBlocked), "Boon"));
+
+  // Unblock: no question, one 231; a refusal says the command failed.
+  const size_t asked = notices.confirms.size();
+  Advance(600);
+  Press(scene, button);
+  EXPECT_EQ(notices.confirms.size(), asked);
+  EXPECT_EQ(sent_to(VX_PROTOCOL_UNBLOCK), std::vector<std::string>{"NV2"});
+  answer(VX_PROTOCOL_UNBLOCK, VX_BLOCK_REFUSED);
+  EXPECT_EQ(notices.boxes.back().text, LangMessage(142));
+  EXPECT_TRUE(data->m_blocks.Contains("NV2"));
+  Advance(600);
+  Press(scene, button);
+  answer(VX_PROTOCOL_UNBLOCK, VX_BLOCK_DONE);
+  EXPECT_FALSE(data->m_blocks.Contains("NV2"));
+  EXPECT_EQ(label(), EditionOf(block_change::kBlock));
+}
+
+// A friend request the server could not deliver (nobody by that id, or an addressee who
+// blocks the player) is told, and the button offers it again.
+TEST_F(ProfileSceneTest, AnUndeliveredFriendRequestIsToldAndOfferedAgain) {
+  VXScene_profile_player scene;
+  ASSERT_EQ(scene.Create(kSceneProfilePlayer, 0), 1);
+  scene.TakeSubject(std::any(VXProfileTarget::Of("NV2")), true, 0);
+  Advance(250);
+  scene.Update();
+  exchanges.posted.clear();
+  exchanges.handlers.clear();  // the profile's own request (178) is not answered here
+  GLButtonImage* add = scene.ButtonOf(VXScene_profile_player::kAddFriend);
+  Press(scene, add);
+  ASSERT_EQ(exchanges.posted, std::vector<int>{VX_PROTOCOL_FRIEND_REQUEST});
+  EXPECT_NE(data->FindFriend(2, "NV2"), nullptr);
+  EXPECT_EQ(add->State(), GLButton::kDisabled) << "asked: not offered twice";
+  Packet refused(VX_PROTOCOL_FRIEND_REQUEST);
+  refused.WriteInt32(0);
+  refused.read_pos = 0;
+  exchanges.Complete(&refused);
+  EXPECT_EQ(data->FindFriend(2, "NV2"), nullptr);
+  EXPECT_NE(add->State(), GLButton::kDisabled);
+  ASSERT_EQ(notices.banners.size(), 1u) << "told once, by the profile";
+  EXPECT_EQ(notices.banners[0].text, LangMessage(142));
 }
 
 TEST_F(ProfileSceneTest, AnItemCostsItsPriceForEachTargetAndNeedsTheChips) {

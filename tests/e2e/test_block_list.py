@@ -1,0 +1,246 @@
+"""A block list between two programs that meet at a table.
+
+Two programs (their own folders, one X server, one local server) sit at one table. A taps
+B's picture and, from B's profile, blocks B after the confirmation: the server keeps the
+block and the button says Unblock. B's chat line at the table never reaches A's table
+(B's emoticon after it is hidden at A's table), B's friend request and message to A, each
+from A's profile at the table, are refused with the undeliverable answer (B is told), and
+nothing reaches A: no friend row, no mail row, A's chips unchanged, no notice at A. A
+goes to the lobby, opens the friend scene's page of blocked players, finds B there and
+unblocks B: the page says nobody is blocked. B, back in the lobby, writes A again from
+A's profile, and the message arrives.
+"""
+import os
+import re
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from test_friends import (ADD_FRIEND, EXIT, FRIENDS_BUTTON, POPUP_CLOSE, RANKING_BUTTON, RANKING_ROW, TAB,  # noqa: E402
+                          ROOMS_BACK, ROW_LAST_BUTTON, START_CHIPS)
+from test_login import LocalServer  # noqa: E402
+from test_notify import OK_BUTTON  # noqa: E402
+from test_profiles import CHAT_FIELD, CHAT_SEND, EMOTICON_BUTTON, FIRST_EMOTION, SEAT_PICTURE  # noqa: E402
+from test_table import click_on  # noqa: E402
+from test_two_players import SERVER_OPTIONS, TwoPlayersTest  # noqa: E402
+from tolvan_e2e import Xvfb, query_server_db  # noqa: E402
+
+BLOCK = (1082 + 70, 262 + 37)      # other profile: block / unblock (140 x 75 from (1082, 262))
+MESSAGE = (887 + 70, 175 + 37)     # other profile: message (from (887, 175))
+BLOCKED_TAB = TAB(5)               # friend scene: the blocked players' tab
+QUESTION_POINT = (820, 420)        # inside the question box, over the profile popup
+CHAT = "Hello A"
+LATER = "Hello again"
+COMMAND_FAILED = "คำสั่งล้มเหลว"  # language message 142, the undeliverable answer
+
+
+class BlockListTest(TwoPlayersTest):
+    test_second_program_joins_the_first_players_table_and_both_play_the_round = None
+
+    def db(self, sql, *args):
+        return query_server_db(self.root, sql, *args)
+
+    def wait_db(self, sql, args, expected, timeout=15):
+        end = time.time() + timeout
+        while True:
+            rows = self.db(sql, *args)
+            if rows == expected:
+                return
+            self.assertLess(time.time(), end, "%s gave %s, not %s" % (sql, rows, expected))
+            time.sleep(0.2)
+
+    def after(self, app, point, pattern, timeout=15):
+        """Clicks `point` until a new line matching `pattern` appears (a click that came
+        while a scene was still opening is repeated); returns the match."""
+        seen = len(re.findall(pattern, app.log_text()))
+        end = time.time() + timeout
+        while True:
+            click_on(app, point)
+            step = time.time() + 3
+            while time.time() < step:
+                found = re.findall(pattern, app.log_text())
+                if len(found) > seen:
+                    return found[-1]
+                time.sleep(0.1)
+            if time.time() > end:
+                app.screenshot("block_failed")
+                self.fail("%r never appeared after clicking %s" % (pattern, point))
+
+    def shot(self, app, name):
+        app.xdo("windowraise", app.window)
+        return app.screenshot(name)
+
+    def settled_shot(self, app, name, point, before, timeout=10):
+        """A screenshot once the pixel at `point` has changed from `before` and stopped
+        changing (a box that has risen into place)."""
+        end = time.time() + timeout
+        last = before
+        while True:
+            shot = self.shot(app, name)
+            now = app.pixel(shot, *point)
+            if now != before and now == last:
+                return shot
+            last = now
+            self.assertLess(time.time(), end, "%s: nothing settled at %s" % (name, point))
+            time.sleep(0.1)
+
+    def close_popup(self, app, scene):
+        hidden = r"%s::FinishFadeOut\| hidden" % scene
+        seen = len(re.findall(hidden, app.log_text()))
+        end = time.time() + 15
+        click_at = 0
+        while len(re.findall(hidden, app.log_text())) <= seen:
+            # A banner over the top of the surface takes a tap there: tapped again.
+            if time.time() > click_at:
+                click_on(app, POPUP_CLOSE)
+                click_at = time.time() + 2
+            if time.time() > end:
+                app.screenshot("block_failed")
+                self.fail("%s did not close; the log ends:\n%s" % (scene, "\n".join(app.log_text().splitlines()[-40:])))
+            time.sleep(0.1)
+
+    def write_message(self, app, text):
+        dialog = app.find_window("^Message$")
+        app.xdo("windowraise", dialog)
+        app.xdo("windowfocus", "--sync", dialog)
+        app.xdo("type", "--delay", "60", text)
+        app.xdo("key", "Return")
+
+    def count(self, app, pattern):
+        return len(re.findall(pattern, app.log_text()))
+
+    def wait_count(self, app, pattern, count, what, timeout=20):
+        end = time.time() + timeout
+        while self.count(app, pattern) < count:
+            self.assertLess(time.time(), end, what)
+            time.sleep(0.1)
+
+    def to_lobby(self, app):
+        """Leaves the table; the room list comes back over the lobby and is closed."""
+        lobby, rooms = r"GameModeLobby::OnInit_Process \.\.\.", r"VXScene_game::OnInit_Process"
+        hidden = r"VXScene_game::FinishFadeOut\| hidden"
+        lobbies, lists, closed = self.count(app, lobby), self.count(app, rooms), self.count(app, hidden)
+        click_on(app, EXIT)
+        self.wait_count(app, lobby, lobbies + 1, "the program did not return to the lobby")
+        self.wait_count(app, rooms, lists + 1, "the room list did not come back")
+        end = time.time() + 15
+        while self.count(app, hidden) <= closed:
+            self.assertLess(time.time(), end, "the room list did not close")
+            click_on(app, ROOMS_BACK)
+            step = time.time() + 3
+            while self.count(app, hidden) <= closed and time.time() < step:
+                time.sleep(0.1)
+
+    def test_a_blocked_player_reaches_the_blocker_with_nothing_until_unblocked(self):
+        with Xvfb() as x, LocalServer(self.root, *SERVER_OPTIONS, "--start-chips", str(START_CHIPS)) as server:
+            self.write_settings(server.master_port)
+            with self.running_in(x, r"VX_PROTOCOL_HELLO::version", os.path.join(self.root, "first")) as a:
+                table, seat_a, account_a, _ = self.to_table(a, server, "first")
+                with self.running_in(x, r"VX_PROTOCOL_HELLO::version", os.path.join(self.root, "second")) as b:
+                    table_b, seat_b, account_b, _ = self.to_table(b, server, "second")
+                    self.assertEqual(table_b, table)
+                    a.wait_for_log(r"207 player mode 0 on seat %d \(own seat %d\)" % (seat_b, seat_a), timeout=15)
+                    ida, idb = int(account_a), int(account_b)
+                    a_id = self.db("SELECT account_id FROM accounts WHERE id = ?", ida)[0][0]
+                    b_id = self.db("SELECT account_id FROM accounts WHERE id = ?", idb)[0][0]
+                    # Both programs fetched their (empty) lists after the login.
+                    for app in (a, b):
+                        app.wait_for_log(r"232 block list: 0 accounts", timeout=15)
+
+                    # A blocks B from B's profile, after the question.
+                    self.open_with(a, SEAT_PICTURE[(seat_b - seat_a) % 4], r"VXScene_profile_player::OnInit_Process")
+                    self.shot(a, "block_profile_before")
+                    before = a.pixel(self.shot(a, "block_profile_shown"), *QUESTION_POINT)
+                    self.after(a, BLOCK, r"GameNotify::Update box open")
+                    self.settled_shot(a, "block_question", QUESTION_POINT, before)
+                    self.after(a, OK_BUTTON, r"VXScene_profile_player::SendBlockChange\| 230 block " + b_id)
+                    a.wait_for_log(r"block_change::Tell\| 230 block %s: result 1" % b_id)
+                    self.wait_db("SELECT blocker, blocked FROM blocks", (), [(ida, idb)])
+                    a.wait_for_log(r"GameLogic::ProcessPacket\| 230 result 1: 1 blocked")
+                    a.wait_for_log(r"GameNotify::Update banner open kind 0: บล็อก Second")
+                    self.shot(a, "block_profile_banner")
+                    a.wait_for_log(r"GameNotify::Update banner closed kind 0")
+                    self.shot(a, "block_profile_blocked")
+                    self.close_popup(a, "VXScene_profile_player")
+
+                    chips_a = self.db("SELECT chips FROM accounts WHERE id = ?", ida)
+                    a_log_before = len(a.log_text())
+
+                    # B's chat line goes round the table but not to A; B's emoticon after
+                    # it reaches A's table and is hidden there.
+                    self.open_with(b, EMOTICON_BUTTON, r"VXScene_table_emotion::OnInit_Process")
+                    click_on(b, CHAT_FIELD)
+                    b.xdo("windowfocus", "--sync", b.window)
+                    b.xdo("type", "--delay", "60", CHAT)
+                    self.after(b, CHAT_SEND, r"VXScene_table_emotion::SendChat\| %d bytes" % len(CHAT))
+                    b.wait_for_log(r"208 chat of seat %d, %d bytes" % (seat_b, len(CHAT)), timeout=10)
+                    self.open_with(b, EMOTICON_BUTTON, r"VXScene_table_emotion::OnInit_Process")
+                    self.after(b, FIRST_EMOTION, r"VXScene_table_emotion::SendEmotion\| set 0 emotion 0")
+                    a.wait_for_log(r"209 emoticon of seat %d hidden: blocked" % seat_b, timeout=10)
+                    self.assertNotRegex(a.log_text(), r"208 chat of seat %d" % seat_b)
+                    self.assertNotRegex(a.log_text(), r"209 emoticon of seat %d: set" % seat_b)
+                    self.shot(a, "block_table_a")
+
+                    # From A's profile, B asks A to be friends and writes A: both refused.
+                    self.open_with(b, SEAT_PICTURE[(seat_a - seat_b) % 4], r"VXScene_profile_player::OnInit_Process")
+                    told = r"GameNotify::Update banner open kind 0: " + re.escape(COMMAND_FAILED)
+                    told_before = len(re.findall(told, b.log_text()))
+                    click_on(b, ADD_FRIEND)
+                    server.wait_for_trace(r"account %d friend request to %s: refused, the addressee blocks the sender"
+                                          % (idb, a_id))
+                    click_on(b, MESSAGE)
+                    self.write_message(b, "first try")
+                    server.wait_for_trace(r"account %d mail refused: the addressee blocks the sender" % idb)
+                    self.shot(b, "block_b_refused")
+                    # B is told both times, as for an addressee that does not exist.
+                    end = time.time() + 15
+                    while len(re.findall(told, b.log_text())) < told_before + 2:
+                        self.assertLess(time.time(), end, "B was not told of both refusals:\n" + "\n".join(
+                            line for line in b.log_text().splitlines() if "banner" in line or "Friend" in line))
+                        time.sleep(0.2)
+                    self.assertEqual(self.db("SELECT COUNT(*) FROM friends"), [(0,)])
+                    self.assertEqual(self.db("SELECT COUNT(*) FROM mail"), [(0,)])
+                    self.assertEqual(self.db("SELECT COUNT(*) FROM gifts"), [(0,)])
+                    self.assertEqual(self.db("SELECT chips FROM accounts WHERE id = ?", ida), chips_a)
+                    since = a.log_text()[a_log_before:]
+                    for notice in ("new message", "friend request", "208 chat"):
+                        self.assertNotIn(notice, since)
+                    self.close_popup(b, "VXScene_profile_player")
+
+                    # A unblocks B from the blocked players' page in the lobby.
+                    self.to_lobby(a)
+                    self.open_with(a, FRIENDS_BUTTON, r"VXScene_friend::OnInit_Process")
+                    self.after(a, BLOCKED_TAB, r"VXScene_friend::FillBlocked\| 1 blocked")
+                    self.shot(a, "block_page")
+                    self.after(a, ROW_LAST_BUTTON, r"VXScene_friend::Unblock\| 231 " + b_id)
+                    a.wait_for_log(r"block_change::Tell\| 231 unblock %s: result 1" % b_id)
+                    a.wait_for_log(r"VXScene_friend::FillBlocked\| 0 blocked")
+                    self.wait_db("SELECT COUNT(*) FROM blocks", (), [(0,)])
+                    self.shot(a, "block_page_empty")
+
+                    # B, in the lobby, writes A from A's profile (the chip board's rows):
+                    # the message arrives.
+                    self.to_lobby(b)
+                    self.open_with(b, RANKING_BUTTON, r"VXScene_ranking::OnInit_Process")
+                    b.wait_for_log(r"VXScene_ranking::OnBoard\| board 0", timeout=15)
+                    for row in range(4):
+                        filled = "VXScene_profile_player::Fill| %s:" % a_id
+                        seen = b.log_text().count(filled)
+                        self.open_with(b, RANKING_ROW(row), r"VXScene_profile_player::OnInit_Process")
+                        end = time.time() + 5
+                        while b.log_text().count(filled) <= seen and time.time() < end:
+                            time.sleep(0.1)
+                        if b.log_text().count(filled) > seen:
+                            break
+                        self.close_popup(b, "VXScene_profile_player")
+                    else:
+                        self.fail("A is not on the first rows of the chip board")
+                    click_on(b, MESSAGE)
+                    self.write_message(b, LATER)
+                    self.wait_db("SELECT sender, recipient, text FROM mail", (), [(idb, ida, LATER)])
+                    server.wait_for_trace(r"account %d mail \d+ to account %d" % (idb, ida))
+
+
+if __name__ == "__main__":
+    unittest.main()
