@@ -28,6 +28,8 @@ constexpr size_t kNameBytes = 50;
 constexpr size_t kMaxRoundBytes = 32 * 1024;
 constexpr size_t kMaxFileBytes = 16 + kMaxRounds * (4 + kMaxRoundBytes);
 constexpr uint16_t kFileVersion = 1;
+// The history file's name after the account's (GameSharedData::AccountFilePath).
+constexpr char kFileSuffix[] = "_rounds.bin";
 
 enum class MoveKind : uint8_t {
   kDraw = 0,       // from the stock: the card (hidden for another seat)
