@@ -27,6 +27,7 @@ class VXScene_history : public GameScene {
   VXScene_history();
   ~VXScene_history() override;
 
+  int Update() override;
   int OnKeyDown(int key) override;
 
   const std::vector<round_history::Round>& Rounds() const { return m_rounds; }
@@ -43,7 +44,6 @@ class VXScene_history : public GameScene {
 
  protected:
   int BuildWidgets() override;
-  int Update() override;
   void OnShown() override;
   void OnHidden() override;
   void OnClick(int id) override;

@@ -156,6 +156,7 @@ class HistoryTest(RoundsTest):
             # Out to the lobby and into the history.
             app.wait_for_log(r"GameModePlay::OnPacket\| 220 result closed(?s:.*)220 result closed", timeout=60)
             time.sleep(1.0)
+            app.screenshot("history_table_waiting")
             lobby_before = self.count(app, r"GameModeLobby::OnInit_Process \.\.\.")
             lists_before = self.count(app, r"VXScene_game::OnInit_Process \.\.\.")
             click(app, EXIT[0])
@@ -167,6 +168,7 @@ class HistoryTest(RoundsTest):
             app.key("Escape")
             self.wait_for_count(app, r"VXScene_game::FinishFadeOut\| hidden", hidden + 1, timeout=10)
             time.sleep(0.6)
+            app.screenshot("history_lobby_button")
             click(app, HISTORY_BUTTON)
             app.wait_for_log(r"VXScene_history::ShowList\| 2 rounds", timeout=15)
             app.wait_for_log(r"VXScene_history::OnInit_Process", timeout=10)
