@@ -1,5 +1,5 @@
 #pragma once
-// The ids of the 23 scenes shown over the modes. The id is the scene's slot in the scene
+// The ids of the 24 scenes shown over the modes. The id is the scene's slot in the scene
 // manager; the modes, the scene manager and the global message handlers all address a
 // scene by it.
 
@@ -27,9 +27,10 @@ enum VXSceneId : int {
   kSceneTournamentInfo = 20,
   kScenePrizeInfo = 21,
   kScenePlayTournament = 22,
+  kSceneHistory = 23,
 };
 
-constexpr int kSceneCount = 23;
+constexpr int kSceneCount = 24;
 
 // The scenes that cover the whole surface (the others are popups over what is under
 // them). The scene table checks its rows against this at compile time.

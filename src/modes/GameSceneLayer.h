@@ -30,15 +30,15 @@ inline constexpr int kLobbySceneOrder[] = {
     kSceneGame,       kSceneTournament,     kSceneRanking,   kSceneTournamentRanking, kSceneMission,
     kSceneFriend,     kSceneShop,           kSceneTournamentInfo, kScenePrizeInfo,    kSceneDayBonus,
     kSceneSettingMain, kSceneProfileMe,     kSceneProfilePlayer,  kSceneItemMe,       kSceneCoupon,
-    kSceneSmsView,    kSceneSendGift,       kSceneItemBuy};
+    kSceneSmsView,    kSceneSendGift,       kSceneItemBuy,        kSceneHistory};
 inline constexpr int kPlaySceneOrder[] = {kSceneShop,      kSceneSettingPlay, kSceneProfileMe, kSceneProfilePlayer,
                                           kSceneSendGift,  kSceneTableShop,   kSceneTableEmotion,
-                                          kSceneItemMe,    kSceneItemBuy,     kScenePlayTournament};
+                                          kSceneItemMe,    kSceneItemBuy,     kScenePlayTournament, kSceneHistory};
 inline constexpr int kLoginSceneOrder[] = {kSceneRegist};
 
 class GameSceneLayer {
  public:
-  // The scene of an id, null for an empty slot or an id outside 0 to 22.
+  // The scene of an id, null for an empty slot or an id outside 0 to 23.
   using SceneSource = GameMode* (*)(int id);
   static void SetSceneSource(SceneSource source) { s_source = source; }
   static GameMode* Scene(int id) { return s_source && id >= 0 && id < kSceneCount ? s_source(id) : nullptr; }
@@ -105,6 +105,13 @@ class GameSceneLayer {
   bool TouchUp(int button, int x, int y, int* result) { return Route(&ZBEventCtrl::OnTouchUp, button, x, y, result); }
   bool TouchMove(int button, int x, int y, int* result) { return Route(&ZBEventCtrl::OnTouchMove, button, x, y, result); }
   bool Wheel(int delta, int x, int y, int* result) { return Route(&ZBEventCtrl::OnWheel, delta, x, y, result); }
+
+  // A key pressed (a virtual key code): the topmost shown scene alone gets it. False
+  // when no scene is shown or it did not take the key.
+  bool KeyDown(int key) {
+    GameMode* top = Top();
+    return top && top->OnKeyDown(key) != 0;
+  }
 
   // Escape: closes the topmost shown scene (never one under it); false when none is
   // shown, so the mode handles the key itself.

@@ -8,6 +8,7 @@
 #include "scenes/VXScene_day_bonus.h"
 #include "scenes/VXScene_friend.h"
 #include "scenes/VXScene_game.h"
+#include "scenes/VXScene_history.h"
 #include "scenes/VXScene_item_buy.h"
 #include "scenes/VXScene_item_me.h"
 #include "scenes/VXScene_mission.h"
@@ -90,6 +91,7 @@ constexpr GameSceneInfo kScenes[kSceneCount] = {
     In(kHostLobby, kPopup("VXScene_tournament_info", 660, 0, 1280, 720, &Make<VXScene_tournament_info>)),
     In(kHostLobby, kPopup("VXScene_prize_info", 286, 132, 998, 589, &Make<VXScene_prize_info>)),
     In(kHostPlay, WithBanners(kPopupNoArea("VXScene_play_tournament", &Make<VXScene_play_tournament>), kPlaceTableTournament)),
+    In(kLobbyAndPlay, kPopup("VXScene_history", 184, 31, 1096, 689, &Make<VXScene_history>)),
 };
 
 constexpr bool TableAgreesOnFullScreen() {

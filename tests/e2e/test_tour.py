@@ -40,6 +40,7 @@ from test_shop import FIRST_ROW_PRICE, SHOP_CLOSE, TABLE_SHOP, TOP_RUBIES  # noq
 from test_shop import TAB as SHOP_TAB  # noqa: E402
 from test_table import FIRST_ROOM, click_on  # noqa: E402
 from test_notify import OK_BUTTON  # noqa: E402
+from test_history import HISTORY_BUTTON, HISTORY_CLOSE, TABLE_HISTORY  # noqa: E402
 from test_tournaments import ENTRY_BUTTON, FIRST_CARD, PRIZE_BUTTON, SNG_BUTTON  # noqa: E402
 from test_tournaments import RANKING_BUTTON as TOURNAMENT_RANKING  # noqa: E402
 
@@ -87,6 +88,7 @@ TOUR = [
     Row(14, "VXScene_shop", "lobby", [(TOP_RUBIES, r"VXScene_shop::SetIndex\| page 5, 6 rows")], SHOP_CLOSE),
     Row(15, "VXScene_item_buy", 14, [(SHOP_TAB[1], r"VXScene_shop::SetIndex\| page 1, 6 rows"),
                                      (FIRST_ROW_PRICE, None)], ESC),
+    Row(23, "VXScene_history", "lobby", [(HISTORY_BUTTON, None)], HISTORY_CLOSE),
     Row(16, "VXScene_game", "lobby", [(POINT_GAME, None)], ROOM_LIST_BACK),
     Row(6, "VXScene_mission", 16, [(ROOM_LIST_MISSIONS, None)], MISSIONS_BACK),
     # The carousel lists the richest players once a game server was entered.
@@ -100,6 +102,7 @@ TOUR = [
     Row(3, "VXScene_setting_play", "table", [(MENU_BUTTON, None)], ESC),
     Row(4, "VXScene_profile_me", "table", [(SEAT_PICTURE[0], None)], POPUP_CLOSE),
     Row(5, "VXScene_profile_player", "table", [(SEAT_PICTURE[1], None)], POPUP_CLOSE),
+    Row(23, "VXScene_history", "table", [(TABLE_HISTORY, None)], ESC),
     # Shown by itself at a tournament's table, while the first deal is awaited.
     Row(22, "VXScene_play_tournament", "tournament table", [], ESC),
 ]
@@ -318,7 +321,7 @@ class TourTest(LobbyTest):
                     self.print_memory_split(app)
 
         reached = set(self.shots_taken) | {0, 1}
-        every = set(range(23))
+        every = set(range(24))
         self.assertEqual(every - PENDING - reached, set(), "scenes the tour did not reach")
         self.assertTrue(all(r.id in PENDING or r.id in reached for r in TOUR))
 

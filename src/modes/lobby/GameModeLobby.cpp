@@ -22,6 +22,7 @@
 #include "media/GamePlayerImage.h"
 #include "media/GameSharedImage.h"
 #include "modes/LobbyTopBar.h"
+#include "modes/HistoryButton.h"
 #include "modes/ModeImages.h"
 #include "net/IGameSession.h"
 #include "net/ServerInfo.h"
@@ -115,6 +116,8 @@ constexpr LobbyButtonDef kButtons[] = {
     {L::kPoint, &L::btn_point, "point", nullptr, kTexGamePoint, 667, 338},
     {L::kNormal, &L::btn_normal, "normal", nullptr, kTexGameNormal, 922, 338},
     {L::kRanking, &L::btn_ranking, "ranking", "ranking_t.png", -1, 840, 619},
+    // Left of the tiles' foot, over the city: the bottom bar's free end holds the carousel.
+    {L::kHistory, &L::btn_history, "history", kHistoryPlate, -1, 8, 542},
 };
 static_assert(ControlIdsInOrder(kButtons, L::kControlCount),
               "one row per control, in the order of GameModeLobby::Control");
@@ -289,6 +292,7 @@ int GameModeLobby::LoadResources() {
     b.m_receiver = this;
     m_screen.Add(&b);
   }
+  LabelHistoryButton(btn_history);
   m_icons = SharedImageByName("submenu_icons.png");
   m_bg = SharedImageByName("lb_bg_main.png");
   m_cloud1 = SharedImageByName("cloud_1.png");
@@ -592,6 +596,8 @@ void GameModeLobby::EntryFailed() {
 
 // ---------------------------------------------------------------- buttons and input
 
+int GameModeLobby::OnKeyDown(int key) { return m_layer.KeyDown(key) ? 1 : 0; }
+
 void GameModeLobby::OnEvent(ZBEventCtrl* sender) { OnClick(ControlIdOf(*this, kButtons, sender)); }
 
 void GameModeLobby::OnClick(int id) {
@@ -627,6 +633,9 @@ void GameModeLobby::OnClick(int id) {
       break;
     case kRanking:
       Show_Scene(kSceneRanking, 0);
+      break;
+    case kHistory:
+      Show_Scene(kSceneHistory, 0);
       break;
     case kMtt:
     case kSng:

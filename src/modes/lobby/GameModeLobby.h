@@ -94,6 +94,8 @@ class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
   int OnTouchUp(int button, int x, int y) override;
   int OnTouchMove(int button, int x, int y) override;
   int OnWheel(int delta, int x, int y) override;
+  // Keys go to the topmost shown scene (the round history's replay steps by arrows).
+  int OnKeyDown(int key) override;
   void OnEvent(ZBEventCtrl* sender) override;
 
   // Shows scene `index` with `param` through the scene hooks (nothing happens while
@@ -128,13 +130,14 @@ class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
   // this order, and a click reaches OnClick with the id.
   enum Control : int {
     kTopChips, kTopRubies, kHelp, kSettings, kShop, kGiftMsg, kFriends, kCoupon, kFree,
-    kMtt, kSng, kPoint, kNormal, kRanking, kControlCount
+    kMtt, kSng, kPoint, kNormal, kRanking, kHistory, kControlCount
   };
   void OnClick(int id);
   GLButtonImage btn_top_chips, btn_top_rubies, btn_help, btn_settings;
   GLButtonImage btn_shop, btn_gift_msg, btn_friends, btn_coupon, btn_free;
   GLButtonImage btn_mtt, btn_sng, btn_point, btn_normal;
   GLButtonImage btn_ranking;
+  GLButtonImage btn_history;  // the round history, a plate with a caption
   GLAnimationSet glint_point, glint_normal;
 
   int32_t point_game = 0;

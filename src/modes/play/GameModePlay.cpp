@@ -10,6 +10,8 @@
 #include "framework/Clock.h"
 #include "framework/Log.h"
 #include "media/DXSoundManager.h"
+#include "modes/HistoryButton.h"
+#include "modes/ModeImages.h"
 #include "net/IGameSession.h"
 #include "net/ServerInfo.h"
 #include "net/messages/VXItemRules.h"
@@ -65,6 +67,8 @@ constexpr ButtonDef kButtons[] = {
     {P::kControlAttachTarget1, +[](P& p) { return &p.btn_attach_target[1]; }, 3, 1, 360, 50, 581, 223, 3, "attach_target1"},
     {P::kControlAttachTarget2, +[](P& p) { return &p.btn_attach_target[2]; }, 3, 1, 360, 50, 758, 223, 3, "attach_target2"},
     {P::kControlCloseChoice, +[](P& p) { return &p.btn_close_choice; }, 3, 1, 150, 50, 895, 185, 3, "close_choice"},
+    // Between the room's line and the first seat across the top, clear of every seat.
+    {P::kControlHistory, +[](P& p) { return &p.btn_history; }, 1, 3, 180, 180, 290, 4, 0, "history"},
 };
 
 GLButtonImage& ButtonOf(GameModePlay& play, const ButtonDef& def) { return *def.button(play); }
@@ -105,6 +109,14 @@ GameModePlay::GameModePlay() {
   mode_id = kModePlay;
   selection.not_owner = 1;
   model.SetCardsOwner(this);
+  model.SetChangeListener(&recorder);
+  recorder.SetSink([](const round_history::Round& round) {
+    const std::string path = GameSharedData::Instance()->AccountFilePath(round_history::kFileSuffix);
+    const bool saved = round_history::Append(path, round);
+    Log(saved ? LOG_TRACE : LOG_WARNING, "%sGameModePlay| round history: round at table %d %s, %zu moves, own chips %lld%s",
+        saved ? "" : "[WARNING]: ", round.table, round.end == round_history::RoundEnd::kCut ? "cut" : "ended",
+        round.moves.size(), static_cast<long long>(round.OwnChips()), saved ? " saved" : " not saved");
+  });
   m_screen.Init();
   waiting_buttons.Init();
   action_buttons.Init();
@@ -119,6 +131,7 @@ GameModePlay::~GameModePlay() {
   Reset(3);
   ReleaseResources();
   model.SetCardsOwner(nullptr);
+  model.SetChangeListener(nullptr);
 }
 
 TableControls GameModePlay::Controls() {
@@ -243,6 +256,7 @@ void GameModePlay::Label_Buttons() {
   btn_exit.SetLabel(LangMessage(kMsgExit), 26, 5);
   btn_start.SetLabel(LangMessage(kMsgStart), 24, 5);
   btn_ready.SetLabel(LangMessage(kMsgReady), 24, 5);
+  LabelHistoryButton(btn_history);
 }
 
 void GameModePlay::Place_Waiting_Buttons() {
@@ -259,6 +273,7 @@ int GameModePlay::LoadResources() {
   m_loaded = 1;
   // The table art gives the buttons their pictures; their places and groups are set.
   const int ok = view.LoadArt();
+  if (GLTexture* plate = SharedImageByName(kHistoryPlate)) btn_history.SetImage(plate, 290, 4);
   Place_Waiting_Buttons();
   Label_Buttons();
   return ok;
@@ -435,6 +450,8 @@ int GameModePlay::CanClose(int, int) {
 void GameModePlay::OnEnterKey() {
   if (GameMode* top = m_scenes.Top()) top->OnEnterKey();
 }
+
+int GameModePlay::OnKeyDown(int key) { return m_scenes.KeyDown(key) ? 1 : 0; }
 
 // ---------------------------------------------------------------- the table model
 
@@ -623,6 +640,7 @@ void GameModePlay::OnClick(int id) {
     case kControlEmoticon: Show_Scene(kSceneTableEmotion); break;
     case kControlSettings: Show_Scene(kSceneSettingPlay); break;
     case kControlTableShop: Show_Scene(kSceneTableShop); break;
+    case kControlHistory: Show_Scene(kSceneHistory); break;
     default: On_Move_Click(id); break;
   }
 }

@@ -5,6 +5,7 @@
 #include "app/GameMode.h"
 #include "app/Requests.h"
 #include "modes/play/GameModePlay_virtual.h"
+#include "modes/play/RoundRecorder.h"
 #include "modes/play/TableModel.h"
 #include "modes/play/TableView.h"
 #include "net/Packet.h"
@@ -78,6 +79,8 @@ class GameModePlay : public GameMode,
   void Close() override;
   int CanClose(int a, int b) override;
   void OnEnterKey() override;
+  // Keys go to the topmost shown scene (the round history's replay steps by arrows).
+  int OnKeyDown(int key) override;
   int OnPacket(Packet* packet) override;
   int Draw() override;
   int OnTouchDown(int button, int x, int y) override;
@@ -113,6 +116,8 @@ class GameModePlay : public GameMode,
   // The client's copy of the table, its picture; the screen's own state follows.
   TableModel model;
   TableView view{model, *this};
+  // Writes each round the player took part in to the account's round history.
+  RoundRecorder recorder;
   GameVXCardDeck selection;  // not owning: the cards gathered for the move being checked
   using AttachTarget = TableAttachTarget;
   AttachTarget attach_targets[3];
@@ -129,7 +134,7 @@ class GameModePlay : public GameMode,
     kControlDownFirst, kControlDownMore, kControlAttach, kControlThrow, kControlThrowLast,
     kControlKnockDark, kControlConfirm, kControlCancel, kControlEnd,
     kControlAttachTarget0, kControlAttachTarget1, kControlAttachTarget2, kControlCloseChoice,
-    kControlCount
+    kControlHistory, kControlCount
   };
   void OnClick(int id);
   GLButtonImage btn_emoticon, btn_settings, btn_card_order[2], btn_change;
@@ -137,6 +142,7 @@ class GameModePlay : public GameMode,
   GLButtonImage btn_down_first, btn_down_more, btn_attach, btn_throw, btn_throw_last;
   GLButtonImage btn_knock_dark, btn_confirm, btn_cancel, btn_end;
   GLButtonImage btn_attach_target[3];
+  GLButtonImage btn_history;  // the round history: a shared plate with a caption
 
   // ---- table flow (GameModePlay.cpp, GameModePlayEvents.cpp) -------------------------
   static constexpr int64_t kTurnWarningMs = 11000;    // the own turn's last seconds

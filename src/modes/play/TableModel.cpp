@@ -27,6 +27,7 @@ const TableChange* TableChanges::Find(TableChangeKind kind) const {
 
 TableModel::~TableModel() {
   m_cards_owner = nullptr;
+  m_change_listener = nullptr;
   Delete_Players();
   pile.Clear(true);
 }
@@ -82,6 +83,7 @@ void TableModel::Change_Room(const VXType_room_info& entered) {
 }
 
 void TableModel::Reset(int flags) {
+  if (m_change_listener) m_change_listener->BeforeTableReset(*this);
   Cards_Freed();
   Unstage();
   if ((flags & 1) || (flags & 8)) {
@@ -135,6 +137,7 @@ int TableModel::Apply(Packet& packet, TableChanges* out) {
     default: break;
   }
   packet.read_pos = 0;
+  if (m_change_listener && out->Count() > 0) m_change_listener->OnTableChanges(*this, *out);
   return out->Count();
 }
 

@@ -80,6 +80,18 @@ class ITableCardsOwner {
   virtual void BeforeStagedCardsFreed() {}
 };
 
+class TableModel;
+
+// Told by the model after every packet that changed it (with the changes, the model
+// already holding what they say) and before a reset empties it: a follower of the table
+// (the round history) reads what it needs then.
+class ITableChangeListener {
+ public:
+  virtual ~ITableChangeListener() = default;
+  virtual void OnTableChanges(const TableModel& model, const TableChanges& changes) = 0;
+  virtual void BeforeTableReset(const TableModel& model) = 0;
+};
+
 // The client's copy of one table: the room, the four seats with their hands, picked-up
 // cards and melds, the discard pile, the stock's use, the turn, the tournament record and
 // the round's result. It applies the table packets (ids 199 to 221) through the message
@@ -105,6 +117,7 @@ class TableModel {
   TableModel& operator=(const TableModel&) = delete;
 
   void SetCardsOwner(ITableCardsOwner* owner) { m_cards_owner = owner; }
+  void SetChangeListener(ITableChangeListener* listener) { m_change_listener = listener; }
   // The own account id (the leading text of the profile): the seat holding it is the own.
   void SetOwnAccount(const char* account_id);
 
@@ -245,5 +258,6 @@ class TableModel {
   static void Reject(TableChanges* out, int32_t id, int32_t seat, int32_t resync_mode);
 
   ITableCardsOwner* m_cards_owner = nullptr;
+  ITableChangeListener* m_change_listener = nullptr;
   char m_own_account[31] = {};
 };

@@ -64,11 +64,11 @@ class SceneManagerTest : public SceneFixture {
 TEST_F(SceneManagerTest, ScenesAreBuiltInTheFixedOrderThenCreatedAndStartedByIdOnce) {
   GameScene_manager* m = CreateAll();
   EXPECT_EQ(g_constructed, std::vector<int>({0, 1, 2, 4, 5, 8, 7, 6, 9, 10, 11, 12, 13, 14, 15, 16, 3, 18, 17,
-                                             19, 20, 21, 22}));
+                                             19, 20, 21, 22, 23}));
   std::vector<std::string> creates;
   for (const std::string& line : g_journal)
     if (line.find(" Create(") != std::string::npos) creates.push_back(line);
-  ASSERT_EQ(creates.size(), 23u);
+  ASSERT_EQ(creates.size(), 24u);
   for (int id = 0; id < kSceneCount; ++id) {
     EXPECT_EQ(creates[id], std::string(SceneInfo(id)->class_name) + " Create(" + std::to_string(id) + ",0)");
     GameScene* s = m->Scene(id);
@@ -80,7 +80,7 @@ TEST_F(SceneManagerTest, ScenesAreBuiltInTheFixedOrderThenCreatedAndStartedByIdO
     EXPECT_EQ(s->opaque, SceneInfo(id)->opaque);
   }
   EXPECT_EQ(m->Create_Scenes(), 1);
-  EXPECT_EQ(g_constructed.size(), 23u) << "a second call builds nothing";
+  EXPECT_EQ(g_constructed.size(), 24u) << "a second call builds nothing";
 }
 
 TEST_F(SceneManagerTest, SceneWithAnImageThatCannotBeBoundIsNotCreatedAndItsSlotStaysEmpty) {
@@ -102,7 +102,7 @@ TEST_F(SceneManagerTest, SceneWithAnImageThatCannotBeBoundIsNotCreatedAndItsSlot
   EXPECT_EQ(m->ScenePage(kSceneShop), -1);
   EXPECT_EQ(GameSceneLayer::Scene(kSceneShop), nullptr);
   layer.Init(kPlaySceneOrder);
-  EXPECT_EQ(layer.Count(), 9) << "the play layer skips the missing shop";
+  EXPECT_EQ(layer.Count(), 10) << "the play layer skips the missing shop";
 }
 
 TEST_F(SceneManagerTest, ASceneStandingAloneReleasesWhatItBuiltWhenAnImageIsMissing) {
@@ -137,7 +137,7 @@ TEST_F(SceneManagerTest, ASubjectReachesTheSceneOfItsIdAndShowsItWhenAsked) {
 
 TEST_F(SceneManagerTest, IdsOutsideTheTableAreRefused) {
   GameScene_manager* m = CreateAll();
-  for (int id : {-1, 23, 1000, -2147483647 - 1}) {
+  for (int id : {-1, 24, 1000, -2147483647 - 1}) {
     LogCapture log;
     EXPECT_EQ(m->Scene(id), nullptr);
     EXPECT_TRUE(log.Has("[WARNING]: GameScene_manager::Scene| scene id " + std::to_string(id) + " refused"));
@@ -149,10 +149,10 @@ TEST_F(SceneManagerTest, IdsOutsideTheTableAreRefused) {
     EXPECT_EQ(GameSceneLayer::Scene(id), nullptr);
     EXPECT_FALSE(GameSceneLayer::ShowScene(id, 0));
   }
-  const int bad[] = {kSceneRegist, 23, -1};
+  const int bad[] = {kSceneRegist, 24, -1};
   layer.Init(bad);
   EXPECT_EQ(layer.Count(), 1);
-  EXPECT_EQ(SceneInfo(23), nullptr);
+  EXPECT_EQ(SceneInfo(24), nullptr);
   EXPECT_EQ(SceneInfo(-1), nullptr);
 }
 
@@ -269,9 +269,10 @@ TEST_F(SceneManagerTest, TheCloseButtonClosesWithTheClickSoundAndOtherButtonsRea
 
 TEST_F(SceneManagerTest, LayerDrawsInItsOrderAndAReadyOpaqueSceneCoversWhatIsUnderIt) {
   CreateWithLayer(kLobbySceneOrder);
-  ASSERT_EQ(layer.Count(), 18);
+  ASSERT_EQ(layer.Count(), 19);
   EXPECT_EQ(layer.At(0), Probe(kSceneGame));
   EXPECT_EQ(layer.At(17), Probe(kSceneItemBuy));
+  EXPECT_EQ(layer.At(18), Probe(kSceneHistory));
 
   Probe(kSceneShop)->Show(1, 0);      // opaque, fading in
   Probe(kSceneItemBuy)->Show(1, 0);   // popup over it
@@ -286,13 +287,14 @@ TEST_F(SceneManagerTest, LayerDrawsInItsOrderAndAReadyOpaqueSceneCoversWhatIsUnd
                                                  "VXScene_setting_main Draw", "VXScene_profile_me Draw",
                                                  "VXScene_profile_player Draw", "VXScene_item_me Draw",
                                                  "VXScene_coupon Draw", "VXScene_sms_view Draw",
-                                                 "VXScene_send_gift Draw", "VXScene_item_buy Draw"}))
+                                                 "VXScene_send_gift Draw", "VXScene_item_buy Draw",
+                                                 "VXScene_history Draw"}))
       << "nothing under the shop is drawn";
   Probe(kSceneShop)->Close();
   EXPECT_FALSE(layer.CoversMode());
   g_journal.clear();
   layer.Draw();
-  EXPECT_EQ(g_journal.size(), 18u);
+  EXPECT_EQ(g_journal.size(), 19u);
   EXPECT_EQ(g_journal.front(), "VXScene_game Draw");
 }
 
