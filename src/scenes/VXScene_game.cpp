@@ -260,6 +260,8 @@ int VXScene_game::BuildWidgets() {
 void VXScene_game::OnOpened() {
   Layout();
   m_decoration.SetSpeed(0.06);
+  // The chip stack's hop needs no more than 25 frames a second.
+  m_decoration.SetFramePeriod(40);
   m_decoration.SetLoopCount(-1);
   m_decoration.Start();
 }

@@ -11,6 +11,7 @@
 #include "app/VXSceneIds.h"
 #include "app/VXSceneSubjects.h"
 #include "framework/Clock.h"
+#include "framework/FrameDemand.h"
 #include "framework/Log.h"
 #include "framework/Paths.h"
 #include "framework/StringUtil.h"
@@ -378,6 +379,7 @@ void GameModeLobby::OnInit_Process() {
   if (m_tex[kTexAniNormal]) m_tex[kTexAniNormal]->StartAnimation(200);
   for (GLAnimationSet* g : {&glint_point, &glint_normal}) {
     g->SetSpeed(0.06);
+    g->SetFramePeriod(kDecorationFrameMs);
     g->SetLoopCount(-1);
     if (g->GetCount()) g->Start();
   }
@@ -395,10 +397,42 @@ int GameModeLobby::Update() {
   if (popup_state == 2 && GetTickMs() - popup_time > kPopupCloseMs) {
     popup_state = 0;
     popup_time = GetTickMs();
+    FrameDemand::Invalidate();
     Log(LOG_TRACE, "GameModeLobby::Update| notice popup closed");
   }
   CheckPopup();
   return 0;
+}
+
+uint32_t GameModeLobby::NextChangeInMs(uint32_t now) {
+  uint32_t in = FrameDemand::kNever;
+  const auto take = [&in](uint32_t ms) {
+    if (ms < in) in = ms;
+  };
+  // The notice popup moves while it fades in or out.
+  if (popup_state == 2 || (popup_state == 1 && now - popup_time <= LobbyNoticePopup::kFadeMs)) return 0;
+  const int covering = m_layer.CoveringIndex();
+  for (int i = covering < 0 ? 0 : covering; i < m_layer.Count() && in != 0; ++i)
+    take(m_layer.At(i)->NextChangeInMs(now));
+  if (covering >= 0) return in;
+  // The lobby's own picture: the drifting clouds and lights, and the portrait carousel.
+  // The glints and the animated tiles ask for their frames when drawn.
+  take(DecorationChangeInMs(now));
+  if (m_entry_count > LobbyCarousel::kShown) {
+    if (carousel.sliding) return 0;
+    const uint32_t held = now - carousel.clock;
+    take(held > LobbyCarousel::kHoldMs ? 0u : LobbyCarousel::kHoldMs + 1u - held);
+  }
+  return in;
+}
+
+uint32_t GameModeLobby::DecorationChangeInMs(uint32_t now) const {
+  (void)now;
+  // The clouds cross the sky at about 65 pixels a second: drawn at the decoration's
+  // frame rate rather than every frame; the lights move a pixel every half second.
+  if (m_cloud1 || m_cloud2) return kDecorationFrameMs;
+  if (m_lights) return kLightsStepMs;
+  return FrameDemand::kNever;
 }
 
 void GameModeLobby::CheckPopup() {
@@ -429,6 +463,7 @@ void GameModeLobby::OpenPopup() {
   d->m_notice_count = 0;  // shown once: a new count opens it again
   popup_state = 1;
   popup_time = GetTickMs();
+  FrameDemand::Invalidate();
   Log(LOG_TRACE, "GameModeLobby::OpenPopup| notice popup open: %d unread mail, %d gifts", notice_popup.Mail(),
       notice_popup.Gifts());
 }
@@ -437,6 +472,7 @@ void GameModeLobby::ClosePopup() {
   if (popup_state != 1) return;
   popup_state = 2;
   popup_time = GetTickMs();
+  FrameDemand::Invalidate();
   Log(LOG_TRACE, "GameModeLobby::ClosePopup| notice popup closing");
 }
 

@@ -76,6 +76,9 @@ struct LobbyCarousel {
 class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
  public:
   static constexpr uint32_t kEnterTimeoutMs = 45000;
+  // The slow decoration (clouds, lights, glints) is drawn at most this often.
+  static constexpr uint32_t kDecorationFrameMs = 40;
+  static constexpr uint32_t kLightsStepMs = 500;
 
   GameModeLobby();
   ~GameModeLobby() override;
@@ -86,6 +89,9 @@ class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
   void Cleanup() override;
   void OnInit_Process() override;
   int Update() override;
+  // The scenes shown, the notice popup's fades and, when no scene covers it, the
+  // lobby's drifting decoration and its portrait carousel.
+  uint32_t NextChangeInMs(uint32_t now) override;
   void OnConnectionLost(int) override;
   void Close() override;
   int OnPacket(Packet* packet) override;
@@ -156,6 +162,7 @@ class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
   int OfferTouch(int (EventCtrlGroup::*dispatch)(int, int, int), int a, int x, int y);
   int PortraitAt(int x, int y);
   void DrawDecoration(uint32_t now);
+  uint32_t DecorationChangeInMs(uint32_t now) const;
   void DrawGameArt();
   void DrawBadges();
   void RefreshCarouselTexts();
