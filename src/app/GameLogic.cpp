@@ -310,7 +310,8 @@ uint32_t GameLogic::NextChangeInMs(uint32_t now) {
   // also tells the mode the connection is gone, at every frame as before.
   if (m_hooks.splash->IsBusy()) return 0;
   if (mode->mode_id != GameMode::kModeLogin && s_connected_sessions == 0) return 0;
-  const uint32_t marked = FrameDemand::DueIn(now);
+  // The decorations move only while the window is in focus (no interval of its own).
+  const uint32_t marked = FrameDemand::DueIn(now, m_frame_interval_ms == 0);
   if (marked == 0) return 0;
   const uint32_t shown = ShownChangeInMs(now);
   return shown < marked ? shown : marked;

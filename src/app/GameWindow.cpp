@@ -186,8 +186,9 @@ int GameWindow::Run(GameLogic* logic) {
 }
 
 void GameWindow::WaitForWork(GameLogic* logic, uint32_t wait_ms) {
-  // A change marked since the pass (a worker's result, posted work) needs no wait.
-  if (wait_ms == 0 || FrameDemand::DueIn(GetTickMs()) == 0) return;
+  // A mark made since the pass by another thread has written the wake descriptor, which
+  // ends the wait at once; the frame caps are in `wait_ms` already.
+  if (wait_ms == 0) return;
   // Events the pass read from the X connection wait in the queues, where poll cannot
   // see them: they are looked for last, with nothing between the look and the wait.
   SDL_PumpEvents();

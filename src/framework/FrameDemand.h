@@ -12,6 +12,9 @@
 //   moves by itself and next looks different `ms` from now (0: at the next frame). A
 //   thing that keeps moving asks again each time it is drawn; the times asked since the
 //   last drawn frame are kept until a frame is drawn, so an undrawn pass loses nothing.
+// - AmbientIn (main thread, while drawing): a decoration (drifting clouds, a twinkle)
+//   next moves `ms` from now. Asked like ChangeIn, but only while the window is in
+//   focus: out of focus the decorations hold still and draw no frames.
 // - Wake (any thread): work waits for a pass (a job to start, a result to deliver);
 //   the loop runs a pass soon but draws only when the pass asks for a frame.
 // The loop's side: DueIn says how long until a frame is wanted, FrameBegun consumes the
@@ -25,10 +28,21 @@ class FrameDemand {
   static void Wake();
   static void ChangeIn(uint32_t ms);
   static void Animating() { ChangeIn(0); }
+  static void AmbientIn(uint32_t ms);
+  // While one lives, what is drawn asks as a decoration: ChangeIn counts as AmbientIn.
+  // Main thread.
+  class AmbientScope {
+   public:
+    AmbientScope();
+    ~AmbientScope();
+    AmbientScope(const AmbientScope&) = delete;
+    AmbientScope& operator=(const AmbientScope&) = delete;
+  };
 
   // Milliseconds from `now` until a frame is wanted: 0 when one is wanted now (dirty or
-  // due), kNever when nothing asked. Main thread.
-  static uint32_t DueIn(uint32_t now);
+  // due), kNever when nothing asked; the decorations' times count with `ambient`.
+  // Main thread.
+  static uint32_t DueIn(uint32_t now, bool ambient = true);
   // A frame is drawn now: the dirty mark and the times asked so far are consumed (what
   // is drawn in it asks again). Main thread.
   static void FrameBegun();

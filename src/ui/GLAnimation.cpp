@@ -167,8 +167,12 @@ void GLAnimation::AskNextFrame() {
   }
   const AnimationKey* c = CurrentKey();
   const AnimationKey* n = NextKey();
+  const auto ask = [this](uint32_t ms) {
+    if (m_frame_period_ms > 0) FrameDemand::AmbientIn(ms);
+    else FrameDemand::ChangeIn(ms);
+  };
   if (!c || !n || m_time_scale <= 0.0) {
-    FrameDemand::ChangeIn(m_frame_period_ms);
+    ask(m_frame_period_ms);
     return;
   }
   // Between two keys that draw the same (or nothing), the picture holds until the next
@@ -177,10 +181,10 @@ void GLAnimation::AskNextFrame() {
   const bool same = c->x == n->x && c->y == n->y && c->scale_x == n->scale_x && c->scale_y == n->scale_y &&
                     c->rotation == n->rotation && c->alpha == n->alpha;
   if (!hidden && !same) {
-    FrameDemand::ChangeIn(m_frame_period_ms);
+    ask(m_frame_period_ms);
     return;
   }
   const int64_t units = TimeDiff(n->time, AnimationTime());
   const double ms = units <= 0 ? 0.0 : static_cast<double>(units) / m_time_scale;
-  FrameDemand::ChangeIn(ms >= 60000.0 ? 60000u : static_cast<uint32_t>(ms) + 1u);
+  ask(ms >= 60000.0 ? 60000u : static_cast<uint32_t>(ms) + 1u);
 }

@@ -64,8 +64,8 @@ class GLAnimation : public ZBObject {
     m_offset_y = y;
   }
   virtual void SetSpeed(double time_scale) { m_time_scale = time_scale; }
-  // The shortest time between two frames while the animation moves (0: every frame),
-  // for decorations that need not move at the full frame rate.
+  // Makes the animation a decoration (FrameDemand::AmbientIn): it moves at most every
+  // `ms` (0: at every frame, not a decoration), and not while the window is out of focus.
   void SetFramePeriod(uint32_t ms) { m_frame_period_ms = ms; }
   virtual void SetLoopCount(int n) {
     m_loop_count = n;

@@ -26,7 +26,7 @@ class GLAnimationSet : public ZBObject {
   virtual void Stop(int silent);
   virtual void SetOffset(float x, float y);
   virtual void SetSpeed(double time_scale);
-  // Every member's frame period (GLAnimation::SetFramePeriod).
+  // Makes every member a decoration (GLAnimation::SetFramePeriod).
   void SetFramePeriod(uint32_t ms);
   virtual void SetLoopCount(int n) {
     m_loop_count = n;

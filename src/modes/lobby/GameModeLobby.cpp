@@ -414,25 +414,10 @@ uint32_t GameModeLobby::NextChangeInMs(uint32_t now) {
   const int covering = m_layer.CoveringIndex();
   for (int i = covering < 0 ? 0 : covering; i < m_layer.Count() && in != 0; ++i)
     take(m_layer.At(i)->NextChangeInMs(now));
-  if (covering >= 0) return in;
-  // The lobby's own picture: the drifting clouds and lights, and the portrait carousel.
-  // The glints and the animated tiles ask for their frames when drawn.
-  take(DecorationChangeInMs(now));
-  if (m_entry_count > LobbyCarousel::kShown) {
-    if (carousel.sliding) return 0;
-    const uint32_t held = now - carousel.clock;
-    take(held > LobbyCarousel::kHoldMs ? 0u : LobbyCarousel::kHoldMs + 1u - held);
-  }
+  // The lobby's own picture moves only by its decorations (the drifting clouds, the
+  // glints, the animated tiles, the portrait carousel), which ask for their frames when
+  // drawn, as decorations: not while the window is out of focus.
   return in;
-}
-
-uint32_t GameModeLobby::DecorationChangeInMs(uint32_t now) const {
-  (void)now;
-  // The clouds cross the sky at about 65 pixels a second: drawn at the decoration's
-  // frame rate rather than every frame; the lights move a pixel every half second.
-  if (m_cloud1 || m_cloud2) return kDecorationFrameMs;
-  if (m_lights) return kLightsStepMs;
-  return FrameDemand::kNever;
 }
 
 void GameModeLobby::CheckPopup() {
@@ -787,6 +772,10 @@ void GameModeLobby::DrawDecoration(uint32_t now) {
     m_event->Draw(0, kEventX, kEventY, 0);
     m_event->SetScale(1.0f, 1.0f);
   }
+  // The clouds cross the sky at about 65 pixels a second: a decoration, drawn at its own
+  // frame rate rather than at every frame; the lights move a pixel every half second.
+  if (m_cloud1 || m_cloud2) FrameDemand::AmbientIn(kDecorationFrameMs);
+  else if (m_lights) FrameDemand::AmbientIn(kLightsStepMs);
 }
 
 void GameModeLobby::DrawHeader() {
@@ -861,6 +850,12 @@ void GameModeLobby::RefreshCarouselTexts() {
 void GameModeLobby::DrawCarousel(uint32_t now) {
   RefreshCarouselTexts();
   carousel.Advance(m_entry_count, now);
+  // Sliding, it moves at every frame; held, the next slide starts after the hold.
+  if (m_entry_count > LobbyCarousel::kShown) {
+    const uint32_t held = now - carousel.clock;
+    FrameDemand::AmbientIn(carousel.sliding ? 0u
+                           : held > LobbyCarousel::kHoldMs ? 0u : LobbyCarousel::kHoldMs + 1u - held);
+  }
   GLWindowScreen* screen = GLWindowScreen::InstanceIfAny();
   if (screen) screen->PushClip(LobbyCarousel::kClipLeft, LobbyCarousel::kClipTop, LobbyCarousel::kClipRight,
                                LobbyCarousel::kClipBottom);
@@ -910,7 +905,11 @@ int GameModeLobby::Draw() {
   DrawDecoration(now);
   if (m_tex[kTexBottomBg]) m_tex[kTexBottomBg]->Draw(0, 0.0f, 604.0f, 0);
   DrawHeader();
-  DrawGameArt();
+  {
+    // The game tiles' animated pictures are decorations.
+    const FrameDemand::AmbientScope decoration;
+    DrawGameArt();
+  }
   DrawCarousel(now);
   m_screen.DrawAll();
   DrawBadges();

@@ -76,8 +76,9 @@ struct LobbyCarousel {
 class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
  public:
   static constexpr uint32_t kEnterTimeoutMs = 45000;
-  // The slow decoration (clouds, lights, glints) is drawn at most this often.
-  static constexpr uint32_t kDecorationFrameMs = 40;
+  // The slow decoration (clouds, lights, glints) is drawn at most this often, and only
+  // while the window is in focus.
+  static constexpr uint32_t kDecorationFrameMs = 50;
   static constexpr uint32_t kLightsStepMs = 500;
 
   GameModeLobby();
@@ -162,7 +163,6 @@ class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
   int OfferTouch(int (EventCtrlGroup::*dispatch)(int, int, int), int a, int x, int y);
   int PortraitAt(int x, int y);
   void DrawDecoration(uint32_t now);
-  uint32_t DecorationChangeInMs(uint32_t now) const;
   void DrawGameArt();
   void DrawBadges();
   void RefreshCarouselTexts();
