@@ -18,7 +18,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tolvan_e2e import TolvanRun, Xvfb  # noqa: E402
 from test_login import QUICK_CENTRE, LocalServer, register  # noqa: E402
-from test_lobby import NORMAL_GAME, LobbyTest  # noqa: E402
+import test_lobby  # noqa: E402
 from test_table import FIRST_ROOM  # noqa: E402
 
 SHOP_BUTTON = (80, 660)     # the lobby's shop button (from (5, 614))
@@ -73,7 +73,7 @@ def area_around(point, half=24):
     return point[0] - half, point[1] - half, 2 * half, 2 * half
 
 
-class InputLatencyTest(LobbyTest):
+class InputLatencyTest(test_lobby.LobbyTest):
     def press_and_time(self, app, area, point, timeout=2.0):
         """Moves onto `point` and presses there; the milliseconds until `area` changed,
         counted from the end of the xdotool call, or None when it did not change."""
@@ -122,7 +122,7 @@ class InputLatencyTest(LobbyTest):
                 app.wait_for_log(r"GameModeLobby::OnInit_Process \.\.\.", timeout=20)
                 self.wait_for_lobby_header(app, "latency_lobby")
                 self.measure(app, "lobby", SHOP_BUTTON)
-                app.xdo("mousemove", "--window", app.window, str(NORMAL_GAME[0]), str(NORMAL_GAME[1]),
+                app.xdo("mousemove", "--window", app.window, str(test_lobby.NORMAL_GAME[0]), str(test_lobby.NORMAL_GAME[1]),
                         "click", "1")
                 app.wait_for_log(r"VXScene_game::OnInit_Process", timeout=30)
                 time.sleep(1.0)
@@ -136,7 +136,7 @@ class InputLatencyTest(LobbyTest):
 
 
 # Only this file's own test runs here, not the lobby tests this class builds on.
-for _name in dir(LobbyTest):
+for _name in dir(test_lobby.LobbyTest):
     if _name.startswith("test_"):
         setattr(InputLatencyTest, _name, None)
 
