@@ -3,6 +3,8 @@
 #include <mutex>
 #include <vector>
 
+#include "framework/FrameDemand.h"
+
 namespace {
 std::mutex g_lock;
 std::vector<std::function<void()>> g_tasks;
@@ -12,6 +14,8 @@ void GameAfterFrame::Post(std::function<void()> task) {
   if (!task) return;
   std::lock_guard<std::mutex> guard(g_lock);
   g_tasks.push_back(std::move(task));
+  // Posted work changes what is shown (a dialog, a logout): the pass that runs it draws.
+  FrameDemand::Invalidate();
 }
 
 size_t GameAfterFrame::Run() {

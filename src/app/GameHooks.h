@@ -31,6 +31,8 @@ class IScreenHooks {
   virtual float PointerScaleY() { return 1.0f; }
   // True when more than 1/100 s passed since the last drawn frame.
   virtual bool FrameDue() { return true; }
+  // Milliseconds until FrameDue becomes true (0 when it is).
+  virtual uint32_t FrameDueInMs() { return 0; }
   virtual void BeginFrame() {}
   virtual void EndFrame() {}  // ends the frame and presents it
   // Frames presented since start-up.
@@ -81,6 +83,10 @@ class ILayerHooks {
   virtual int Initialize() { return 1; }
   virtual void FrameStep() {}
   virtual void Draw() {}
+  // Milliseconds from `now` until what the layer shows next changes by itself: 0 for
+  // every frame (the default, for a layer that cannot tell), FrameDemand::kNever when it
+  // shows nothing that moves. Input, packets and model changes are marked elsewhere.
+  virtual uint32_t NextChangeInMs(uint32_t now) { (void)now; return 0; }
   virtual int OnTouchDown(int button, int x, int y) { (void)button, (void)x, (void)y; return 0; }
   virtual int OnTouchUp(int button, int x, int y) { (void)button, (void)x, (void)y; return 0; }
   virtual int OnTouchMove(int button, int x, int y) { (void)button, (void)x, (void)y; return 0; }

@@ -26,7 +26,12 @@ constexpr int kMsgConnectingToServer = 211;
 // Do-nothing implementations used until the program installs the real ones.
 IScreenHooks g_null_screen;
 ISplashHooks g_null_splash;
-ILayerHooks g_null_notify, g_null_web, g_null_player_image, g_null_sub_play;
+// A missing layer draws nothing, so nothing of it ever changes.
+class NullLayer : public ILayerHooks {
+ public:
+  uint32_t NextChangeInMs(uint32_t) override { return FrameDemand::kNever; }
+};
+NullLayer g_null_notify, g_null_web, g_null_player_image, g_null_sub_play;
 ISoundHooks g_null_sound;
 IWorkerHooks g_null_workers;
 IServiceHooks g_null_services;
@@ -69,6 +74,15 @@ struct EnterJobTicket {
 };
 
 constexpr uint32_t kHelloWaitMs = 10000;
+
+// A worker's job that changed main-thread state under the frame lock marks the picture
+// on its way out, whichever way it leaves.
+struct InvalidateOnExit {
+  InvalidateOnExit() = default;
+  InvalidateOnExit(const InvalidateOnExit&) = delete;
+  InvalidateOnExit& operator=(const InvalidateOnExit&) = delete;
+  ~InvalidateOnExit() { FrameDemand::Invalidate(); }
+};
 
 // The reconnect's status line in the two editions: the next try and its wait, or the
 // try under way.
@@ -248,11 +262,19 @@ void GameLogic::RenderFrame() {
     return;
   }
   if (m_mode_current && m_hooks.splash->IsSplashShown()) return;
-  if (!screen->FrameDue()) return;
   const uint32_t now = GetTickMs();
+  if (NextChangeInMs(now) != 0) {
+    // Nothing changed: the last frame stays on the screen; the end of frame's releases
+    // go as after a drawn one.
+    ZBPoolManager::Get().Pop();
+    return;
+  }
+  if (!screen->FrameDue()) return;
   if (m_frame_interval_ms != 0 && m_drawn && now - m_last_drawn_ms < m_frame_interval_ms) return;
   m_last_drawn_ms = now;
   m_drawn = true;
+  // What is drawn from here asks again for the frames it needs.
+  FrameDemand::FrameBegun();
 
   screen->BeginFrame();
   if (m_mode_started && m_mode_current) {
@@ -272,7 +294,67 @@ void GameLogic::RenderFrame() {
     m_mode_current->OnConnectionLost(0);
   }
   screen->EndFrame();
+  // What moves asks for its next frame now, so that the frame after a motion's end is
+  // drawn even when the state that asked has gone by the next pass.
+  if (m_mode_current && m_mode_current->created && m_mode_current->init_processed)
+    FrameDemand::ChangeIn(ShownChangeInMs(GetTickMs()));
   ZBPoolManager::Get().Pop();
+}
+
+uint32_t GameLogic::NextChangeInMs(uint32_t now) {
+  // Starting up, between two modes and while a mode is not ready yet: every frame.
+  if (m_state != 3 || !m_initialized || !m_mode_started || m_mode_next) return 0;
+  GameMode* mode = m_mode_current;
+  if (!mode || !mode->created || !mode->init_processed) return 0;
+  // The splash and the connecting indicator turn; the disconnected banner's drawing
+  // also tells the mode the connection is gone, at every frame as before.
+  if (m_hooks.splash->IsBusy()) return 0;
+  if (mode->mode_id != GameMode::kModeLogin && s_connected_sessions == 0) return 0;
+  // The decorations move only while the window is in focus (no interval of its own).
+  const uint32_t marked = FrameDemand::DueIn(now, m_frame_interval_ms == 0);
+  if (marked == 0) return 0;
+  const uint32_t shown = ShownChangeInMs(now);
+  return shown < marked ? shown : marked;
+}
+
+uint32_t GameLogic::ShownChangeInMs(uint32_t now) {
+  GameMode* mode = m_mode_current;
+  if (!mode) return 0;
+  uint32_t in = mode->NextChangeInMs(now);
+  const auto take = [&in](uint32_t ms) {
+    if (ms < in) in = ms;
+  };
+  // The layers over the mode (the web content's banners are drawn over scenes too).
+  if (in != 0) take(m_hooks.notify->NextChangeInMs(now));
+  if (in != 0) take(m_hooks.web_content->NextChangeInMs(now));
+  if (in != 0) take(m_hooks.sub_play->NextChangeInMs(now));
+  if (in != 0) take(m_hooks.player_image->NextChangeInMs(now));
+  return in;
+}
+
+uint32_t GameLogic::NextPassInMs(uint32_t now) {
+  if (m_state != 3 || !m_initialized || !m_mode_started || m_mode_next) return 0;
+  uint32_t wait = FramePacing::kLongestWaitMs;
+  const auto take = [&wait](uint32_t ms) {
+    if (ms < wait) wait = ms;
+  };
+  if (m_frame_interval_ms != FramePacing::kNever && !m_hooks.splash->IsSplashShown()) {
+    const uint32_t change = NextChangeInMs(now);
+    if (change != FramePacing::kNever) {
+      // Wanted at `change`, but not before the frame caps let it be drawn.
+      uint32_t allowed = m_hooks.screen->FrameDueInMs();
+      if (m_frame_interval_ms != 0 && m_drawn) {
+        const uint32_t since = now - m_last_drawn_ms;
+        if (since < m_frame_interval_ms && m_frame_interval_ms - since > allowed) allowed = m_frame_interval_ms - since;
+      }
+      take(change > allowed ? change : allowed);
+    }
+  }
+  if (m_reconnect.GetState() == GameReconnect::kWaiting) {
+    const int32_t left = static_cast<int32_t>(m_reconnect.DueAt() - now);
+    take(left <= 0 ? 0u : static_cast<uint32_t>(left));
+  }
+  return wait;
 }
 
 void GameLogic::DrawDisconnectedBanner() {
@@ -283,6 +365,7 @@ void GameLogic::DrawDisconnectedBanner() {
 
 int GameLogic::SetNextMode(GameMode* mode, int param) {
   if (mode == m_mode_current) return 1;
+  FrameDemand::Invalidate();
   if (m_mode_current) m_mode_current->Show(0, 0);
   m_mode_next = mode;
   m_mode_next_param1 = 0;
@@ -292,6 +375,7 @@ int GameLogic::SetNextMode(GameMode* mode, int param) {
 
 int GameLogic::ChangeMode(GameMode* mode, int param1, int param2) {
   if (mode == m_mode_current) return 1;
+  FrameDemand::Invalidate();
   SleepMs(10);
   if (m_mode_current) {
     Log(LOG_TRACE, "this->m_mode_current->Cleanup() BEGIN");
@@ -315,6 +399,8 @@ int GameLogic::ChangeMode(GameMode* mode, int param1, int param2) {
 }
 
 bool GameLogic::ScalePointer(int x, int y) {
+  // Pointer input may change anything shown (a hover, a press, what a click opens).
+  FrameDemand::Invalidate();
   if (m_hooks.splash->IsBusy()) return false;
   if (!m_mode_started) return false;
   m_pointer_x = static_cast<int32_t>(static_cast<float>(x) * m_hooks.screen->PointerScaleX());
@@ -364,6 +450,7 @@ int GameLogic::OnPointerWheel(int delta, int x, int y) {
 }
 
 void GameLogic::OnBackKey() {
+  FrameDemand::Invalidate();
   if (m_hooks.splash->IsBusy()) return;
   if (GameSharedData::Instance()->m_sound_on) m_hooks.sound->PlayEffect(2);
   if (m_hooks.notify->OnBackKey()) return;
@@ -372,6 +459,9 @@ void GameLogic::OnBackKey() {
 
 int GameLogic::ProcessPacket(Packet* packet) {
   if (!packet) return 0;
+  // Whatever the packet changes is drawn at the next pass (a worker dispatching it under
+  // the frame lock wakes a waiting loop).
+  FrameDemand::Invalidate();
   int result = 1;
   const bool handled = HandleGlobalPacket(packet, &result);
   if (DeliverToListeners(packet)) return result;
@@ -383,6 +473,7 @@ int GameLogic::ProcessPacket(Packet* packet) {
 
 int GameLogic::ApplyToModel(Packet* packet) {
   if (!packet) return 0;
+  FrameDemand::Invalidate();
   int result = 1;
   HandleGlobalPacket(packet, &result, true);
   packet->read_pos = 0;
@@ -424,6 +515,7 @@ void GameLogic::OnSessionConnect(IGameSession* session) {
   // A worker connecting for the entering job changes the current session: frame lock.
   CSGuard g(&m_frame_lock);
   m_session_index = session->SessionIndex();
+  FrameDemand::Invalidate();
 }
 
 void GameLogic::OnSessionClose(IGameSession* session) {
@@ -509,6 +601,9 @@ void GameLogic::EnterServerJob(const ServerInfo& block) {
 // pending request) takes the frame lock for that access; packets dispatched by the
 // waits reach the dispatcher under it too (see DispatchLock).
 void GameLogic::RunEnterSequence(const ServerInfo& block, uint32_t serial) {
+  // Main-thread state changes here under the frame lock (the indicator, the session):
+  // the loop, which may be waiting, draws them at its next pass.
+  const InvalidateOnExit redraw_at_end;
   auto kind_of = [this](IGameSession* s) {
     CSGuard g(&m_frame_lock);
     return s->Info().Kind();
@@ -520,6 +615,7 @@ void GameLogic::RunEnterSequence(const ServerInfo& block, uint32_t serial) {
     // The message bar says what the wait is for: connecting to the server.
     m_hooks.splash->SetLoadingMessage(LangMessage(kMsgConnectingToServer));
     m_hooks.splash->ShowLoading(30000, 1);
+    FrameDemand::Invalidate();
   }
   const int kind = block.Kind();
   bool skip_to_request = false;
@@ -709,6 +805,7 @@ void GameLogic::StartReconnectAttempt() {
 // the hello's wait run without the frame lock; the schedule, the sessions' server
 // information and the login (which starts the connecting indicator) are touched under it.
 void GameLogic::RunReconnectAttempt(uint32_t generation) {
+  const InvalidateOnExit redraw_at_end;
   IGameSession* master = m_sessions[0];
   char host[ServerInfo::kHostSize] = {};
   int port = 0;

@@ -9,6 +9,7 @@
 #include "app/GameMode.h"
 #include "app/GameReconnect.h"
 #include "framework/CriticalSection.h"
+#include "framework/FrameDemand.h"
 #include "framework/ZBObject.h"
 #include "framework/ZBSingleton.h"
 #include "framework/ZBThread.h"
@@ -69,8 +70,27 @@ class GameLogic : public ZBObject, public ZBSingleton<GameLogic>, public ISessio
   // The shortest time between two drawn frames (FramePacing): 0 for RenderFrame's own
   // cap alone, FramePacing::kNever to draw nothing (the window cannot be seen) while
   // the frame's work goes on. Main thread.
-  void SetFrameInterval(uint32_t ms) { m_frame_interval_ms = ms; }
+  void SetFrameInterval(uint32_t ms) {
+    if (ms != m_frame_interval_ms) FrameDemand::Invalidate();
+    m_frame_interval_ms = ms;
+  }
   uint32_t FrameInterval() const { return m_frame_interval_ms; }
+
+  // No frame when nothing changed. RenderFrame draws only when a change was marked
+  // (FrameDemand: input, packets, posted work and workers' results; mode changes) or
+  // what is shown moves by itself: the mode with its scenes, the layers over it, the
+  // connecting indicator and the disconnected banner each say when they next change
+  // (0: every frame, the answer of whatever cannot tell). Main thread.
+  // Milliseconds from `now` until the picture changes (0: now), FrameDemand::kNever
+  // when nothing is due.
+  uint32_t NextChangeInMs(uint32_t now);
+  // The part of it that what is shown says by itself (the mode and the layers).
+  uint32_t ShownChangeInMs(uint32_t now);
+  // How long the main loop may wait before its next pass: until a frame is due (within
+  // the frame caps) or the frame's own work is (the reconnect's next try), at most
+  // FramePacing::kLongestWaitMs; 0 while starting up or changing modes. Main thread,
+  // under the frame lock.
+  uint32_t NextPassInMs(uint32_t now);
 
   int SetNextMode(GameMode* mode, int param);
   int ChangeMode(GameMode* mode, int param1, int param2);

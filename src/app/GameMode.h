@@ -44,6 +44,11 @@ class GameMode : public ZBObject, public ZBEventCtrl, public ZBEventReceiver {
     init_processed = 0;
   }
   virtual int Update() { return 0; }
+  // Milliseconds from `now` until the mode's (or the scene's) picture next changes by
+  // itself, from what it draws now: 0 for every frame, FrameDemand::kNever when nothing
+  // on it moves. The default is every frame: a screen that cannot tell is drawn at every
+  // frame. What input, packets and model changes change is marked by the game logic.
+  virtual uint32_t NextChangeInMs(uint32_t now) { (void)now; return 0; }
   virtual void OnHook(int) {}
   virtual void Close() {}
   virtual void OnHook2() {}

@@ -1,15 +1,26 @@
 #include "app/GameWindow.h"
 
+#include <poll.h>
+
+#include <cerrno>
+
 #include "app/GameAfterFrame.h"
 #include "app/GameLogic.h"
 #include "app/GameMode.h"
 #include "app/MemoryReport.h"
 #include "framework/Clock.h"
 #include "framework/CriticalSection.h"
+#include "framework/FrameDemand.h"
 #include "framework/Log.h"
 #include "gfx/GLTextureCache.h"
 #include "gfx/GLWindowScreen.h"
 #include "ui/CImeBox.h"
+
+namespace {
+// The descriptor of the X connection under `window`, -1 when not on X11 (defined at the
+// end of this file, after the X headers, whose macros nothing else here should see).
+int DisplayConnectionFd(SDL_Window* window);
+}  // namespace
 
 int WindowsKeyCode(SDL_Keycode key) {
   if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
@@ -114,6 +125,8 @@ bool GameWindow::Create(const char* title, bool fullscreen) {
   m_window_id = SDL_GetWindowID(m_window);
   SDL_SetWindowMinimumSize(m_window, kMinWidth, kMinWidth * kClientHeight / kClientWidth);
   m_raise_event = SDL_RegisterEvents(1);
+  // The X connection's descriptor, for the loop's wait; none on other video drivers.
+  m_display_fd = DisplayConnectionFd(m_window);
   m_last_width = w;
   m_last_height = h;
   UpdatePixelRatio();
@@ -153,27 +166,60 @@ int GameWindow::Run(GameLogic* logic) {
       continue;
     }
     UpdatePacing(logic);
+    uint32_t wait_ms;
     {
       CSGuard guard(&logic->FrameLock());
       logic->m_in_frame = 1;
       logic->ProcessFrame();
       logic->RenderFrame();
+      wait_ms = logic->NextPassInMs(GetTickMs());
     }
     logic->m_in_frame = 0;
     // Work asked for during the frame (dialogs, logouts), now outside the frame lock.
-    GameAfterFrame::Run();
+    if (GameAfterFrame::Run() > 0) wait_ms = 0;
     // Pictures not drawn for a while go back under the budget (nothing to do below it).
     GLTextureCache::Instance().Trim(GetTickMs());
     MemoryReport::LogIfAsked();
-    if (!FramePacing::WaitsForEvents(m_pacing)) {
-      SleepMs(FramePacing::kFocusedNapMs);
-    } else if (SDL_WaitEventTimeout(&ev, static_cast<int>(FramePacing::kIdleWaitMs))) {
-      // Nobody looks: the loop sleeps until an event or the next pass is due, and an
-      // event that woke it is handled at once.
-      HandleEvent(logic, ev);
-    }
+    WaitForWork(logic, wait_ms);
   }
   return 0;
+}
+
+void GameWindow::WaitForWork(GameLogic* logic, uint32_t wait_ms) {
+  // A mark made since the pass by another thread has written the wake descriptor, which
+  // ends the wait at once; the frame caps are in `wait_ms` already.
+  if (wait_ms == 0) return;
+  // Events the pass read from the X connection wait in the queues, where poll cannot
+  // see them: they are looked for last, with nothing between the look and the wait.
+  SDL_PumpEvents();
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+  if (m_display_fd < 0 || FrameDemand::WakeHandle() < 0) {
+    // No descriptor to wait on (another video driver): the event queue's own wait,
+    // short enough for the sessions and the workers.
+    SDL_Event ev;
+    if (SDL_WaitEventTimeout(&ev, static_cast<int>(wait_ms < kFallbackWaitMs ? wait_ms : kFallbackWaitMs))) {
+      HandleEvent(logic, ev);
+    }
+    return;
+  }
+  pollfd fds[2 + 3];
+  nfds_t n = 0;
+  fds[n++] = {m_display_fd, POLLIN, 0};
+  fds[n++] = {FrameDemand::WakeHandle(), POLLIN, 0};
+  {
+    // The sessions the pass pumps (0 to 2): data or a hang-up ends the wait.
+    CSGuard guard(&logic->FrameLock());
+    for (int i = 0; i < 3; ++i) {
+      IGameSession* s = logic->Session(i);
+      const int fd = s && s->IsConnected() ? s->WaitHandle() : -1;
+      if (fd >= 0) fds[n++] = {fd, POLLIN, 0};
+    }
+  }
+  int r;
+  do {
+    r = poll(fds, n, static_cast<int>(wait_ms));
+  } while (r < 0 && errno == EINTR);
+  if (r > 0 && (fds[1].revents & POLLIN)) FrameDemand::ClearWake();
 }
 
 void GameWindow::OnClose(GameLogic* logic, bool modal) {
@@ -210,6 +256,9 @@ void GameWindow::HandleEvent(GameLogic* logic, const SDL_Event& ev) {
   // Input and window changes reach the game logic under the frame lock, so a worker
   // that holds it for a change of its own never runs alongside them.
   CSGuard frame(&logic->FrameLock());
+  // Any event may change the picture (a hover, a press, a size, an exposure): the next
+  // pass draws.
+  FrameDemand::Invalidate();
   if (ev.type == m_raise_event && m_raise_event != 0) {
     Log(LOG_TRACE, "GameWindow | raise requested by another instance");
     SDL_RestoreWindow(m_window);
@@ -285,3 +334,15 @@ void GameWindow::HandleEvent(GameLogic* logic, const SDL_Event& ev) {
       break;
   }
 }
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+namespace {
+int DisplayConnectionFd(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return -1;
+  return ConnectionNumber(info.info.x11.display);
+}
+}  // namespace

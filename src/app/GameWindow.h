@@ -26,12 +26,14 @@ struct WindowSize {
 WindowSize ApplySizingRule(int width, int height, bool width_changed, int kept_width, int kept_height);
 
 // The program's only window and its main loop: pending events always come before
-// frames; a frame runs only when no event is waiting, under the game logic's frame
-// lock, then the work posted for after the frame (GameAfterFrame), outside the lock,
-// followed by a 1 ms sleep while the window is in focus, or by a wait of at most 10 ms
-// for the next window event while it is not (FramePacing: out of focus it draws at a
-// reduced rate, minimised or hidden not at all). Events are handled under the
-// frame lock too.
+// frames; a pass runs only when no event is waiting, under the game logic's frame
+// lock (the frame's work, and a frame drawn when something changed: see
+// GameLogic::NextChangeInMs), then the work posted for after the frame
+// (GameAfterFrame), outside the lock. Then the loop blocks until the next window event
+// (the X connection), data on a session's socket, a wake from another thread
+// (FrameDemand) or the time the game logic names for its next pass, never napping in a
+// loop (FramePacing: out of focus it draws at a reduced rate, minimised or hidden not
+// at all). Events are handled under the frame lock too.
 class GameWindow {
  public:
   static constexpr int kClientWidth = 1280;
@@ -67,6 +69,10 @@ class GameWindow {
   void UpdatePixelRatio();
   // Applies the pacing for what can be seen of the window; logs each change.
   void UpdatePacing(GameLogic* logic);
+  // Blocks for at most `wait_ms` until an event, socket data or a wake comes.
+  void WaitForWork(GameLogic* logic, uint32_t wait_ms);
+  // The longest wait where the X connection cannot be watched.
+  static constexpr uint32_t kFallbackWaitMs = 10;
   int ToPixelsX(int x) const { return static_cast<int>(static_cast<float>(x) * m_pixel_ratio_x); }
   int ToPixelsY(int y) const { return static_cast<int>(static_cast<float>(y) * m_pixel_ratio_y); }
 
@@ -81,4 +87,5 @@ class GameWindow {
   bool (*m_modal_query)() = nullptr;
   FramePacing::Level m_pacing = FramePacing::kFocused;
   bool m_pacing_known = false;
+  int m_display_fd = -1;  // the X connection, -1 when not on X11
 };

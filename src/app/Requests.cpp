@@ -8,6 +8,7 @@
 #include "app/GameLogic.h"
 #include "app/LanguageMessages.h"
 #include "framework/Clock.h"
+#include "framework/FrameDemand.h"
 #include "framework/Log.h"
 #include "net/IGameSession.h"
 
@@ -87,6 +88,8 @@ void RequestRegistry::Expire(const RequestOwner* owner, uint32_t now) {
     Pending p;
     if (!Take(serial, &p)) continue;
     Log(LOG_WARNING, "[WARNING]: RequestRegistry::Expire| request %d got no answer within %u ms", p.kind, p.timeout_ms);
+    // What the time-out handler tells the player is drawn at the next pass.
+    FrameDemand::Invalidate();
     if (p.on_timeout) p.on_timeout();
   }
 }

@@ -47,7 +47,9 @@ void SurfaceScreenHooks::ReloadSurface(void* package) { GLSurface::Instance()->R
 float SurfaceScreenHooks::PointerScaleX() { return GLWindowScreen::Instance()->m_inv_scale_x; }
 float SurfaceScreenHooks::PointerScaleY() { return GLWindowScreen::Instance()->m_inv_scale_y; }
 
-bool SurfaceScreenHooks::FrameDue() { return GLWindowScreen::Instance()->IsFrameDue(100.0f); }
+bool SurfaceScreenHooks::FrameDue() { return GLWindowScreen::Instance()->IsFrameDue(kFrameCapFps); }
+
+uint32_t SurfaceScreenHooks::FrameDueInMs() { return GLWindowScreen::Instance()->MsUntilFrameDue(kFrameCapFps); }
 
 void SurfaceScreenHooks::BeginFrame() { GLWindowScreen::Instance()->BeginFrame(1); }
 

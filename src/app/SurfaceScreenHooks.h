@@ -14,6 +14,7 @@ class SurfaceScreenHooks : public IScreenHooks {
   float PointerScaleX() override;
   float PointerScaleY() override;
   bool FrameDue() override;
+  uint32_t FrameDueInMs() override;
   void BeginFrame() override;
   void EndFrame() override;
   void DrawRoundRect(float left, float top, float right, float bottom, float radius, int segments,
@@ -25,6 +26,9 @@ class SurfaceScreenHooks : public IScreenHooks {
   void OnFocusGained() override;
 
   uint32_t FramesPresented() override { return m_frames; }
+
+  // The most frames drawn in a second.
+  static constexpr float kFrameCapFps = 100.0f;
 
  private:
   uint32_t m_frames = 0;

@@ -3,6 +3,7 @@
 #include "app/GameLogic.h"
 #include "app/GameSharedData.h"
 #include "framework/Clock.h"
+#include "framework/FrameDemand.h"
 #include "framework/Log.h"
 #include "gfx/GLTextureCache.h"
 #include "media/DXSoundManager.h"
@@ -47,11 +48,17 @@ int PlayerImageLayer::Initialize() {
 
 void PlayerImageLayer::FrameStep() { GamePlayerImage::Instance()->UpdateDownloads(); }
 
+// The pictures are drawn by the screens that show them; one that arrives marks the
+// picture through its download's end.
+uint32_t PlayerImageLayer::NextChangeInMs(uint32_t /*now*/) { return FrameDemand::kNever; }
+
 void PlayerImageLayer::Shutdown() { GamePlayerImage::DestroyInstance(); }
 
 void WebContentLayer::FrameStep() { GameWebContent::Instance()->Update(); }
 
 void WebContentLayer::Draw() { GameWebContent::Instance()->Draw_Announcements(); }
+
+uint32_t WebContentLayer::NextChangeInMs(uint32_t now) { return GameWebContent::Instance()->NextChangeInMs(now); }
 
 namespace {
 // The banners take the pointer only in the lobby, where they are drawn.

@@ -27,6 +27,7 @@ class PlayerImageLayer : public ILayerHooks {
   // Social players' pictures come from the Graph address of the settings.
   int Initialize() override;
   void FrameStep() override;
+  uint32_t NextChangeInMs(uint32_t now) override;
   void Shutdown() override;
 };
 
@@ -36,6 +37,7 @@ class WebContentLayer : public ILayerHooks {
  public:
   void FrameStep() override;
   void Draw() override;
+  uint32_t NextChangeInMs(uint32_t now) override;
   int OnTouchDown(int button, int x, int y) override;
   int OnTouchUp(int button, int x, int y) override;
   int OnTouchMove(int button, int x, int y) override;

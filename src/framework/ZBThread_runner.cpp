@@ -1,5 +1,6 @@
 #include "framework/ZBThread_runner.h"
 
+#include "framework/FrameDemand.h"
 #include "framework/Log.h"
 #include "framework/ZBThreadManager.h"
 
@@ -10,6 +11,9 @@ int ZBThread_runner_thread::Run(ZBTHREAD_PARAM_HEADER* /*param*/) {
   if (!job) return 1;
   if (job->object && job->function) job->function(job->object, job->argument);
   job->state.store(2);
+  // The main loop may be waiting: the result is delivered at its next pass, and what
+  // its callback changes is drawn then.
+  FrameDemand::Invalidate();
   return 1;
 }
 
@@ -68,6 +72,8 @@ int ZBThread_runner::AddJob(RunnerJob* job) {
   job->worker_index = -1;
   job->state.store(0);
   m_jobs.push_back(job);
+  // Jobs are handed to workers by the main loop's pass.
+  FrameDemand::Wake();
   return 1;
 }
 

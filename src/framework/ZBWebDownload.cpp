@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "framework/Clock.h"
+#include "framework/FrameDemand.h"
 #include "framework/Log.h"
 #include "framework/ZBThreadManager.h"
 
@@ -162,6 +163,9 @@ int ZBWebDownload_thread::Run(ZBTHREAD_PARAM_HEADER* param) {
     r->size = static_cast<int32_t>(body.size);
     r->state.store(2);
   }
+  // The main loop may be waiting: the result is delivered at its next pass, and what
+  // its callback changes is drawn then.
+  FrameDemand::Invalidate();
   return 1;
 }
 
@@ -222,6 +226,8 @@ int ZBWebDownload::AddRequest(WebDownloadRequest* request) {
   }
   request->state.store(usable ? 0 : -1);
   m_requests.push_back(request);
+  // Requests are handed to the worker (or failed) by the main loop's pass.
+  FrameDemand::Wake();
   return usable ? 1 : 0;
 }
 

@@ -62,6 +62,13 @@ bool GLScreen::IsFrameDue(float fps) const {
   return 1.0 / fps < ClockSeconds() - m_last_frame_time;
 }
 
+uint32_t GLScreen::MsUntilFrameDue(float fps) const {
+  if (IsFrameDue(fps)) return 0;
+  const double left_ms = (1.0 / fps - (ClockSeconds() - m_last_frame_time)) * 1000.0;
+  // The clock counts whole milliseconds and the test is strict: one more than the rest.
+  return left_ms <= 0.0 ? 1u : static_cast<uint32_t>(left_ms) + 1u;
+}
+
 void GLScreen::ApplyFullViewport() {
   glViewport(0, 0, m_physical_width, m_physical_height);
   glMatrixMode(GL_PROJECTION);

@@ -42,6 +42,8 @@ class GLScreen : public ZBObject {
 
   // True when more than 1/fps seconds passed since the last frame began.
   bool IsFrameDue(float fps) const;
+  // Milliseconds until IsFrameDue (fps) becomes true (0 when it is).
+  uint32_t MsUntilFrameDue(float fps) const;
   void UpdateFps();
   // Seconds since GL initialisation (wrap-safe: built from unsigned tick differences).
   double ClockSeconds() const;

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "framework/Clock.h"
+#include "framework/FrameDemand.h"
 #include "framework/Log.h"
 #include "framework/ResourcePackage.h"
 #include "gfx/GLImageDecoder.h"
@@ -184,6 +185,8 @@ void GLTexture::Draw(int frame, float x, float y, int centred) {
         if (m_spin_angle > 360.0f) m_spin_angle = 0.0f;
       }
     }
+    // The next frame of the strip is due one interval after this one was taken.
+    FrameDemand::ChangeIn(m_last_tick + static_cast<uint32_t>(m_interval) + 1u - now);
     frame = m_anim_frame;
   }
   if (frame < 0 || frame >= m_frame_count) return;

@@ -10,6 +10,7 @@
 #include "app/LanguageMessages.h"
 #include "app/VXSceneIds.h"
 #include "framework/Clock.h"
+#include "framework/FrameDemand.h"
 #include "framework/Log.h"
 #include "framework/StringUtil.h"
 #include "gfx/GLFont.h"
@@ -297,6 +298,7 @@ void GameNotify::ShowRewardFlight(int icon_frame, uint32_t delay_ms) {
 
 void GameNotify::AddEffect(NotifyEffect* effect) {
   if (!effect) return;
+  FrameDemand::Invalidate();
   CSGuard g(&m_effect_lock);
   m_effects.AddTail(effect);
 }
@@ -314,6 +316,15 @@ int GameNotify::QueuedBoxes() {
 int GameNotify::QueuedBanners() {
   CSGuard g(&m_queue_lock);
   return m_banner_queue.GetCount();
+}
+
+uint32_t GameNotify::NextChangeInMs(uint32_t now) {
+  // Effects fly and boxes and banners slide in and out at every frame; an open box or
+  // banner stands still (its opening, closing and effects mark the picture).
+  if (EffectCount() > 0) return 0;
+  if (m_box_state == kClosing || (m_box_state == kOpen && BoxProgress(now) < 1.0f)) return 0;
+  if (m_banner_state == kClosing || (m_banner_state == kOpen && BannerProgress(now) < 1.0f)) return 0;
+  return FrameDemand::kNever;
 }
 
 int GameNotify::EffectCount() {
@@ -357,6 +368,7 @@ void GameNotify::Update() {
 void GameNotify::OpenNextBox(uint32_t now) {
   NotifyRecord* r = TakeFirst(m_box_queue);
   if (!r) return;
+  FrameDemand::Invalidate();
   m_box = *r;
   delete r;
   m_box_state = kOpen;
@@ -379,6 +391,7 @@ void GameNotify::OpenNextBox(uint32_t now) {
 void GameNotify::OpenNextBanner(uint32_t now) {
   NotifyRecord* r = TakeFirst(m_banner_queue);
   if (!r) return;
+  FrameDemand::Invalidate();
   m_banner = *r;
   delete r;
   m_banner_state = kOpen;
@@ -461,6 +474,7 @@ void GameNotify::LayOutBox() {
 
 void GameNotify::StartClosingBox(int result) {
   if (m_box_state != kOpen) return;  // a second close (double click) changes nothing
+  FrameDemand::Invalidate();
   m_box_result = result;
   m_box_state = kClosing;
   m_box_time = GetTickMs();
@@ -470,11 +484,13 @@ void GameNotify::OnOwnTurn() { StartClosingBanner(); }
 
 void GameNotify::StartClosingBanner() {
   if (m_banner_state != kOpen) return;
+  FrameDemand::Invalidate();
   m_banner_state = kClosing;
   m_banner_time = GetTickMs();
 }
 
 void GameNotify::CompleteBox() {
+  FrameDemand::Invalidate();
   // The slot is emptied before the callback runs: the callback may queue the next box
   // or close things, and never sees (or re-runs) this one.
   const NotifyCallback callback = m_box.callback;
@@ -496,6 +512,7 @@ void GameNotify::CompleteBox() {
 }
 
 void GameNotify::CompleteBanner() {
+  FrameDemand::Invalidate();
   const NotifyCallback callback = m_banner.callback;
   void* const context = m_banner.context;
   m_banner.callback = nullptr;

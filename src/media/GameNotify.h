@@ -146,6 +146,8 @@ class GameNotify : public ZBObject,
   int QueuedBoxes();
   int QueuedBanners();
   int EffectCount();
+  // When the layer's picture next changes by itself (GameLogic::NextChangeInMs).
+  uint32_t NextChangeInMs(uint32_t now);
   // Transition progress (0..1) of the open box or banner at `now`.
   float BoxProgress(uint32_t now) const;
   float BannerProgress(uint32_t now) const;

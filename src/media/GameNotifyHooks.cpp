@@ -11,6 +11,7 @@ GameNotify* Notify() { return GameNotify::Instance(); }
 int GameNotifyHooks::Initialize() { return Notify()->Initialize(); }
 void GameNotifyHooks::FrameStep() { Notify()->Update(); }
 void GameNotifyHooks::Draw() { Notify()->Draw(); }
+uint32_t GameNotifyHooks::NextChangeInMs(uint32_t now) { return Notify()->NextChangeInMs(now); }
 int GameNotifyHooks::OnTouchDown(int button, int x, int y) { return Notify()->OnTouchDown(button, x, y); }
 int GameNotifyHooks::OnTouchUp(int button, int x, int y) { return Notify()->OnTouchUp(button, x, y); }
 int GameNotifyHooks::OnTouchMove(int button, int x, int y) { return Notify()->OnTouchMove(button, x, y); }

@@ -11,6 +11,7 @@ class GameNotifyHooks : public ILayerHooks, public INoticeHooks {
   int Initialize() override;
   void FrameStep() override;
   void Draw() override;
+  uint32_t NextChangeInMs(uint32_t now) override;
   int OnTouchDown(int button, int x, int y) override;
   int OnTouchUp(int button, int x, int y) override;
   int OnTouchMove(int button, int x, int y) override;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include "framework/FrameDemand.h"
 #include "media/GameSplash.h"
 
 namespace {
@@ -37,6 +38,9 @@ bool GameSplashHooks::IsLoadingActive() {
 }
 
 void GameSplashHooks::SetSplashWindow(uint32_t timeout_ms, bool show) {
+  // The indicator or the splash comes or goes (maybe from a worker, under the frame
+  // lock): the next pass draws.
+  FrameDemand::Invalidate();
   if (GameSplash* s = m_splash.load()) s->SetSplashWindow(timeout_ms, show ? 1 : 0);
 }
 
@@ -45,10 +49,12 @@ void GameSplashHooks::SetLoadingMessage(const char* utf8) {
 }
 
 void GameSplashHooks::ShowLoading(uint32_t timeout_ms, int kind) {
+  FrameDemand::Invalidate();
   if (GameSplash* s = m_splash.load()) s->ShowLoading(timeout_ms, kind);
 }
 
 void GameSplashHooks::HideLoading() {
+  FrameDemand::Invalidate();
   if (GameSplash* s = m_splash.load()) s->HideLoading(0, 1);
 }
 
@@ -57,10 +63,12 @@ void GameSplashHooks::DrawOverlay() {
 }
 
 void GameSplashHooks::Show(uint32_t timeout_ms) {
+  FrameDemand::Invalidate();
   if (GameSplash* s = m_splash.load()) s->ExtendLoading(timeout_ms);
 }
 
 void GameSplashHooks::Stop() {
+  FrameDemand::Invalidate();
   if (GameSplash* s = m_splash.load()) s->HideLoading(0, 0);
 }
 

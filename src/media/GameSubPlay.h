@@ -86,6 +86,8 @@ class GameSubPlay : public ZBObject,
   // Open, or closed less than 250 ms ago (its input is still taken).
   bool IsOpen() const;
   bool IsShown() const { return m_open != 0; }
+  // Open or sliding in or out: its picture changes by itself.
+  bool Moving() const { return m_open != 0 || m_sliding != 0; }
   void Open();
   // Hides the panel with its slide.
   void Close();

@@ -1,5 +1,6 @@
 #include "media/GameSubPlayHooks.h"
 
+#include "framework/FrameDemand.h"
 #include "framework/Log.h"
 #include "media/GameSubPlay.h"
 
@@ -16,6 +17,13 @@ void GameSubPlayHooks::FrameStep() {
 
 void GameSubPlayHooks::Draw() {
   if (GameSubPlay* g = GameSubPlay::InstanceIfAny()) g->Draw();
+}
+
+uint32_t GameSubPlayHooks::NextChangeInMs(uint32_t now) {
+  (void)now;
+  // Closed, only its button stands on the lobby; open or sliding, it plays.
+  GameSubPlay* g = GameSubPlay::InstanceIfAny();
+  return g && g->Moving() ? 0u : FrameDemand::kNever;
 }
 
 int GameSubPlayHooks::OnTouchDown(int button, int x, int y) {

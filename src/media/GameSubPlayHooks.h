@@ -17,6 +17,7 @@ class GameSubPlayHooks : public ILayerHooks, private IAppChangeListener {
   int Initialize() override;
   void FrameStep() override;
   void Draw() override;
+  uint32_t NextChangeInMs(uint32_t now) override;
   int OnTouchDown(int button, int x, int y) override;
   int OnTouchUp(int button, int x, int y) override;
   int OnTouchMove(int button, int x, int y) override;

@@ -60,6 +60,7 @@ class CGameSession : public ZBClientSocket, public IGameSession {
   void SetEnterTime(uint32_t t) override { m_enter_time.store(t); }
 
   int ProcessEvent(uint32_t heartbeat_ms) override;
+  int WaitHandle() const override { return SocketHandle(); }
   // Connects (when not connected already) and switches to the session key. This hides
   // the socket's own Connect (host, port, time-out), which the session calls itself.
 #pragma GCC diagnostic push

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/FrameDemand.h"
 #include "framework/Log.h"
 #include "framework/RunnerJob.h"
 #include "framework/ZBThread_runner.h"
@@ -17,8 +18,12 @@ int GameConnectionThread::PostConnect(CGameSession* session, bool show_indicator
                                       void* object) {
   if (!session) return 0;
   auto* r = new Request{session, show_indicator ? 1 : 0, callback, object};
-  CSGuard g(&m_lock);
-  m_queue.push_back(r);
+  {
+    CSGuard g(&m_lock);
+    m_queue.push_back(r);
+  }
+  // The request is started by the main loop's pass.
+  FrameDemand::Wake();
   return 1;
 }
 

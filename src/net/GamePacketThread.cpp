@@ -6,6 +6,7 @@
 #include "framework/Clock.h"
 #include "framework/Log.h"
 #include "framework/RunnerJob.h"
+#include "framework/FrameDemand.h"
 #include "framework/ZBThread_runner.h"
 #include "net/CGameSession.h"
 
@@ -60,8 +61,12 @@ int GamePacketThread::PostOneShot(const char* host, int port, const Packet& pack
   t->callback_object = object;
   t->shares = 1;  // the queue's
   t->state.store(VXType_packet_thread_token::kQueued);
-  CSGuard g(&m_lock);
-  m_queue.push_back(t);
+  {
+    CSGuard g(&m_lock);
+    m_queue.push_back(t);
+  }
+  // The exchange is started by the main loop's pass.
+  FrameDemand::Wake();
   return 1;
 }
 

@@ -50,6 +50,9 @@ class IGameSession {
   virtual void SetEnterTime(uint32_t t) = 0;
 
   // Reads the stream and dispatches at most a few packets; sends heartbeats.
+  // The descriptor that becomes readable when the session has something to read (data,
+  // a hang-up), for a main loop that waits; -1 for none.
+  virtual int WaitHandle() const { return -1; }
   virtual int ProcessEvent(uint32_t heartbeat_ms) = 0;
   virtual int Connect(const char* host, int port, bool show_indicator) = 0;
   // The session's close operation (the connection is dropped and the state reset).

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "framework/Clock.h"
+#include "framework/FrameDemand.h"
 #include "framework/Log.h"
 #include "framework/ZBThread.h"
 #include "net/messages/VXProtocolTable.h"
@@ -380,6 +381,9 @@ void ZBClientSocket::DispatchPackets(int limit) {
     else
       OnAppPacket(&packet);
   }
+  // The limit was reached: packets already read may wait in the buffer, where a loop
+  // waiting for the socket to become readable would not see them. A pass comes soon.
+  if (m_recv_buf && m_recv_read < m_recv_write) FrameDemand::Wake();
 }
 
 int ZBClientSocket::OnAppPacket(Packet*) { return 1; }

@@ -11,6 +11,7 @@
 #include "app/GameSharedData.h"
 #include "app/LanguageMessages.h"
 #include "framework/Clock.h"
+#include "framework/FrameDemand.h"
 #include "framework/Log.h"
 #include "framework/StringUtil.h"
 #include "gfx/GLFont.h"
@@ -93,6 +94,7 @@ void GameScene::OnInit_Process() {
 
 void GameScene::Show(int show, int param) {
   DropFocus();
+  FrameDemand::Invalidate();
   if (show) {
     if (view_state == kShown) return;
     show_param = param;
@@ -118,6 +120,7 @@ void GameScene::TakeSubject(const std::any& subject, bool show, int param) {
 
 void GameScene::Close() {
   if (view_state != kShown) return;
+  FrameDemand::Invalidate();
   EnableGrids(false);
   view_state = kFadingOut;
   state_time = GetTickMs();
@@ -253,7 +256,10 @@ void GameScene::EnableGrids(bool opened) {
 
 void GameScene::SetText(int id, std::string text) {
   for (auto& [text_id, value] : m_texts)
-    if (text_id == id) value = std::move(text);
+    if (text_id == id && value != text) {
+      value = std::move(text);
+      FrameDemand::Invalidate();
+    }
 }
 
 const std::string& GameScene::TextOf(int id) const {
@@ -337,12 +343,27 @@ int GameScene::Update() {
   const uint32_t now = GetTickMs();
   const uint32_t elapsed = now - state_time;
   if (view_state == kShown) {
-    if (elapsed >= kFadeMs && !init_processed) OnInit_Process();
+    if (elapsed >= kFadeMs && !init_processed) {
+      FrameDemand::Invalidate();
+      OnInit_Process();
+    }
   } else if (view_state == kFadingOut) {
-    if (elapsed >= kFadeMs) FinishFadeOut();
+    if (elapsed >= kFadeMs) {
+      FrameDemand::Invalidate();
+      FinishFadeOut();
+    }
   }
   ExpireRequests(now);
   return 1;
+}
+
+uint32_t GameScene::NextChangeInMs(uint32_t now) {
+  // Fading in or out: every frame, up to the one that shows the fade's end.
+  if (view_state == kHidden) return FrameDemand::kNever;
+  if (FadeProgress(now) < 1.0f || view_state == kFadingOut || !init_processed) return 0;
+  // Shown: the kit's own parts stand still; the widgets and pictures that move ask for
+  // their frames when drawn (FrameDemand), and so does a scene's own moving art.
+  return MovingArtInMs(now);
 }
 
 void GameScene::DrawDecorations() {
@@ -367,9 +388,12 @@ int GameScene::Draw() {
   if (m_label_generation != LanguageMessagesGeneration()) RelabelWidgets();
   const float progress = FadeProgress(GetTickMs());
   if (progress >= 1.0f && view_state == kFadingOut) {
+    FrameDemand::Invalidate();
     FinishFadeOut();
     return 0;
   }
+  // The fade goes on: the next frame is due (the one after it shows the end).
+  if (progress < 1.0f || view_state == kFadingOut) FrameDemand::Animating();
   GLWindowScreen* screen = GLWindowScreen::InstanceIfAny();
   if (!screen) return 1;  // nothing to draw on (no window yet)
   const bool leaving = view_state == kFadingOut;

@@ -97,6 +97,9 @@ class GameScene : public GameMode, public RequestOwner {
   int Create(int id, int param) override;
   void Cleanup() override;
   int Update() override;
+  // Every frame while fading; shown, MovingArtInMs (the moving widgets and pictures ask
+  // for their own frames when drawn).
+  uint32_t NextChangeInMs(uint32_t now) override;
   void Close() override;
   // A packet of an id the scene listens for (Listen).
   int OnPacket(Packet* packet) override;
@@ -137,6 +140,13 @@ class GameScene : public GameMode, public RequestOwner {
   // widgets; DrawOverWidgets after them.
   virtual void DrawScene() {}
   virtual void DrawOverWidgets() {}
+  // When the scene's own art (drawn by DrawScene or DrawOverWidgets without the kit's
+  // widgets or animations) next changes by itself, in ms from `now`: a scene whose own
+  // art moves by the clock says so here (0: every frame). Nothing by default.
+  virtual uint32_t MovingArtInMs(uint32_t now) {
+    (void)now;
+    return 0xFFFFFFFFu;
+  }
   // A layout control with this id was activated (not the close button).
   virtual void OnClick(int id) { (void)id; }
   // Row `index` of list `list` was tapped.

@@ -260,6 +260,8 @@ int VXScene_game::BuildWidgets() {
 void VXScene_game::OnOpened() {
   Layout();
   m_decoration.SetSpeed(0.06);
+  // The chip stack's hop is a decoration: 20 frames a second, none out of focus.
+  m_decoration.SetFramePeriod(50);
   m_decoration.SetLoopCount(-1);
   m_decoration.Start();
 }

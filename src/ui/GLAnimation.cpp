@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "framework/Clock.h"
+#include "framework/FrameDemand.h"
 #include "gfx/GLTexture.h"
 #include "gfx/GLWindowScreen.h"
 
@@ -155,4 +156,35 @@ void GLAnimation::Draw() {
     }
   }
   Advance();
+  AskNextFrame();
+}
+
+void GLAnimation::AskNextFrame() {
+  // Ended in this draw: the frame that no longer shows it is due.
+  if (!m_playing) {
+    FrameDemand::Animating();
+    return;
+  }
+  const AnimationKey* c = CurrentKey();
+  const AnimationKey* n = NextKey();
+  const auto ask = [this](uint32_t ms) {
+    if (m_frame_period_ms > 0) FrameDemand::AmbientIn(ms);
+    else FrameDemand::ChangeIn(ms);
+  };
+  if (!c || !n || m_time_scale <= 0.0) {
+    ask(m_frame_period_ms);
+    return;
+  }
+  // Between two keys that draw the same (or nothing), the picture holds until the next
+  // key; otherwise it moves at every frame (or at the animation's own frame period).
+  const bool hidden = !c->visible || (c->alpha <= 0.0f && n->alpha <= 0.0f);
+  const bool same = c->x == n->x && c->y == n->y && c->scale_x == n->scale_x && c->scale_y == n->scale_y &&
+                    c->rotation == n->rotation && c->alpha == n->alpha;
+  if (!hidden && !same) {
+    ask(m_frame_period_ms);
+    return;
+  }
+  const int64_t units = TimeDiff(n->time, AnimationTime());
+  const double ms = units <= 0 ? 0.0 : static_cast<double>(units) / m_time_scale;
+  ask(ms >= 60000.0 ? 60000u : static_cast<uint32_t>(ms) + 1u);
 }

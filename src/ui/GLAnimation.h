@@ -48,6 +48,9 @@ class GLAnimation : public ZBObject {
   virtual void Draw();
   // Moves through the keys by time; loops or ends.
   virtual void Advance();
+  // Tells the main loop when the picture drawn next differs (FrameDemand): at the next
+  // frame while moving, at the next key while holding or hidden. Called by Draw.
+  void AskNextFrame();
   // Deletes every key and forgets the texture.
   virtual void ClearKeys();
   // Appends a key the animation then owns.
@@ -61,6 +64,9 @@ class GLAnimation : public ZBObject {
     m_offset_y = y;
   }
   virtual void SetSpeed(double time_scale) { m_time_scale = time_scale; }
+  // Makes the animation a decoration (FrameDemand::AmbientIn): it moves at most every
+  // `ms` (0: at every frame, not a decoration), and not while the window is out of focus.
+  void SetFramePeriod(uint32_t ms) { m_frame_period_ms = ms; }
   virtual void SetLoopCount(int n) {
     m_loop_count = n;
     m_loop_counter = 0;
@@ -98,6 +104,7 @@ class GLAnimation : public ZBObject {
   EventFn m_event_a = nullptr;
   EventFn m_event_b = nullptr;
   void* m_event_context = nullptr;
+  uint32_t m_frame_period_ms = 0;
 
  protected:
   // Back to the first key without touching the loop counter.

@@ -64,6 +64,11 @@ void GLAnimationSet::SetOffset(float x, float y) {
     static_cast<GLAnimation*>(n->m_value)->SetOffset(x, y);
 }
 
+void GLAnimationSet::SetFramePeriod(uint32_t ms) {
+  for (ZBENTITYOBJECT* n = m_animations.HeadNode(); n; n = n->m_next)
+    static_cast<GLAnimation*>(n->m_value)->SetFramePeriod(ms);
+}
+
 void GLAnimationSet::SetSpeed(double time_scale) {
   for (ZBENTITYOBJECT* n = m_animations.HeadNode(); n; n = n->m_next)
     static_cast<GLAnimation*>(n->m_value)->SetSpeed(time_scale);

@@ -26,6 +26,8 @@ class GLAnimationSet : public ZBObject {
   virtual void Stop(int silent);
   virtual void SetOffset(float x, float y);
   virtual void SetSpeed(double time_scale);
+  // Makes every member a decoration (GLAnimation::SetFramePeriod).
+  void SetFramePeriod(uint32_t ms);
   virtual void SetLoopCount(int n) {
     m_loop_count = n;
     m_loop_counter = 0;

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "framework/FrameDemand.h"
 #include "ui/GLButtonImage.h"
 
 void GLButtonEx::DetachImage() {
@@ -40,6 +41,7 @@ int GLButtonEx::Draw() {
   if (m_state == kPressed && m_effect) {
     const uint32_t elapsed = NowMs() - m_state_times[kPressed];
     if (elapsed < m_effect_duration) {
+      FrameDemand::Animating();
       const float g = static_cast<float>(elapsed) / static_cast<float>(m_effect_duration);
       float a = 255.0f - g * 255.0f;
       a = a < 0.0f ? 0.0f : (a > 255.0f ? 255.0f : a);

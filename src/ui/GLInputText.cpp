@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/Clock.h"
+#include "framework/FrameDemand.h"
 #include "framework/StringUtil.h"
 #include "gfx/GLFont.h"
 #include "gfx/GLSurface.h"
@@ -189,7 +190,9 @@ int GLInputText::Draw() {
     font->DrawText(shown, m_text_flags, box, m_text_colour[s]);
   }
   // Caret: 400 ms on, 400 ms off, right after the characters before it.
-  if (m_focused && (GetTickMs() / 400) % 2 == 0) {
+  // The caret blinks while the field has the focus: the picture changes every 400 ms.
+  if (m_focused) FrameDemand::ChangeIn(kCaretBlinkMs - GetTickMs() % kCaretBlinkMs);
+  if (m_focused && (GetTickMs() / kCaretBlinkMs) % 2 == 0) {
     const int full_w = font->MeasureText(shown).right;
     int x = box.left;
     if (m_text_flags & GLFont::kAlignCentre) {

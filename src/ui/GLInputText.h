@@ -13,6 +13,8 @@ class GLFont;
 // composition at the caret, and a blinking caret while focused.
 class GLInputText : public ZBEventCtrl, public CImeBox {
  public:
+  // The caret is shown and hidden in turns of this long while the field has the focus.
+  static constexpr uint32_t kCaretBlinkMs = 400;
   enum State { kNormal = 0, kPressed = 1, kActive = 2, kDisabled = 3 };
   struct Rect {
     int left, top, right, bottom;

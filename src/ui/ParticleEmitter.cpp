@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "framework/Clock.h"
+#include "framework/FrameDemand.h"
 #include "framework/StringUtil.h"
 #include "gfx/GLTexture.h"
 #include "gfx/GLWindowScreen.h"
@@ -170,6 +171,8 @@ void ParticleEmitter::Prepare(uint32_t now, float sx, float sy, float tint_alpha
 
 void ParticleEmitter::Draw(float x, float y) {
   if (!active) return;
+  // Live particles move at every frame (the frame after the last one clears them).
+  FrameDemand::Animating();
   const GLScreen* screen = GLWindowScreen::Instance();
   Prepare(GetTickMs(), screen->m_scale_x, screen->m_scale_y, screen->m_tint[3]);
   if (vertex_count > 0) {

@@ -1,6 +1,7 @@
 #include "ui/ZBMovingObject.h"
 
 #include "framework/Clock.h"
+#include "framework/FrameDemand.h"
 
 void ZBMovingObject::Step(uint32_t elapsed_ms) {
   if (!m_moving) return;
@@ -22,4 +23,6 @@ void ZBMovingObject::Update() {
   const uint32_t now = GetTickMs();
   Step(now - m_last_update);
   m_last_update = now;
+  // Still moving: the next frame shows it elsewhere.
+  if (m_moving) FrameDemand::Animating();
 }

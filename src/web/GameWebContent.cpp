@@ -451,6 +451,16 @@ void GameWebContent::Draw(int32_t place) {
   }
 }
 
+uint32_t GameWebContent::NextChangeInMs(uint32_t now) {
+  // A banner fades in once its picture is ready; otherwise the banners stand still.
+  CSGuard g(&m_lock);
+  for (const WebContentEntry* e : m_entries) {
+    if (!e->active || !e->Displayable() || e->image_state != WebContentEntry::kImageReady || !e->texture) continue;
+    if (now - e->ready_time <= kFadeMs) return 0;
+  }
+  return 0xFFFFFFFFu;
+}
+
 void GameWebContent::Draw_Announcements() {
   const uint32_t now = GetTickMs();
   CSGuard g(&m_lock);

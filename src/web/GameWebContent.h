@@ -122,6 +122,8 @@ class GameWebContent : public ZBObject, public ZBSingleton<GameWebContent>, publ
 
   // Draws the banners of `place` and remembers it as the current place.
   void Draw(int32_t place);
+  // 0 while a banner fades in, else never (main thread).
+  uint32_t NextChangeInMs(uint32_t now);
   void Draw_Announcements();
 
   // Pointer input in the lobby; 1 when consumed. An open announcement takes every

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """CPU use of the idle program under a private Xvfb (software GL), nothing changing.
 
-Usage: python3 tests/bench/bench_idle_cpu.py [seconds] [--lobby|--table|--scene]
+Usage: python3 tests/bench/bench_idle_cpu.py [seconds] [--lobby|--table|--scene|--rooms|--popup]
 (the programs of build/; TOLVAN_BUILD_DIR, TOLVAN_BINARY and TOLVAN_TESTINPUT_BINARY name others)
 
 Without --lobby: the input test build's blank screen in focus, as before. With --lobby:
@@ -10,7 +10,10 @@ lobby in focus, then with another window in focus, then unmapped (hidden, as whe
 minimised). With --table: the same three states at a table of the normal game's first
 room, waiting for its round with three bots (the server's auto-start is off). With
 --scene: the same three states with the ranking open over the lobby (a scene that covers
-the whole surface, so the lobby under it is not drawn). For each state the process's user + system CPU time (from /proc/<pid>/stat)
+the whole surface, so the lobby under it is not drawn). With --rooms: the same with the
+normal game's room list open (a full-screen scene), still. With --popup: the same with
+the settings panel open over the lobby (a popup scene; the lobby shows under its dim).
+For each state the process's user + system CPU time (from /proc/<pid>/stat)
 and the frames it presented are measured over the interval; the frames come from the
 log lines the program writes when its pace changes. A figure to keep, not a test.
 """
@@ -89,7 +92,10 @@ def blank_screen(seconds):
             app.__exit__(None, None, None)
 
 
-def lobby(seconds, at_table=False, full_scene=False):
+GEAR = (1217, 42)  # the lobby's settings button: 100 x 80 from (1167, 2)
+
+
+def lobby(seconds, at_table=False, full_scene=False, rooms=False, popup=False):
     from test_login import QUICK_CENTRE, LocalServer, register  # noqa: E402
     from test_lobby import NORMAL_GAME, LobbyTest  # noqa: E402
 
@@ -127,6 +133,18 @@ def lobby(seconds, at_table=False, full_scene=False):
                 place = "ranking"
                 app.xdo("mousemove", "--window", app.window, "880", "665", "click", "1")
                 app.wait_for_log(r"VXScene_ranking::OnInit_Process", timeout=20)
+            if rooms:
+                # The normal game's room list, left as it opened.
+                place = "room list"
+                app.xdo("mousemove", "--window", app.window, str(NORMAL_GAME[0]), str(NORMAL_GAME[1]),
+                        "click", "1")
+                app.wait_for_log(r"VXScene_game::OnInit_Process", timeout=30)
+                time.sleep(1.0)  # the rooms' reply
+            if popup:
+                # The settings panel over the lobby.
+                place = "settings"
+                app.xdo("mousemove", "--window", app.window, str(GEAR[0]), str(GEAR[1]), "click", "1")
+                app.wait_for_log(r"VXScene_setting_main::OnInit_Process", timeout=20)
             time.sleep(1.0)
 
             def measure(name):
@@ -185,6 +203,10 @@ def main():
         lobby(seconds, at_table=True)
     elif "--scene" in sys.argv:
         lobby(seconds, full_scene=True)
+    elif "--rooms" in sys.argv:
+        lobby(seconds, rooms=True)
+    elif "--popup" in sys.argv:
+        lobby(seconds, popup=True)
     elif "--lobby" in sys.argv:
         lobby(seconds)
     else:

@@ -11,6 +11,7 @@
 #include "app/VXSceneIds.h"
 #include "app/VXSceneSubjects.h"
 #include "framework/Clock.h"
+#include "framework/FrameDemand.h"
 #include "framework/Log.h"
 #include "framework/Paths.h"
 #include "framework/StringUtil.h"
@@ -382,6 +383,7 @@ void GameModeLobby::OnInit_Process() {
   if (m_tex[kTexAniNormal]) m_tex[kTexAniNormal]->StartAnimation(200);
   for (GLAnimationSet* g : {&glint_point, &glint_normal}) {
     g->SetSpeed(0.06);
+    g->SetFramePeriod(kDecorationFrameMs);
     g->SetLoopCount(-1);
     if (g->GetCount()) g->Start();
   }
@@ -399,10 +401,27 @@ int GameModeLobby::Update() {
   if (popup_state == 2 && GetTickMs() - popup_time > kPopupCloseMs) {
     popup_state = 0;
     popup_time = GetTickMs();
+    FrameDemand::Invalidate();
     Log(LOG_TRACE, "GameModeLobby::Update| notice popup closed");
   }
   CheckPopup();
   return 0;
+}
+
+uint32_t GameModeLobby::NextChangeInMs(uint32_t now) {
+  uint32_t in = FrameDemand::kNever;
+  const auto take = [&in](uint32_t ms) {
+    if (ms < in) in = ms;
+  };
+  // The notice popup moves while it fades in or out.
+  if (popup_state == 2 || (popup_state == 1 && now - popup_time <= LobbyNoticePopup::kFadeMs)) return 0;
+  const int covering = m_layer.CoveringIndex();
+  for (int i = covering < 0 ? 0 : covering; i < m_layer.Count() && in != 0; ++i)
+    take(m_layer.At(i)->NextChangeInMs(now));
+  // The lobby's own picture moves only by its decorations (the drifting clouds, the
+  // glints, the animated tiles, the portrait carousel), which ask for their frames when
+  // drawn, as decorations: not while the window is out of focus.
+  return in;
 }
 
 void GameModeLobby::CheckPopup() {
@@ -433,6 +452,7 @@ void GameModeLobby::OpenPopup() {
   d->m_notice_count = 0;  // shown once: a new count opens it again
   popup_state = 1;
   popup_time = GetTickMs();
+  FrameDemand::Invalidate();
   Log(LOG_TRACE, "GameModeLobby::OpenPopup| notice popup open: %d unread mail, %d gifts", notice_popup.Mail(),
       notice_popup.Gifts());
 }
@@ -441,6 +461,7 @@ void GameModeLobby::ClosePopup() {
   if (popup_state != 1) return;
   popup_state = 2;
   popup_time = GetTickMs();
+  FrameDemand::Invalidate();
   Log(LOG_TRACE, "GameModeLobby::ClosePopup| notice popup closing");
 }
 
@@ -760,6 +781,10 @@ void GameModeLobby::DrawDecoration(uint32_t now) {
     m_event->Draw(0, kEventX, kEventY, 0);
     m_event->SetScale(1.0f, 1.0f);
   }
+  // The clouds cross the sky at about 65 pixels a second: a decoration, drawn at its own
+  // frame rate rather than at every frame; the lights move a pixel every half second.
+  if (m_cloud1 || m_cloud2) FrameDemand::AmbientIn(kDecorationFrameMs);
+  else if (m_lights) FrameDemand::AmbientIn(kLightsStepMs);
 }
 
 void GameModeLobby::DrawHeader() {
@@ -834,6 +859,12 @@ void GameModeLobby::RefreshCarouselTexts() {
 void GameModeLobby::DrawCarousel(uint32_t now) {
   RefreshCarouselTexts();
   carousel.Advance(m_entry_count, now);
+  // Sliding, it moves at every frame; held, the next slide starts after the hold.
+  if (m_entry_count > LobbyCarousel::kShown) {
+    const uint32_t held = now - carousel.clock;
+    FrameDemand::AmbientIn(carousel.sliding ? 0u
+                           : held > LobbyCarousel::kHoldMs ? 0u : LobbyCarousel::kHoldMs + 1u - held);
+  }
   GLWindowScreen* screen = GLWindowScreen::InstanceIfAny();
   if (screen) screen->PushClip(LobbyCarousel::kClipLeft, LobbyCarousel::kClipTop, LobbyCarousel::kClipRight,
                                LobbyCarousel::kClipBottom);
@@ -883,7 +914,11 @@ int GameModeLobby::Draw() {
   DrawDecoration(now);
   if (m_tex[kTexBottomBg]) m_tex[kTexBottomBg]->Draw(0, 0.0f, 604.0f, 0);
   DrawHeader();
-  DrawGameArt();
+  {
+    // The game tiles' animated pictures are decorations.
+    const FrameDemand::AmbientScope decoration;
+    DrawGameArt();
+  }
   DrawCarousel(now);
   m_screen.DrawAll();
   DrawBadges();

@@ -76,6 +76,10 @@ struct LobbyCarousel {
 class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
  public:
   static constexpr uint32_t kEnterTimeoutMs = 45000;
+  // The slow decoration (clouds, lights, glints) is drawn at most this often, and only
+  // while the window is in focus.
+  static constexpr uint32_t kDecorationFrameMs = 50;
+  static constexpr uint32_t kLightsStepMs = 500;
 
   GameModeLobby();
   ~GameModeLobby() override;
@@ -86,6 +90,9 @@ class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
   void Cleanup() override;
   void OnInit_Process() override;
   int Update() override;
+  // The scenes shown, the notice popup's fades and, when no scene covers it, the
+  // lobby's drifting decoration and its portrait carousel.
+  uint32_t NextChangeInMs(uint32_t now) override;
   void OnConnectionLost(int) override;
   void Close() override;
   int OnPacket(Packet* packet) override;
