@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,27 @@ void GLTexture::ReleaseTexture() {
   }
   m_has_texture = 0;
   m_texture_id = kNoTexture;
+}
+
+namespace {
+bool Whole(float v) { return std::fabs(v - std::nearbyint(v)) < 1e-3f; }
+}  // namespace
+
+bool GLTexture::OneToOne(float sx, float sy, float u0, float v_bottom) const {
+  if (!m_picture || m_turned || m_flip_x || m_flip_y) return false;
+  if (!Whole(u0 * m_texture_width) || !Whole(v_bottom * m_texture_height)) return false;
+  // The whole placement (the caller's offsets, the quad's own position, scale and
+  // rotation) as GL will apply it to the quad, whose corner is at the origin.
+  float m[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  if (m[1] != 0.0f || m[4] != 0.0f || m[0] * sx != 1.0f || m[5] * sy != 1.0f) return false;
+  return Whole(m[12]) && Whole(m[13]);
+}
+
+void GLTexture::SetNearest(bool nearest) {
+  const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
 }
 
 void GLTexture::ResetBaseQuad() {
@@ -152,8 +174,10 @@ void GLTexture::SetFlipAngle(float angle, float skew) {
   if (angle == 0.0f || angle > 180.0f) {
     const float q[12] = {0, 0, 0, w, 0, 0, w, h, 0, 0, h, 0};
     std::memcpy(m_base_quad, q, sizeof q);
+    m_turned = false;
     return;
   }
+  m_turned = true;
   const float k = angle <= 90.0f ? angle / 90.0f : (180.0f - angle) / 90.0f;
   const float inset = w * k / 2.0f;
   const float s = skew * k / 2.0f;
@@ -265,7 +289,14 @@ void GLTexture::Draw(int frame, float x, float y, int centred) {
     glRotatef(angle, 0.0f, 0.0f, 1.0f);
     glTranslatef(-px, -py, 0.0f);
   }
+  // Texels drawn one to one onto whole pixels are sampled at their centres, where
+  // linear filtering returns the texel itself: nearest sampling gives the same pixels
+  // for far less work on a software rasteriser. The texture goes back to linear at
+  // once, as every other user of it expects.
+  const bool nearest = OneToOne(sx, sy, u0, v_bottom);
+  if (nearest) SetNearest(true);
   glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, m_indices);
+  if (nearest) SetNearest(false);
   glPopMatrix();
 
   glDisableClientState(GL_VERTEX_ARRAY);
@@ -280,18 +311,29 @@ void GLTexture::Draw(int frame, float x, float y, int centred) {
 void GLTexture::ApplyDrawState(const GLScreen* screen) const {
   const float tint_alpha = screen->m_tint[3];
   glEnable(GL_TEXTURE_2D);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glBindTexture(GL_TEXTURE_2D, const_cast<GLTexture*>(this)->TextureId());
   // A set colour tints the picture; otherwise a fading screen fades it; otherwise the
   // texels are drawn as they are.
+  float alpha = 1.0f;
   if (m_color[3] > 0.0f) {
-    glColor4f(m_color[0], m_color[1], m_color[2], m_color[3] * tint_alpha);
+    alpha = m_color[3] * tint_alpha;
+    glColor4f(m_color[0], m_color[1], m_color[2], alpha);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   } else if (tint_alpha < 1.0f) {
+    alpha = tint_alpha;
     glColor4f(screen->m_tint[0], screen->m_tint[1], screen->m_tint[2], tint_alpha);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   } else {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   }
+  // An opaque picture at full alpha replaces what is under it: blending would give the
+  // same pixels at the cost of reading every one of them back.
+  if (alpha >= 1.0f && IsOpaque()) {
+    glDisable(GL_BLEND);
+  } else {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
 }
+
+bool GLTexture::IsOpaque() const { return m_picture && m_picture->texture != 0 && m_picture->opaque; }

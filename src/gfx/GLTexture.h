@@ -30,9 +30,11 @@ class GLTexture : public ZBObject, public SurfaceEntity {
   // `centred`.
   virtual void Draw(int frame, float x, float y, int centred);
   virtual void DrawAt(float x, float y) { Draw(0, x, y, 0); }
-  // Binds the texture with blending and its colour rules (own tint, the screen's fade),
-  // ready for a vertex array draw.
+  // Binds the texture with its colour rules (own tint, the screen's fade) and blending
+  // (off for an opaque picture drawn at full alpha), ready for a vertex array draw.
   void ApplyDrawState(const GLScreen* screen) const;
+  // True when the picture is uploaded and every texel of it is fully opaque.
+  bool IsOpaque() const;
   // Logical size of the whole sheet.
   virtual void SetSize(float width, float height);
   // Scale relative to the display size.
@@ -113,7 +115,13 @@ class GLTexture : public ZBObject, public SurfaceEntity {
 
  private:
   void ResetBaseQuad();
+  // True when the quad about to be drawn (window scale sx, sy; placed by the current
+  // model-view matrix; frame corner u0, v_bottom) maps each texel onto one whole pixel.
+  bool OneToOne(float sx, float sy, float u0, float v_bottom) const;
+  // Switches the bound texture's sampling between nearest and linear.
+  static void SetNearest(bool nearest);
   void Layout(int width, int height, int columns, int rows);
   bool m_registered = false;
+  bool m_turned = false;  // SetFlipAngle reshaped the quad
   GLTextureCache::Picture* m_picture = nullptr;
 };

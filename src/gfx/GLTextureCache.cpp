@@ -224,6 +224,18 @@ unsigned GLTextureCache::Resident(Picture* p, uint32_t now) {
   return Upload(p, image);
 }
 
+bool GLTextureCache::IsOpaque(const DecodedImage& image) {
+  if (!image.pixels) return false;
+  if (image.channels == 1 || image.channels == 3) return true;
+  if (image.channels != 2 && image.channels != 4) return false;
+  const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+  const int step = image.channels;
+  const uint8_t* a = image.pixels + (step - 1);
+  uint8_t all = 255;
+  for (size_t i = 0; i < count; ++i, a += step) all &= *a;
+  return all == 255;
+}
+
 unsigned GLTextureCache::Upload(Picture* p, const DecodedImage& image) {
   if (!image.pixels || image.width != p->width || image.height != p->height) {
     Log(LOG_WARNING, "GLTexture::Create ERROR code = 0 (%s)", p->name.c_str());
@@ -247,6 +259,8 @@ unsigned GLTextureCache::Upload(Picture* p, const DecodedImage& image) {
     if (m_rgb565) internal = kGlRgb565;
   }
   UploadImage(id, image, internal);
+  // 5-6-5 keeps no alpha: such a texture samples as opaque whatever the file held.
+  p->opaque = internal == kGlRgb565 || IsOpaque(image);
   if (texturing) glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
   p->texture = id;

@@ -39,6 +39,7 @@ class GLTextureCache {
     bool broken = false;         // decoding failed: the texture stays empty
     bool sixteen = false;        // on the 16-bit list
     bool ahead = false;          // being decoded ahead: the cache holds one reference
+    bool opaque = false;         // every texel as uploaded has alpha 1 (set at upload)
   };
 
   static GLTextureCache& Instance();
@@ -85,6 +86,11 @@ class GLTextureCache {
   // Uploads and decodes since the start (a second upload of a picture means it was
   // released under the budget and drawn again).
   int Uploads() const { return m_uploads; }
+  // True when every pixel of `image` is fully opaque: no alpha channel, or an alpha of
+  // 255 throughout. Such a picture is drawn without blending, which gives the same
+  // pixels (a source alpha of 1 replaces the destination) for much less work on a
+  // software rasteriser.
+  static bool IsOpaque(const DecodedImage& image);
 
   // The budget the program runs with: what the title, the lobby or a table shows at
   // once fits in it with room to spare (see docs/memory.md).
