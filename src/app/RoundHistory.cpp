@@ -1,6 +1,7 @@
 #include "app/RoundHistory.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "framework/Log.h"
@@ -277,7 +278,18 @@ std::vector<Round> Load(const std::string& path) {
 
 bool Append(const std::string& path, const Round& round) {
   if (path.empty()) return false;
-  std::vector<Round> rounds = Load(path);
+  std::vector<Round> rounds;
+  std::string bytes;
+  bool whole = false;
+  if (ReadFileHead(path, kMaxFileBytes, &bytes, &whole) && !bytes.empty() &&
+      !DecodeFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &rounds)) {
+    // Not this version's file (a later client's, or another file): kept aside, not
+    // overwritten, and the history starts again.
+    const std::string aside = path + ".unread";
+    if (std::rename(path.c_str(), aside.c_str()) != 0) return false;
+    Log(LOG_WARNING, "[WARNING]: RoundHistory::Append| %s is not a round history of this version: kept as %s",
+        path.c_str(), aside.c_str());
+  }
   rounds.push_back(round);
   if (rounds.size() > kMaxRounds) rounds.erase(rounds.begin(), rounds.end() - kMaxRounds);
   return WriteFileAtomic(path, EncodeFile(rounds));

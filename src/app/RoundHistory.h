@@ -104,7 +104,9 @@ bool DecodeFile(const uint8_t* data, size_t size, std::vector<Round>* out);
 // The file at `path`: a missing or unreadable file reads as no rounds.
 std::vector<Round> Load(const std::string& path);
 // Adds `round` as the newest (dropping the oldest beyond kMaxRounds) and rewrites the
-// file atomically. False when it could not be written (the old file stays).
+// file atomically. False when it could not be written (the old file stays). A file that
+// is not a history of this version (another header) is renamed to "<path>.unread" first,
+// never overwritten; a damaged history keeps its rounds before the damage.
 bool Append(const std::string& path, const Round& round);
 
 // ---- replay ------------------------------------------------------------------------

@@ -1,5 +1,5 @@
 #pragma once
-// The fixed table of the 23 scenes, one row a scene: class name (also the prefix of each
+// The fixed table of the 24 scenes, one row a scene: class name (also the prefix of each
 // scene's log lines), whether the scene covers the whole 1280 x 720 surface, the popup
 // area outside which a release closes a popup (inclusive bounds), the factory the scene
 // manager builds it with (null for a scene not built yet), and the place of the web
@@ -32,7 +32,7 @@ struct GameSceneInfo {
 
 inline bool IsSceneId(int id) { return id >= 0 && id < kSceneCount; }
 
-// The row of scene `id`, null outside 0 to 22.
+// The row of scene `id`, null outside 0 to 23.
 const GameSceneInfo* SceneInfo(int id);
 // The order in which the scene manager constructs the scenes: id order, each scene a row
 // builds after moved behind that one (every id once).

@@ -1,8 +1,8 @@
 #pragma once
-// Owns the 23 scenes, one slot per scene id (VXSceneId). The scenes are created once at
+// Owns the 24 scenes, one slot per scene id (VXSceneId). The scenes are created once at
 // start-up and live until the program ends; a slot stays empty for a scene that is not
 // built or whose creation failed, and every operation on an empty slot does nothing.
-// Ids outside 0 to 22 are refused (logged) wherever they come in.
+// Ids outside 0 to 23 are refused (logged) wherever they come in.
 //
 // The scenes are built from the scene table (GameSceneTable.cpp): each row names its
 // scene's factory, so adding a scene is its file pair and one row.
@@ -34,7 +34,7 @@ class GameScene_manager : public ZBObject, public ZBSingleton<GameScene_manager>
   // Destroys every scene and empties the slots.
   void Destroy_Scenes();
 
-  // The scene of `id`; null for an empty slot, or for an id outside 0 to 22 (logged).
+  // The scene of `id`; null for an empty slot, or for an id outside 0 to 23 (logged).
   GameScene* Scene(int id) const;
   // Tests build their own scenes; null restores the program's own.
   static void SetFactory(SceneFactory factory);

@@ -36,10 +36,11 @@ constexpr SceneWidget kLayout[] = {
     List(S::kRounds, kLeft, 130, kRight, 660),
     Text(S::kEmptyText, 640, 360, 26, GLFont::kAlignCentre | GLFont::kAlignVCentre, kDim),
     Text(S::kRoundText, kLeft, 85, 20, GLFont::kAlignVCentre, kDim),
-    Text(S::kStepText, 640, 572, 24, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite),
-    Button(S::kPrev, "btn_s_y.png", 420, 602),
-    Button(S::kBack, "btn_s_y.png", 570, 602),
-    Button(S::kNext, "btn_s_y.png", 720, 602),
+    Text(S::kStepText, 640, 562, 22, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite),
+    Text(S::kStepText2, 640, 588, 22, GLFont::kAlignCentre | GLFont::kAlignVCentre, kWhite),
+    Button(S::kPrev, "btn_s_y.png", 420, 608),
+    Button(S::kBack, "btn_s_y.png", 570, 608),
+    Button(S::kNext, "btn_s_y.png", 720, 608),
     Close("btn_close_b.png", 1030, 45),
 };
 
@@ -183,6 +184,7 @@ void VXScene_history::SetPage(bool replay) {
   if (SceneList* list = ListOf(kRounds)) list->m_hidden = replay ? 1 : 0;
   if (!replay) {
     SetText(kStepText, std::string());
+    SetText(kStepText2, std::string());
     SetText(kRoundText, std::string());
   }
 }
@@ -255,8 +257,13 @@ void VXScene_history::GoTo(int step) {
   const int last = rh::Steps(r);
   m_step = std::clamp(step, 0, last);
   m_state = rh::StateAt(r, m_step);
+  // The step's line, wrapped between words (Thai included) on two lines at most.
   const std::string line = FormatString("%d/%d  ", m_step, last) + StepText(r, m_step);
-  SetText(kStepText, FitSceneText(line, 24, kRight - kLeft));
+  const std::vector<std::string> lines = WrapSceneText(line, 22, kRight - kLeft);
+  SetText(kStepText, lines.empty() ? std::string() : lines[0]);
+  std::string rest;
+  for (size_t i = 1; i < lines.size(); ++i) rest += (i > 1 ? " " : "") + lines[i];
+  SetText(kStepText2, FitSceneText(rest, 22, kRight - kLeft));
   if (GLButtonImage* b = ButtonOf(kPrev)) b->SetState(m_step > 0 ? GLButton::kNormal : GLButton::kDisabled);
   if (GLButtonImage* b = ButtonOf(kNext)) b->SetState(m_step < last ? GLButton::kNormal : GLButton::kDisabled);
   // The step as the tests follow it: the move's kind, seat and cards by code.

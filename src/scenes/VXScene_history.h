@@ -3,7 +3,7 @@
 // newest first (date, room, result). Choosing one opens its replay on a small table
 // (every seat's hand and melds, the pile) stepped forward and back with the buttons or
 // the Left and Right arrow keys, each step named in a line of text; the last step shows
-// the hands shown at the end of the round. "List" goes back to the rounds.
+// the hands shown at the end of the round (wrapped on two lines, Thai between words). "List" goes back to the rounds.
 //
 // The rounds are read from the account's history file each time the scene is shown
 // (the table writes it when a round ends); the card sheet is loaded while the scene is
@@ -20,7 +20,7 @@ class GLTexture;
 
 class VXScene_history : public GameScene {
  public:
-  enum Control { kRounds = 1, kPrev, kNext, kBack, kTitleText, kEmptyText, kStepText, kRoundText };
+  enum Control { kRounds = 1, kPrev, kNext, kBack, kTitleText, kEmptyText, kStepText, kRoundText, kStepText2 };
   // The virtual key codes of the arrow keys that step the replay.
   static constexpr int kKeyLeft = 37, kKeyRight = 39;
 

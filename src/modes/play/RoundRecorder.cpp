@@ -32,9 +32,11 @@ const GameVXCardDeck* Meld(const TableModel& model, int seat, int index) {
 
 }  // namespace
 
-bool RoundRecorder::InRound(int seat) const {
-  return m_open && seat >= 0 && seat < round_history::kSeats && m_round.seats[seat].present;
+bool RoundRecorder::Dealt(int seat) const {
+  return seat >= 0 && seat < round_history::kSeats && m_round.seats[seat].present;
 }
+
+bool RoundRecorder::InRound(int seat) const { return m_open && Dealt(seat); }
 
 void RoundRecorder::Add(MoveKind kind, int seat, std::vector<int8_t> cards, int target_seat, int target_meld) {
   if (!InRound(seat) || static_cast<int>(m_round.moves.size()) >= round_history::kMaxMoves) return;
@@ -74,8 +76,7 @@ void RoundRecorder::Begin(const TableModel& model) {
       for (int8_t& c : seat.dealt) c = static_cast<int8_t>(kHiddenCard);
   }
   // A round without the own seat is not this player's: nothing is recorded.
-  m_open = true;
-  m_open = InRound(model.my_seat);
+  m_open = Dealt(model.my_seat);
   if (m_open)
     Log(LOG_TRACE, "RoundRecorder| round dealt at table %d: own seat %d, hand %s", m_round.table, model.my_seat,
         round_history::CardsText(m_round.seats[model.my_seat].dealt).c_str());

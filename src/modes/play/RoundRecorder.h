@@ -33,6 +33,8 @@ class RoundRecorder : public ITableChangeListener {
   void Finish(round_history::RoundEnd end);
   void Add(round_history::MoveKind kind, int seat, std::vector<int8_t> cards, int target_seat = -1,
            int target_meld = -1);
+  // The seat was dealt into the recorded round; InRound: and the round is open.
+  bool Dealt(int seat) const;
   bool InRound(int seat) const;
   // The pile and the melds as the model holds them after a packet: the next
   // packet's pile take and attached cards are told apart from them.

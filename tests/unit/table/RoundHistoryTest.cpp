@@ -144,8 +144,11 @@ void ExpectNothingHiddenKept(const rh::Round& r) {
     }
     if (m.kind == MoveKind::kTake) taken[m.seat].insert(m.cards.begin(), m.cards.end());
     const rh::TableState t = rh::StateAt(r, static_cast<int>(i) + 1);
-    for (int8_t c : t.hands[m.seat])
-      if (c != rh::kHiddenCard) EXPECT_TRUE(taken[m.seat].count(c)) << "move " << i << ": card " << int{c};
+    for (int8_t c : t.hands[m.seat]) {
+      if (c != rh::kHiddenCard) {
+        EXPECT_TRUE(taken[m.seat].count(c)) << "move " << i << ": card " << int{c};
+      }
+    }
   }
 }
 
@@ -534,6 +537,22 @@ TEST(RoundHistoryFile, AHostileFileYieldsTheValidRoundsBeforeTheDamageOrNone) {
     ASSERT_EQ(rounds.size(), c.rounds);
     for (size_t i = 0; i < rounds.size(); ++i) EXPECT_TRUE(rounds[i] == SampleRound(static_cast<int>(i) + 1));
   }
+}
+
+TEST(RoundHistoryFile, AFileOfAnotherVersionIsKeptAsideNotOverwritten) {
+  TempDir dir;
+  const std::string file = dir.path + "/acc_rounds.bin";
+  std::string later = rh::EncodeFile({SampleRound(1)});
+  later[4] = 2;  // a later client's version
+  ASSERT_TRUE(WriteFileAtomic(file, later));
+  EXPECT_TRUE(rh::Load(file).empty());
+  ASSERT_TRUE(rh::Append(file, SampleRound(2)));
+  std::string aside;
+  ASSERT_TRUE(ReadWholeFile(file + ".unread", &aside));
+  EXPECT_EQ(aside, later);
+  const std::vector<rh::Round> rounds = rh::Load(file);
+  ASSERT_EQ(rounds.size(), 1u);
+  EXPECT_TRUE(rounds[0] == SampleRound(2));
 }
 
 TEST(RoundHistoryFile, ARoundTooLongForItsCapKeepsItsFirstMoves) {
