@@ -2,8 +2,6 @@
 
 #include <poll.h>
 
-#include <cerrno>
-
 #include "app/GameAfterFrame.h"
 #include "app/GameLogic.h"
 #include "app/GameMode.h"
@@ -215,10 +213,9 @@ void GameWindow::WaitForWork(GameLogic* logic, uint32_t wait_ms) {
       if (fd >= 0) fds[n++] = {fd, POLLIN, 0};
     }
   }
-  int r;
-  do {
-    r = poll(fds, n, static_cast<int>(wait_ms));
-  } while (r < 0 && errno == EINTR);
+  // A signal ends the wait too (SDL turns SIGTERM into a quit event, which the loop then
+  // reads at once).
+  const int r = poll(fds, n, static_cast<int>(wait_ms));
   if (r > 0 && (fds[1].revents & POLLIN)) FrameDemand::ClearWake();
 }
 

@@ -65,7 +65,16 @@ void FrameDemand::ChangeIn(uint32_t ms) {
 FrameDemand::AmbientScope::AmbientScope() { ++g_ambient_depth; }
 FrameDemand::AmbientScope::~AmbientScope() { --g_ambient_depth; }
 
-void FrameDemand::AmbientIn(uint32_t ms) { KeepEarliest(ms, &g_ambient_at, &g_ambient_set); }
+void FrameDemand::AmbientIn(uint32_t ms) {
+  if (ms == kNever) return;
+  // On a common grid of kAmbientGridMs, so that decorations asking at different phases
+  // share their frames rather than adding theirs up.
+  const uint32_t when = GetTickMs() + ms;
+  const uint32_t late = (kAmbientGridMs - when % kAmbientGridMs) % kAmbientGridMs;
+  const uint32_t at = when + late;
+  if (!g_ambient_set || static_cast<int32_t>(at - g_ambient_at) < 0) g_ambient_at = at;
+  g_ambient_set = true;
+}
 
 uint32_t FrameDemand::DueIn(uint32_t now, bool ambient) {
   if (g_dirty.load()) return 0;

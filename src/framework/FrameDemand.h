@@ -23,6 +23,8 @@
 class FrameDemand {
  public:
   static constexpr uint32_t kNever = 0xFFFFFFFFu;
+  // The decorations' frames fall on multiples of this (at most 20 a second).
+  static constexpr uint32_t kAmbientGridMs = 50;
 
   static void Invalidate();
   static void Wake();

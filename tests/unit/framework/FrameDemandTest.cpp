@@ -54,6 +54,22 @@ TEST_F(FrameDemandTest, TimesAcrossTheTickCounterWrapStayInOrder) {
   EXPECT_EQ(FrameDemand::DueIn(g_now), 0u);
 }
 
+TEST_F(FrameDemandTest, DecorationsShareFramesOnTheirGridAndCountOnlyWhenAskedTo) {
+  g_now = 5010;
+  FrameDemand::AmbientIn(10);  // 5020, on to the grid at 5050
+  EXPECT_EQ(FrameDemand::DueIn(g_now), 40u);
+  EXPECT_EQ(FrameDemand::DueIn(g_now, false), FrameDemand::kNever) << "out of focus: decorations wait";
+  {
+    // Inside a decoration's scope an ordinary request is a decoration's too.
+    const FrameDemand::AmbientScope decoration;
+    FrameDemand::ChangeIn(25);  // 5035, on to 5050 as well
+  }
+  EXPECT_EQ(FrameDemand::DueIn(g_now, false), FrameDemand::kNever);
+  FrameDemand::ChangeIn(100);  // outside the scope: a change of its own, in any state
+  EXPECT_EQ(FrameDemand::DueIn(g_now, false), 100u);
+  EXPECT_EQ(FrameDemand::DueIn(g_now), 40u);
+}
+
 TEST_F(FrameDemandTest, AnInvalidationFromAnotherThreadIsDueAtOnceAndWakesTheWait) {
   FrameDemand::ChangeIn(1000);
   EXPECT_FALSE(WakeReadable());
