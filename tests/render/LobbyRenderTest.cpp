@@ -6,6 +6,7 @@
 #include "app/GameSharedData.h"
 #include "framework/Clock.h"
 #include "framework/StringUtil.h"
+#include "gfx/GLStaticLayer.h"
 #include "gfx/GLSurface.h"
 #include "modes/lobby/GameModeLobby.h"
 #include "render/SharedImageKit.h"
@@ -162,6 +163,41 @@ TEST(LobbyKitRender, DecorationShowsTheTipBulbAndTheEventRibbon) {
   EXPECT_GT(count(ex, ey, ex + 150, ey + 75, red), 500) << "the event ribbon";
   // The sky around them is not red or yellow: the pictures are where the constants say.
   EXPECT_EQ(count(ex - 120, ey, ex - 20, ey + 75, red), 0);
+  lobby.ReleaseResources();
+  GameSharedData::Instance()->ResetDefaults();
+}
+
+uint32_t g_lobby_tick = 0;
+uint32_t LobbyTick() { return g_lobby_tick; }
+
+// The sky and the bottom bar are kept painted between frames: the lobby drawn over the
+// kept layer equals the lobby painted whole while the clouds and lights move.
+TEST(LobbyKitRender, KeptBackgroundEqualsTheBackgroundPaintedWhole) {
+  texrender::SharedImageKit kit;
+  kit.Load();
+  if (!kit.loaded) GTEST_SKIP() << "no GL context or no generated art in this build folder";
+  GameSharedData::Instance()->ResetDefaults();
+  GameModeLobby lobby;
+  texrender::InFolder(kit.folder, [&] { ASSERT_EQ(lobby.LoadResources(), 1); });
+  g_lobby_tick = GetTickMs();
+  SetTickSource(LobbyTick);
+  for (int step = 0; step < 4; ++step) {
+    g_lobby_tick += 2700;  // the clouds cross the sky, the lights rise and fall
+    GLStaticLayer::SetKeeping(false);
+    texrender::BeginFrame();
+    lobby.Draw();
+    const Frame whole = texrender::Read();
+    GLStaticLayer::SetKeeping(true);
+    texrender::BeginFrame();
+    lobby.Draw();
+    const Frame kept = texrender::Read();
+    int differ = 0, first = -1;
+    for (size_t i = 0; i < whole.px.size(); i += 4)
+      if (std::memcmp(&whole.px[i], &kept.px[i], 3) != 0 && differ++ == 0) first = static_cast<int>(i / 4);
+    EXPECT_EQ(0, differ) << "step " << step << ", first at (" << first % texrender::kW << "," << first / texrender::kW
+                         << ")";
+  }
+  SetTickSource(nullptr);
   lobby.ReleaseResources();
   GameSharedData::Instance()->ResetDefaults();
 }

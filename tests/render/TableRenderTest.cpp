@@ -12,6 +12,7 @@
 #include "app/LanguageMessages.h"
 #include "framework/Clock.h"
 #include "framework/StringUtil.h"
+#include "gfx/GLStaticLayer.h"
 #include "gfx/GLSurface.h"
 #include "media/GameSharedImage.h"
 #include "modes/play/GameModePlay.h"
@@ -453,3 +454,36 @@ TEST_F(TableRender, HostileValuesFromTheWireDrawNothingOutOfRange) {
 }
 
 }  // namespace
+
+namespace {
+uint32_t g_still_tick = 0;
+uint32_t StillTick() { return g_still_tick; }
+}  // namespace
+
+// The felt and the desk are kept painted between frames: the table drawn over the kept
+// layer equals the table painted whole, in both layouts and both felt colours, the
+// felt's animation under the desk included, and a new felt colour paints the layer again.
+TEST_F(TableRender, KeptFeltEqualsTheFeltPaintedWhole) {
+  g_still_tick = GetTickMs();
+  SetTickSource(StillTick);
+  GameSharedData* data = GameSharedData::Instance();
+  for (int layout = 0; layout < 2; ++layout) {
+    for (int colour = 0; colour < 2; ++colour) {
+      Round(layout, 0);
+      data->m_table_color_index = colour;
+      for (int step = 0; step < 3; ++step) {
+        g_still_tick += 450;  // the felt's animation moves on
+        GLStaticLayer::SetKeeping(false);
+        const Frame whole = DrawFrame();
+        GLStaticLayer::SetKeeping(true);
+        const Frame kept = DrawFrame();
+        int differ = 0, first = -1;
+        for (size_t i = 0; i < whole.px.size(); i += 4)
+          if (std::memcmp(&whole.px[i], &kept.px[i], 3) != 0 && differ++ == 0) first = static_cast<int>(i / 4);
+        EXPECT_EQ(0, differ) << "layout " << layout << ", colour " << colour << ", step " << step
+                             << ", first at (" << first % texrender::kW << "," << first / texrender::kW << ")";
+      }
+    }
+  }
+  SetTickSource(nullptr);
+}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gfx/GLImageDecoder.h"
+#include "gfx/GLStaticLayer.h"
 #include "gfx/GLSurface.h"
 #include "gfx/GLTexture.h"
 #include "gfx/GLTextureCache.h"
@@ -180,6 +181,59 @@ TEST_F(TextureSampling, LinearSamplingAndBlendingStayForEveryoneElse) {
   for (int y = 100; y < 164; ++y)
     for (int x = 100; x < 164; ++x) same += std::memcmp(full.At(x, y), faded.At(x, y), 3) == 0;
   EXPECT_LT(same, 200) << "the faded picture is blended with the ground";
+}
+
+// A kept layer is painted when first drawn, when its key changes and after Invalidate,
+// and in between its copy gives exactly the pixels of painting it.
+TEST_F(TextureSampling, KeptLayerRepaintsOnlyWhenItChangesAndEqualsItsPainting) {
+  GLTexture picture;
+  ASSERT_EQ(1, picture.Create(WriteTemp("layer.png", testimg::EncodePng(Noise(300, 200, 4, false, 6), 300, 200, 4)).c_str(),
+                              nullptr, 1, 1));
+  int paints = 0;
+  float shade = 0.3f;
+  auto paint = [&] {
+    ++paints;
+    GLSurface::Instance()->FillGradientRect(1, 0, 0, 0, 1280, 720, shade, 0.5f, 0.2f, 1.0f, 0.1f, shade, 0.7f, 1.0f, 0,
+                                            0, 0, 0);
+    picture.Draw(0, 101, 57, 0);
+    picture.SetScale(0.7f, 0.7f);
+    picture.Draw(0, 600.5f, 300.25f, 0);
+    picture.SetScale(1.0f, 1.0f);
+  };
+  auto painted = [&] {
+    texrender::BeginFrame();
+    paint();
+    return texrender::Read();
+  };
+  GLStaticLayer layer;
+  struct Step {
+    uint64_t key;
+    float shade;
+    bool invalidate;
+    int paints_after;
+  } steps[] = {{1, 0.3f, false, 1}, {1, 0.3f, false, 1}, {2, 0.8f, false, 2}, {2, 0.8f, false, 2},
+               {2, 0.1f, true, 3},  {2, 0.1f, false, 3}};
+  for (const Step& s : steps) {
+    shade = s.shade;
+    if (s.invalidate) layer.Invalidate();
+    texrender::BeginFrame();
+    layer.Draw(s.key, paint);
+    EXPECT_TRUE(layer.LastDrawKept());
+    const Frame kept = texrender::Read();
+    EXPECT_EQ(s.paints_after, paints) << "key " << s.key;
+    const int before = paints;
+    const Frame direct = painted();
+    paints = before;
+    std::string first;
+    EXPECT_EQ(0, Differences(kept, direct, &first)) << "key " << s.key << ", first at " << first;
+  }
+  // A faded screen draws the layer straight through, faded.
+  GLWindowScreen::Instance()->m_tint[3] = 0.5f;
+  texrender::BeginFrame();
+  layer.Draw(2, paint);
+  GLWindowScreen::Instance()->m_tint[3] = 1.0f;
+  EXPECT_FALSE(layer.LastDrawKept());
+  EXPECT_EQ(4, paints);
 }
 
 }  // namespace

@@ -324,6 +324,7 @@ int GameModeLobby::LoadResources() {
 }
 
 int GameModeLobby::ReleaseResources() {
+  m_background.Release();
   notice_popup.Release();
   glint_point.Clear(1);
   glint_normal.Clear(1);
@@ -751,8 +752,20 @@ int GameModeLobby::PortraitAt(int x, int y) {
 
 // ---------------------------------------------------------------- drawing
 
+void GameModeLobby::DrawBackground() {
+  // The sky and the bottom bar do not move and nothing drawn between them in the old
+  // order (the tip bulb, the clouds, the lights, the event ribbon, all in the sky above
+  // the bar) overlaps the bar: both are kept painted as one layer.
+  GLTexture* bg = m_bg;
+  GLTexture* bar = m_tex[kTexBottomBg];
+  auto paint = [bg, bar] {
+    if (bg) bg->Draw(0, 0.0f, 0.0f, 0);
+    if (bar) bar->Draw(0, 0.0f, 604.0f, 0);
+  };
+  m_background.Draw(reinterpret_cast<uintptr_t>(bg) * 31u + reinterpret_cast<uintptr_t>(bar), paint);
+}
+
 void GameModeLobby::DrawDecoration(uint32_t now) {
-  if (m_bg) m_bg->Draw(0, 0.0f, 0.0f, 0);
   if (m_tip) m_tip->Draw(0, kTipX, kTipY, 0);
   // Each cloud crosses the sky once per period, its clock restarting when it has.
   auto cycle = [now](uint32_t* clock, float period) {
@@ -911,8 +924,8 @@ int GameModeLobby::Draw() {
     DrawPopup(now);
     return 1;
   }
+  DrawBackground();
   DrawDecoration(now);
-  if (m_tex[kTexBottomBg]) m_tex[kTexBottomBg]->Draw(0, 0.0f, 604.0f, 0);
   DrawHeader();
   {
     // The game tiles' animated pictures are decorations.

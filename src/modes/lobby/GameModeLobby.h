@@ -3,6 +3,7 @@
 
 #include "app/GameMode.h"
 #include "framework/ZBSingleton.h"
+#include "gfx/GLStaticLayer.h"
 #include "net/Packet.h"
 #include "modes/GameSceneLayer.h"
 #include "modes/lobby/LobbyNoticePopup.h"
@@ -165,6 +166,8 @@ class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
   void CloseScenes();
   int OfferTouch(int (EventCtrlGroup::*dispatch)(int, int, int), int a, int x, int y);
   int PortraitAt(int x, int y);
+  // The sky and the bottom bar, kept painted between frames.
+  void DrawBackground();
   void DrawDecoration(uint32_t now);
   void DrawGameArt();
   void DrawBadges();
@@ -183,6 +186,7 @@ class GameModeLobby : public GameMode, public ZBSingleton<GameModeLobby> {
   GLTexture* m_tex[15] = {};
   GLTexture* m_icons = nullptr;
   GLTexture* m_bg = nullptr;
+  GLStaticLayer m_background;
   GLTexture* m_cloud1 = nullptr;
   GLTexture* m_cloud2 = nullptr;
   GLTexture* m_lights = nullptr;

@@ -466,6 +466,7 @@ bool TableView::CardPosition(int code, float* x, float* y) const {
 // ---------------------------------------------------------------- art
 
 void TableView::FreeArt() {
+  m_felt.Release();
   delete m_anis;  // the animations only point at the textures: they go first
   m_anis = nullptr;
   delete m_ring;
@@ -1366,18 +1367,46 @@ void TableView::DrawWinnerBanner(uint32_t now) {
 
 void TableView::DrawBackground() {
   const GameSharedData* data = GameSharedData::Instance();
+  const bool second_colour = data->m_table_color_index != 0;
+  GLTexture* felt = nullptr;
+  GLTexture* desk = nullptr;
+  GLTexture* ani = nullptr;
+  float ani_x = 0, ani_y = 0;
   if (m_layout == 0) {
-    if (data->m_table_color_index != 0) {
-      if (GLTexture* t = Art(kBg12)) t->Draw(0, 0, 0, 0);
-      if (GLTexture* t = Art(kBgAni2)) t->Draw(-1, kTableScreen.desk_animation[1].x, kTableScreen.desk_animation[1].y, 0);
-    } else {
-      if (GLTexture* t = Art(kBg11)) t->Draw(0, 0, 0, 0);
-      if (GLTexture* t = Art(kBgAni1)) t->Draw(-1, kTableScreen.desk_animation[0].x, kTableScreen.desk_animation[0].y, 0);
-    }
-    if (GLTexture* t = Art(kDesk)) t->Draw(0, kTableScreen.desk.x, kTableScreen.desk.y, 0);
-  } else if (GLTexture* t = Art(data->m_table_color_index != 0 ? kBg22 : kBg21)) {
-    t->Draw(0, 0, 0, 0);
+    felt = Art(second_colour ? kBg12 : kBg11);
+    ani = Art(second_colour ? kBgAni2 : kBgAni1);
+    ani_x = kTableScreen.desk_animation[second_colour ? 1 : 0].x;
+    ani_y = kTableScreen.desk_animation[second_colour ? 1 : 0].y;
+    desk = Art(kDesk);
+  } else {
+    felt = Art(second_colour ? kBg22 : kBg21);
   }
+  // The felt and the desk are kept painted; the felt's animation lies between them, so
+  // its rectangle is painted again in the same order over the kept layer.
+  auto paint = [felt, desk] {
+    if (felt) felt->Draw(0, 0, 0, 0);
+    if (desk) desk->Draw(0, kTableScreen.desk.x, kTableScreen.desk.y, 0);
+  };
+  if (ani && !m_felt.CanKeep()) {
+    if (felt) felt->Draw(0, 0, 0, 0);
+    ani->Draw(-1, ani_x, ani_y, 0);
+    if (desk) desk->Draw(0, kTableScreen.desk.x, kTableScreen.desk.y, 0);
+    return;
+  }
+  const uint64_t key = reinterpret_cast<uintptr_t>(felt) * 31u + reinterpret_cast<uintptr_t>(desk);
+  m_felt.Draw(key, paint);
+  if (!ani) return;
+  const GLScreen* screen = GLWindowScreen::Instance();
+  const int x0 = static_cast<int>(std::floor(ani_x * screen->m_scale_x)) - 1;
+  const int x1 = static_cast<int>(std::ceil((ani_x + ani->FrameWidth() * ani->m_scale_x) * screen->m_scale_x)) + 1;
+  const int top = static_cast<int>(std::floor(ani_y * screen->m_scale_y)) - 1;
+  const int bottom = static_cast<int>(std::ceil((ani_y + ani->FrameHeight() * ani->m_scale_y) * screen->m_scale_y)) + 1;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x0, screen->m_physical_height - bottom, x1 - x0, bottom - top);
+  if (felt) felt->Draw(0, 0, 0, 0);
+  ani->Draw(-1, ani_x, ani_y, 0);
+  if (desk) desk->Draw(0, kTableScreen.desk.x, kTableScreen.desk.y, 0);
+  glDisable(GL_SCISSOR_TEST);
 }
 
 void TableView::DrawTurnIndicator() {

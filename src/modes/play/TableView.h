@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "gfx/GLStaticLayer.h"
 #include "modes/play/TableModel.h"
 #include "modes/play/TablePlacement.h"
 
@@ -229,6 +230,8 @@ class TableView {
   GLTexture* m_art[kArtSlots] = {};
   GLProgressTimer* m_ring = nullptr;
   Animations* m_anis = nullptr;
+  // The felt and the desk, kept painted between frames.
+  GLStaticLayer m_felt;
   uint32_t m_pulse_clock = 0;
   uint32_t m_glow_clock = 0;
   int32_t m_drawn_cards = 0;
