@@ -187,6 +187,19 @@ class LegibleScreens : public texrender::KitScreensTest {
     failing.insert(failing.end(), findings.begin(), findings.end());
   }
 
+  // Shows one page of the friend scene, checks it, and closes the scene again.
+  void CheckFriendPage(VXScene_friend* friends, int page, const std::string& screen) {
+    friends->Show(1, page);
+    g_now += GameScene::kFadeMs + 1;
+    friends->Update();
+    g_now += 10;
+    friends->Update();
+    Check(screen, [&] { friends->Draw(); });
+    friends->Show(0, 0);
+    g_now += GameScene::kFadeMs + 1;
+    friends->Update();
+  }
+
   std::vector<Finding> failing;
   bool straddle_gate = true;
 };
@@ -267,9 +280,6 @@ TEST_F(LegibleScreens, LobbyAndEveryScene) {
   EXPECT_TRUE(failing.empty()) << failing.size() << " texts too faint:" << Report(failing);
 }
 
-// The friend scene's invitation page, which shows the player's contacts: without any
-// (its explanation and the chooser button), with rows (names in Thai and Latin, a name
-// too long for its space), and with everybody invited.
 // The friend scene's page of blocked players: nobody blocked (its line), and rows (names
 // in Thai and Latin, one too long for its space, and one with no nickname).
 TEST_F(LegibleScreens, TheBlockedPlayersPage) {
@@ -279,17 +289,7 @@ TEST_F(LegibleScreens, TheBlockedPlayersPage) {
   texrender::InFolder(kit.folder, [&] { ASSERT_EQ(manager->Create_Scenes(), 1); });
   auto* friends = static_cast<VXScene_friend*>(manager->Scene(kSceneFriend));
   ASSERT_NE(friends, nullptr);
-  auto show = [&](const std::string& screen) {
-    friends->Show(1, VXScene_friend::kBlockedPage);
-    g_now += GameScene::kFadeMs + 1;
-    friends->Update();
-    g_now += 10;
-    friends->Update();
-    Check(screen, [&] { friends->Draw(); });
-    friends->Show(0, 0);
-    g_now += GameScene::kFadeMs + 1;
-    friends->Update();
-  };
+  auto show = [&](const std::string& screen) { CheckFriendPage(friends, VXScene_friend::kBlockedPage, screen); };
   d->m_blocks.Clear();
   show("VXScene_friend_blocked_none");
   const char* names[][2] = {{"Q0000000000000001", "สมชาย ใจดี"},
@@ -309,6 +309,9 @@ TEST_F(LegibleScreens, TheBlockedPlayersPage) {
   EXPECT_TRUE(failing.empty()) << failing.size() << " texts too faint:" << Report(failing);
 }
 
+// The friend scene's invitation page, which shows the player's contacts: without any
+// (its explanation and the chooser button), with rows (names in Thai and Latin, a name
+// too long for its space), and with everybody invited.
 TEST_F(LegibleScreens, TheInvitationPage) {
   testing_support::TempFolders folders;
   GameSharedData* d = GameSharedData::Instance();
@@ -317,17 +320,7 @@ TEST_F(LegibleScreens, TheInvitationPage) {
   texrender::InFolder(kit.folder, [&] { ASSERT_EQ(manager->Create_Scenes(), 1); });
   auto* friends = static_cast<VXScene_friend*>(manager->Scene(kSceneFriend));
   ASSERT_NE(friends, nullptr);
-  auto show = [&](const std::string& screen) {
-    friends->Show(1, VXScene_friend::kInvitePage);
-    g_now += GameScene::kFadeMs + 1;
-    friends->Update();
-    g_now += 10;
-    friends->Update();
-    Check(screen, [&] { friends->Draw(); });
-    friends->Show(0, 0);
-    g_now += GameScene::kFadeMs + 1;
-    friends->Update();
-  };
+  auto show = [&](const std::string& screen) { CheckFriendPage(friends, VXScene_friend::kInvitePage, screen); };
   show("VXScene_friend_invite_none");
   EnsureDir(folders.data);
   std::ofstream(GameContacts::StorePath(), std::ios::binary)
