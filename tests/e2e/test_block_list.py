@@ -1,12 +1,15 @@
 """A block list between two programs that meet at a table.
 
 Two programs (their own folders, one X server, one local server) sit at one table. A taps
-B's picture and, from B's profile, blocks B after the confirmation: the server keeps the
-block and the button says Unblock. B's chat line at the table never reaches A's table
-(B's emoticon after it is hidden at A's table), B's friend request and message to A, each
-from A's profile at the table, are refused with the undeliverable answer (B is told), and
-nothing reaches A: no friend row, no mail row, A's chips unchanged, no notice at A. A
-goes to the lobby, opens the friend scene's page of blocked players, finds B there and
+B's picture and asks B to be friends from B's profile; B asks A back from A's profile,
+which makes them friends. A then blocks B from B's profile after the confirmation: the
+server keeps the block and the button says Unblock. B's chat line at the table never
+reaches A's table (B's emoticon after it is hidden at A's table). B's message and B's
+gift of a million chips to A, each from A's profile at the table (a friend's profile
+offers the gift where a stranger's offers the friend request), are refused with the
+undeliverable answer (B is told), and nothing reaches A: no mail row, no gift row, no
+new friend row, both players' chips and the ledger unchanged, no notice at A. A goes to
+the lobby, opens the friend scene's page of blocked players, finds B there and
 unblocks B: the page says nobody is blocked. B, back in the lobby, writes A again from
 A's profile, and the message arrives.
 """
@@ -17,8 +20,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_friends import (ADD_FRIEND, EXIT, FRIENDS_BUTTON, POPUP_CLOSE, RANKING_BUTTON, RANKING_ROW, TAB,  # noqa: E402
-                          ROOMS_BACK, ROW_LAST_BUTTON, START_CHIPS)
+from test_friends import (ADD_FRIEND, EXIT, FRIENDS_BUTTON, GIFT_ADD_MILLION, GIFT_SEND,  # noqa: E402
+                          POPUP_CLOSE, PROFILE_GIFT, RANKING_BUTTON, RANKING_ROW, TAB, ROOMS_BACK,
+                          ROW_LAST_BUTTON, START_CHIPS)
 from test_login import LocalServer  # noqa: E402
 from test_notify import OK_BUTTON  # noqa: E402
 from test_profiles import CHAT_FIELD, CHAT_SEND, EMOTICON_BUTTON, FIRST_EMOTION, SEAT_PICTURE  # noqa: E402
@@ -30,6 +34,7 @@ BLOCK = (1082 + 70, 262 + 37)      # other profile: block / unblock (140 x 75 fr
 MESSAGE = (887 + 70, 175 + 37)     # other profile: message (from (887, 175))
 BLOCKED_TAB = TAB(5)               # friend scene: the blocked players' tab
 QUESTION_POINT = (820, 420)        # inside the question box, over the profile popup
+GIFT_CLOSE = (1079, 80)            # gift popup: close (from (1030, 45))
 CHAT = "Hello A"
 LATER = "Hello again"
 COMMAND_FAILED = "คำสั่งล้มเหลว"  # language message 142, the undeliverable answer
@@ -85,7 +90,7 @@ class BlockListTest(TwoPlayersTest):
             self.assertLess(time.time(), end, "%s: nothing settled at %s" % (name, point))
             time.sleep(0.1)
 
-    def close_popup(self, app, scene):
+    def close_popup(self, app, scene, close=POPUP_CLOSE):
         hidden = r"%s::FinishFadeOut\| hidden" % scene
         seen = len(re.findall(hidden, app.log_text()))
         end = time.time() + 15
@@ -93,7 +98,7 @@ class BlockListTest(TwoPlayersTest):
         while len(re.findall(hidden, app.log_text())) <= seen:
             # A banner over the top of the surface takes a tap there: tapped again.
             if time.time() > click_at:
-                click_on(app, POPUP_CLOSE)
+                click_on(app, close)
                 click_at = time.time() + 2
             if time.time() > end:
                 app.screenshot("block_failed")
@@ -148,8 +153,35 @@ class BlockListTest(TwoPlayersTest):
                     for app in (a, b):
                         app.wait_for_log(r"232 block list: 0 accounts", timeout=15)
 
-                    # A blocks B from B's profile, after the question.
+                    # A asks B to be friends from B's profile; B asks A back from A's
+                    # profile, and the server makes them friends.
                     self.open_with(a, SEAT_PICTURE[(seat_b - seat_a) % 4], r"VXScene_profile_player::OnInit_Process")
+                    asked = r"account %d friend request to %s: asked" % (ida, b_id)
+                    end = time.time() + 15
+                    while not re.search(asked, server.trace()):
+                        # A click while the popup still rises is repeated (a second one,
+                        # once the request left, meets a disabled button).
+                        self.assertLess(time.time(), end, "A's friend request did not reach the server")
+                        click_on(a, ADD_FRIEND)
+                        step = time.time() + 3
+                        while time.time() < step and not re.search(asked, server.trace()):
+                            time.sleep(0.1)
+                    self.wait_db("SELECT account, friend, state FROM friends", (), [(ida, idb, 0)])
+                    self.open_with(b, SEAT_PICTURE[(seat_a - seat_b) % 4], r"VXScene_profile_player::OnInit_Process")
+                    answered = r"account %d friend request to %s: friends" % (idb, a_id)
+                    end = time.time() + 15
+                    while not re.search(answered, server.trace()):
+                        self.assertLess(time.time(), end, "B's answering request did not reach the server")
+                        click_on(b, ADD_FRIEND)
+                        step = time.time() + 3
+                        while time.time() < step and not re.search(answered, server.trace()):
+                            time.sleep(0.1)
+                    friends = [(ida, idb, 1), (idb, ida, 1)]
+                    self.wait_db("SELECT account, friend, state FROM friends ORDER BY account", (), friends)
+                    self.shot(b, "block_b_friends")
+                    self.close_popup(b, "VXScene_profile_player")
+
+                    # A blocks B from B's profile, after the question.
                     self.shot(a, "block_profile_before")
                     before = a.pixel(self.shot(a, "block_profile_shown"), *QUESTION_POINT)
                     self.after(a, BLOCK, r"GameNotify::Update box open")
@@ -182,30 +214,44 @@ class BlockListTest(TwoPlayersTest):
                     self.assertNotRegex(a.log_text(), r"209 emoticon of seat %d: set" % seat_b)
                     self.shot(a, "block_table_a")
 
-                    # From A's profile, B asks A to be friends and writes A: both refused.
+                    # From A's profile, B writes A and gives A a million chips: both
+                    # refused. The friend's profile offers the gift in the friend request's
+                    # place.
                     self.open_with(b, SEAT_PICTURE[(seat_a - seat_b) % 4], r"VXScene_profile_player::OnInit_Process")
                     told = r"GameNotify::Update banner open kind 0: " + re.escape(COMMAND_FAILED)
                     told_before = len(re.findall(told, b.log_text()))
-                    click_on(b, ADD_FRIEND)
-                    server.wait_for_trace(r"account %d friend request to %s: refused, the addressee blocks the sender"
-                                          % (idb, a_id))
                     click_on(b, MESSAGE)
                     self.write_message(b, "first try")
                     server.wait_for_trace(r"account %d mail refused: the addressee blocks the sender" % idb)
+                    chips = "SELECT id, chips FROM accounts WHERE id IN (?, ?) ORDER BY id"
+                    chips_before = self.db(chips, ida, idb)
+                    ledger = "SELECT rowid, account, amount, reason FROM ledger ORDER BY rowid"
+                    ledger_before = self.db(ledger)
+                    self.open_with(b, PROFILE_GIFT, r"VXScene_send_gift::OnInit_Process")
+                    time.sleep(0.5)
+                    click_on(b, GIFT_ADD_MILLION)
+                    time.sleep(0.3)
+                    self.after(b, GIFT_SEND, r"VXScene_send_gift::SendGift\| 158 1000000 chips to " + a_id)
+                    server.wait_for_trace(r"account %d gift refused: the recipient blocks the sender" % idb)
                     self.shot(b, "block_b_refused")
                     # B is told both times, as for an addressee that does not exist.
                     end = time.time() + 15
                     while len(re.findall(told, b.log_text())) < told_before + 2:
                         self.assertLess(time.time(), end, "B was not told of both refusals:\n" + "\n".join(
-                            line for line in b.log_text().splitlines() if "banner" in line or "Friend" in line))
+                            line for line in b.log_text().splitlines() if "banner" in line or "gift" in line))
                         time.sleep(0.2)
-                    self.assertEqual(self.db("SELECT COUNT(*) FROM friends"), [(0,)])
+                    # Nothing moved: no message, no gift, no new friend row, both players'
+                    # chips and the ledger as they were.
+                    self.assertEqual(self.db("SELECT account, friend, state FROM friends ORDER BY account"), friends)
                     self.assertEqual(self.db("SELECT COUNT(*) FROM mail"), [(0,)])
                     self.assertEqual(self.db("SELECT COUNT(*) FROM gifts"), [(0,)])
+                    self.assertEqual(self.db(chips, ida, idb), chips_before)
                     self.assertEqual(self.db("SELECT chips FROM accounts WHERE id = ?", ida), chips_a)
+                    self.assertEqual(self.db(ledger), ledger_before)
                     since = a.log_text()[a_log_before:]
-                    for notice in ("new message", "friend request", "208 chat"):
+                    for notice in ("new message", "friend request", "208 chat", "banner open kind 1"):
                         self.assertNotIn(notice, since)
+                    self.close_popup(b, "VXScene_send_gift", GIFT_CLOSE)
                     self.close_popup(b, "VXScene_profile_player")
 
                     # A unblocks B from the blocked players' page in the lobby.
