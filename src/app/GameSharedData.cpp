@@ -375,6 +375,16 @@ std::vector<FriendRecord>& GameSharedData::FriendList(int kind) { return m_frien
 void GameSharedData::ReplaceFriendList(int kind, const std::vector<FriendRecord>& records) {
   if (kind < 0 || kind > 2) return;
   m_friends[kind] = records;
+  if (kind == 0)
+    for (const FriendRecord& r : records) ForgetSentRequests(r.AccountId().c_str());
+}
+
+void GameSharedData::ForgetSentRequests(const char* account_id) {
+  const auto name = NameField(account_id);
+  auto& sent = m_friends[2];
+  sent.erase(std::remove_if(sent.begin(), sent.end(),
+                            [&](const FriendRecord& r) { return std::memcmp(r.raw + 28, name.data(), name.size()) == 0; }),
+             sent.end());
 }
 
 void GameSharedData::AddFriend(int kind, const char* account_id, const char* nickname, int32_t value) {
@@ -385,6 +395,7 @@ void GameSharedData::AddFriend(int kind, const char* account_id, const char* nic
   r.SetAccountId(account_id);
   r.SetNickname(nickname);
   m_friends[kind].push_back(r);
+  if (kind == 0) ForgetSentRequests(account_id);
 }
 
 FriendRecord* GameSharedData::FindFriend(int kind, const char* account_id) {

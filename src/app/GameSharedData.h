@@ -176,12 +176,16 @@ class GameSharedData : public ZBObject, public ZBSingleton<GameSharedData> {
   void CheckEmotionSelection();
 
   // ---- lists ----
-  // Friend lists: kind 0 friends, 1 friend requests, 2 sent requests.
+  // Friend lists: kind 0 friends, 1 friend requests, 2 sent requests. A player who
+  // is a friend (added, or in a friend list received) has no sent request outstanding:
+  // it was answered, so once the friendship ends the player can be asked again.
   std::vector<FriendRecord>& FriendList(int kind);
   void ReplaceFriendList(int kind, const std::vector<FriendRecord>& records);
   void AddFriend(int kind, const char* account_id, const char* nickname, int32_t value);
   FriendRecord* FindFriend(int kind, const char* account_id);
   bool RemoveFriend(int kind, const char* account_id);
+  // Drops every sent request to `account_id` (kind 2).
+  void ForgetSentRequests(const char* account_id);
 
   void AddRegistration(const RegistrationRecord& r);
   RegistrationRecord* FindRegistration(int32_t tournament_id);

@@ -9,9 +9,11 @@ gift of a million chips to A, each from A's profile at the table (a friend's pro
 offers the gift where a stranger's offers the friend request), are refused with the
 undeliverable answer (B is told), and nothing reaches A: no mail row, no gift row, no
 new friend row, both players' chips and the ledger unchanged, no notice at A. A goes to
-the lobby, opens the friend scene's page of blocked players, finds B there and
-unblocks B: the page says nobody is blocked. B, back in the lobby, writes A again from
-A's profile, and the message arrives.
+the lobby and takes B off its friends; B, in the lobby, finds A gone from its friends,
+and A's profile (from the chip board) offers the friend request again: it is refused
+and B is told, with no friend row and no notice at A. A then opens the friend scene's
+page of blocked players, finds B there and unblocks B: the page says nobody is
+blocked. B writes A again from A's profile, and the message arrives.
 """
 import os
 import re
@@ -20,7 +22,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_friends import (ADD_FRIEND, EXIT, FRIENDS_BUTTON, GIFT_ADD_MILLION, GIFT_SEND,  # noqa: E402
+from test_friends import (ADD_FRIEND, EXIT, FRIENDS_BACK, FRIENDS_BUTTON, GIFT_ADD_MILLION, GIFT_SEND,  # noqa: E402
                           POPUP_CLOSE, PROFILE_GIFT, RANKING_BUTTON, RANKING_ROW, TAB, ROOMS_BACK,
                           ROW_LAST_BUTTON, START_CHIPS)
 from test_login import LocalServer  # noqa: E402
@@ -254,20 +256,20 @@ class BlockListTest(TwoPlayersTest):
                     self.close_popup(b, "VXScene_send_gift", GIFT_CLOSE)
                     self.close_popup(b, "VXScene_profile_player")
 
-                    # A unblocks B from the blocked players' page in the lobby.
+                    # A, in the lobby, takes B off its friends (both rows go).
                     self.to_lobby(a)
                     self.open_with(a, FRIENDS_BUTTON, r"VXScene_friend::OnInit_Process")
-                    self.after(a, BLOCKED_TAB, r"VXScene_friend::FillBlocked\| 1 blocked")
-                    self.shot(a, "block_page")
-                    self.after(a, ROW_LAST_BUTTON, r"VXScene_friend::Unblock\| 231 " + b_id)
-                    a.wait_for_log(r"block_change::Tell\| 231 unblock %s: result 1" % b_id)
-                    a.wait_for_log(r"VXScene_friend::FillBlocked\| 0 blocked")
-                    self.wait_db("SELECT COUNT(*) FROM blocks", (), [(0,)])
-                    self.shot(a, "block_page_empty")
+                    a.wait_for_log(r"VXScene_friend::FillFriends\| 1 friends", timeout=15)
+                    self.after(a, ROW_LAST_BUTTON, r"VXScene_friend::DeleteFriend\| 191 " + b_id)
+                    self.wait_db("SELECT COUNT(*) FROM friends", (), [(0,)])
+                    a_log_before = len(a.log_text())
 
-                    # B, in the lobby, writes A from A's profile (the chip board's rows):
-                    # the message arrives.
+                    # B, in the lobby, finds A gone from its friends, and A's profile (the
+                    # chip board's rows) offers the friend request again: refused.
                     self.to_lobby(b)
+                    self.open_with(b, FRIENDS_BUTTON, r"VXScene_friend::OnInit_Process")
+                    b.wait_for_log(r"VXScene_friend::FillFriends\| 0 friends", timeout=15)
+                    self.close_popup(b, "VXScene_friend", FRIENDS_BACK)
                     self.open_with(b, RANKING_BUTTON, r"VXScene_ranking::OnInit_Process")
                     b.wait_for_log(r"VXScene_ranking::OnBoard\| board 0", timeout=15)
                     for row in range(4):
@@ -282,11 +284,38 @@ class BlockListTest(TwoPlayersTest):
                         self.close_popup(b, "VXScene_profile_player")
                     else:
                         self.fail("A is not on the first rows of the chip board")
+                    told_before = len(re.findall(told, b.log_text()))
+                    refused = r"account %d friend request to %s: refused, the addressee blocks the sender" % (idb, a_id)
+                    end = time.time() + 15
+                    while not re.search(refused, server.trace()):
+                        self.assertLess(time.time(), end, "B's friend request did not reach the server")
+                        click_on(b, ADD_FRIEND)
+                        step = time.time() + 3
+                        while time.time() < step and not re.search(refused, server.trace()):
+                            time.sleep(0.1)
+                    end = time.time() + 15
+                    while len(re.findall(told, b.log_text())) <= told_before:
+                        self.assertLess(time.time(), end, "B was not told of the refused friend request")
+                        time.sleep(0.2)
+                    self.assertEqual(self.db("SELECT COUNT(*) FROM friends"), [(0,)])
+                    since = a.log_text()[a_log_before:]
+                    for notice in ("friend request", "banner open kind 3"):
+                        self.assertNotIn(notice, since)
+
+                    # A unblocks B from the blocked players' page.
+                    self.after(a, BLOCKED_TAB, r"VXScene_friend::FillBlocked\| 1 blocked")
+                    self.shot(a, "block_page")
+                    self.after(a, ROW_LAST_BUTTON, r"VXScene_friend::Unblock\| 231 " + b_id)
+                    a.wait_for_log(r"block_change::Tell\| 231 unblock %s: result 1" % b_id)
+                    a.wait_for_log(r"VXScene_friend::FillBlocked\| 0 blocked")
+                    self.wait_db("SELECT COUNT(*) FROM blocks", (), [(0,)])
+                    self.shot(a, "block_page_empty")
+
+                    # B writes A again from A's profile: the message arrives.
                     click_on(b, MESSAGE)
                     self.write_message(b, LATER)
                     self.wait_db("SELECT sender, recipient, text FROM mail", (), [(idb, ida, LATER)])
                     server.wait_for_trace(r"account %d mail \d+ to account %d" % (idb, ida))
-
 
 if __name__ == "__main__":
     unittest.main()

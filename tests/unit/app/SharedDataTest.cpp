@@ -291,6 +291,29 @@ TEST_F(SharedDataTest, FriendAndRegistrationListsMatchExactly) {
   EXPECT_EQ(data->m_registrations.size(), 1u);
 }
 
+// A sent friend request is answered once the player is a friend, whether the acceptance
+// comes as one friend or in a received list; a friendship that then ends leaves the
+// player free to be asked again. A request still unanswered stays.
+TEST_F(SharedDataTest, AFriendHasNoSentRequestOutstanding) {
+  data->AddFriend(2, "bob", "Bob", 0);
+  data->AddFriend(2, "bob", "Bob", 0);  // the profile and the server's answer both record it
+  data->AddFriend(2, "carol", "Carol", 0);
+  data->AddFriend(0, "bob", "Bob", 1);
+  EXPECT_EQ(data->FindFriend(2, "bob"), nullptr);
+  ASSERT_NE(data->FindFriend(2, "carol"), nullptr);
+
+  data->AddFriend(2, "dave", "Dave", 0);
+  FriendRecord dave;
+  dave.SetAccountId("dave");
+  data->ReplaceFriendList(0, {dave});
+  EXPECT_EQ(data->FindFriend(2, "dave"), nullptr);
+  EXPECT_NE(data->FindFriend(2, "carol"), nullptr);
+
+  data->ReplaceFriendList(0, {});  // the friendship with dave ended
+  EXPECT_EQ(data->FindFriend(0, "dave"), nullptr);
+  EXPECT_EQ(data->FindFriend(2, "dave"), nullptr);
+}
+
 // Both login checks judge an emotion set by the one rule of the shared item header: set
 // s (1 to 5) is owned when the inventory holds emoticon pack 5 + s. An owned set
 // survives a login; one whose pack is missing (or only an unrelated slot is held, as the
