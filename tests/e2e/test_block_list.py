@@ -30,7 +30,7 @@ from test_notify import OK_BUTTON  # noqa: E402
 from test_profiles import CHAT_FIELD, CHAT_SEND, EMOTICON_BUTTON, FIRST_EMOTION, SEAT_PICTURE  # noqa: E402
 from test_table import click_on  # noqa: E402
 from test_two_players import SERVER_OPTIONS, TwoPlayersTest  # noqa: E402
-from tolvan_e2e import Xvfb, query_server_db  # noqa: E402
+from tolvan_e2e import Xvfb  # noqa: E402
 
 BLOCK = (1082 + 70, 262 + 37)      # other profile: block / unblock (140 x 75 from (1082, 262))
 MESSAGE = (887 + 70, 175 + 37)     # other profile: message (from (887, 175))
@@ -44,18 +44,6 @@ COMMAND_FAILED = "คำสั่งล้มเหลว"  # language message 1
 
 class BlockListTest(TwoPlayersTest):
     test_second_program_joins_the_first_players_table_and_both_play_the_round = None
-
-    def db(self, sql, *args):
-        return query_server_db(self.root, sql, *args)
-
-    def wait_db(self, sql, args, expected, timeout=15):
-        end = time.time() + timeout
-        while True:
-            rows = self.db(sql, *args)
-            if rows == expected:
-                return
-            self.assertLess(time.time(), end, "%s gave %s, not %s" % (sql, rows, expected))
-            time.sleep(0.2)
 
     def after(self, app, point, pattern, timeout=15):
         """Clicks `point` until a new line matching `pattern` appears (a click that came

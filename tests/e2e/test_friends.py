@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_login import LocalServer  # noqa: E402
 from test_table import click_on  # noqa: E402
 from test_two_players import SERVER_OPTIONS, TwoPlayersTest  # noqa: E402
-from tolvan_e2e import Xvfb, query_server_db  # noqa: E402
+from tolvan_e2e import Xvfb  # noqa: E402
 
 START_CHIPS = 5000000
 SEAT_PICTURE = [(210, 619), (215, 91), (639, 91), (1063, 91)]  # table layout 0, by relative seat
@@ -46,18 +46,6 @@ TEXT = "Hello from A"
 
 class FriendsTest(TwoPlayersTest):
     test_second_program_joins_the_first_players_table_and_both_play_the_round = None
-
-    def db(self, sql, *args):
-        return query_server_db(self.root, sql, *args)
-
-    def wait_db(self, sql, args, expected, timeout=15):
-        end = time.time() + timeout
-        while True:
-            rows = self.db(sql, *args)
-            if rows == expected:
-                return
-            self.assertLess(time.time(), end, "%s gave %s, not %s" % (sql, rows, expected))
-            time.sleep(0.2)
 
     def after(self, app, point, pattern, timeout=15):
         """Clicks `point` and waits for a new line matching `pattern`; returns the match."""

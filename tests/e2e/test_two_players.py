@@ -18,7 +18,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tolvan_e2e import TolvanRun, Xvfb  # noqa: E402
+from tolvan_e2e import TolvanRun, Xvfb, query_server_db  # noqa: E402
 from test_lobby import NORMAL_GAME  # noqa: E402
 from test_login import LocalServer, register  # noqa: E402
 from test_table import FIRST_ROOM, PACK, START, TableTest, click_on  # noqa: E402
@@ -32,6 +32,20 @@ SERVER_OPTIONS = ["--turn-seconds", "40", "--bot-think-ms", "250", "--auto-start
 
 class TwoPlayersTest(TableTest):
     test_a_round_from_the_room_list_to_the_result_and_back_to_the_lobby = None
+
+    def db(self, sql, *args):
+        """Rows of a query on the local server's database."""
+        return query_server_db(self.root, sql, *args)
+
+    def wait_db(self, sql, args, expected, timeout=15):
+        """Waits until the query gives `expected`."""
+        end = time.time() + timeout
+        while True:
+            rows = self.db(sql, *args)
+            if rows == expected:
+                return
+            self.assertLess(time.time(), end, "%s gave %s, not %s" % (sql, rows, expected))
+            time.sleep(0.2)
 
     @contextlib.contextmanager
     def running_in(self, x, ready, folder):
@@ -65,7 +79,8 @@ class TwoPlayersTest(TableTest):
 
     def to_table(self, app, server, name):
         """Quick start, registration, the first room; returns (own seat, account)."""
-        self.wait_for_title(app, name + "_title")
+        # Named after the test class too: the tests built on this one run side by side.
+        self.wait_for_title(app, "%s_%s_title" % (type(self).__name__, name))
         click_on(app, (640, 403))
         app.wait_for_log(r"GameModeLogin::OnLoginReply result 0")
         register(app, name.capitalize())

@@ -275,7 +275,10 @@ class TolvanRun:
         path = os.path.join(output_dir(), name + ".png")
         xwd = subprocess.run(["xwd", "-root", "-silent", "-display", self.xvfb.display],
                              check=True, capture_output=True, timeout=20).stdout
-        subprocess.run([CONVERT, "xwd:-", path], input=xwd, check=True, timeout=20)
+        # Written aside and renamed into place, so a reader never meets half a file.
+        part = "%s.%d.part.png" % (path[:-4], os.getpid())
+        subprocess.run([CONVERT, "xwd:-", part], input=xwd, check=True, timeout=20)
+        os.replace(part, path)
         return path
 
     @staticmethod
