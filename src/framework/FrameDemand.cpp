@@ -95,13 +95,18 @@ void FrameDemand::FrameBegun() {
 int FrameDemand::WakeHandle() { return WakeDescriptor(); }
 
 void FrameDemand::ClearWake() {
-  // The flag first: a wake that comes after it writes again, so none is lost.
-  g_wake_pending.store(false);
+  // The descriptor is emptied before the flag drops. A wake that comes before the drop
+  // found the flag up and wrote nothing, but its work was posted before it, and the pass
+  // that follows this call runs it; a wake after the drop writes again. Dropping the flag
+  // first would let a wake between the two leave the flag up over an empty descriptor,
+  // and every later wake would then write nothing.
   const int fd = WakeDescriptor();
-  if (fd < 0) return;
-  uint64_t value;
-  while (read(fd, &value, sizeof value) > 0) {
+  if (fd >= 0) {
+    uint64_t value;
+    while (read(fd, &value, sizeof value) > 0) {
+    }
   }
+  g_wake_pending.store(false);
 }
 
 void FrameDemand::Reset() {
